@@ -1,0 +1,9 @@
+#include "protocol/bytequeue.h"
+
+#include <thread>
+
+void ByteQueue::lock()
+{
+    while (!tryLock())
+        std::this_thread::yield();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+
+class FSMState;
+
+// A table-driven state machine advanced by an external clock, not by events.
+// Ids run from 1 to MaxStates; entry 0 of the table is never used.
+class FSM : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int MaxStates = 9;
+    // The tick period, and the divisor that turns microsecond settings into
+    // tick counts: the two must stay equal.
+    static constexpr unsigned long TickMicroseconds = 30516;
+
+    FSM();
+
+    // Registers a state under its id; an initial state becomes current at
+    // once, without its onEnter().
+    void addState(FSMState *state, bool initial);
+    // Immediate change: onExit() of the old state, onEnter() of the new one
+    // (currentState still the old one meanwhile), then the switch. Changing
+    // to the current state runs both handlers again.
+    void setState(int id);
+    // Deferred change, applied at the start of the next tick(); a later
+    // request replaces an earlier one.
+    void requestState(int id);
+    // One step: apply a requested change, then run the current handler.
+    void tick();
+
+    FSMState *currentState = nullptr;
+    FSMState *states[MaxStates + 1] = {};
+    int nextState = 0;
+    int stateCount = 0;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+// One transaction with the board: a read of a register block, a single
+// register write or a block write, with its values. Fields are read and
+// written directly by the engine and the device layer under the master's
+// requestLock.
+class ModbusRequest : public QObject
+{
+    Q_OBJECT
+public:
+    enum RequestType { ReadHoldingRegisters = 0, WriteSingleRegister = 1, WriteMultipleRegisters = 2 };
+    enum ValueFormat { Registers16 = 0, Float32 = 1, UInt32 = 2 };
+
+    // Function-16 write: not pending, sent only once marked.
+    ModbusRequest(int requestType, int slaveId, int startAddress, int writeFormat, int tabIndex);
+    // Function-6 write: not pending, sent only once marked.
+    ModbusRequest(int requestType, int slaveId, int startAddress, int tabIndex);
+    // Function-3 read: always pending; the three lists are sized once here
+    // and replies overwrite entries in place.
+    ModbusRequest(int requestType, int slaveId, int startAddress, unsigned registerCount,
+                  int readFormat, int tabIndex);
+
+    // Registers a function-16 write of this request carries, from the list
+    // named by writeFormat.
+    int writeRegisterCount() const;
+
+    int tabIndex = 0;
+    bool pending = false;
+    bool onDemand = false;
+    int requestType = 0;
+    int slaveId = 0;
+    int startAddress = 0;
+    unsigned registerCount = 0;
+    int value = 0;
+    int writeFormat = 0;
+    int readFormat = 0;
+    QList<float> floatValues;
+    QList<int> registerValues;
+    QList<quint32> uintValues;
+};

@@ -1,0 +1,50 @@
+#include "protocol/protocol.h"
+
+#include "protocol/serialport.h"
+
+Protocol::Protocol() = default;
+
+Protocol::~Protocol()
+{
+    closePortIfOpen();
+}
+
+void Protocol::openPort()
+{
+    if (!portClosed)
+        closePort();
+    auto *port = new SerialPort(this);
+    port->start();
+    QMutexLocker locker(&portMutex);
+    serialPort = port;
+    portClosed = false;
+}
+
+void Protocol::closePort()
+{
+    SerialPort *port = nullptr;
+    {
+        QMutexLocker locker(&portMutex);
+        port = serialPort;
+        serialPort = nullptr;
+        portClosed = true;
+    }
+    if (port == nullptr)
+        return;
+    port->requestStop();
+    port->wait();
+    delete port;
+}
+
+void Protocol::closePortIfOpen()
+{
+    if (!portClosed)
+        closePort();
+}
+
+void Protocol::frameSealed()
+{
+    QMutexLocker locker(&portMutex);
+    if (serialPort != nullptr)
+        serialPort->wake();
+}

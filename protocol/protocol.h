@@ -1,0 +1,49 @@
+#pragma once
+
+#include "protocol/bytequeue.h"
+#include "protocol/fsm.h"
+
+#include <QMutex>
+#include <cstdint>
+
+class SerialPort;
+
+// The machine's serial plumbing: port settings, the reply buffer and the two
+// byte queues shared with the serial thread.
+class Protocol : public FSM
+{
+public:
+    static constexpr int FrameSize = 256;
+
+    Protocol();
+    ~Protocol() override;
+
+    // Replaces a running link with a new one built from the port settings.
+    void openPort();
+    // Stops the link by request and join (never by killing it, so no queue
+    // lock is left taken) and frees the port.
+    void closePort();
+    void closePortIfOpen();
+    // Called by the engine once a frame is sealed in txQueue, so that the
+    // serial thread sends it without waiting for its next poll.
+    void frameSealed();
+
+    SerialPort *serialPort = nullptr;
+    bool portClosed = true;
+    std::uint8_t frame[FrameSize] = {};
+    int frameLength = 0;
+
+    int baudRate = 0;
+    int parity = 0;
+    int portNumber = 0;
+    int dataBits = 0;
+    int stopBits = 0;
+
+    ByteQueue rxQueue;
+    ByteQueue txQueue;
+
+private:
+    // Guards serialPort between the GUI thread (open/close) and the tick
+    // thread (frameSealed).
+    QMutex portMutex;
+};
