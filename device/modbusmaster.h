@@ -1,0 +1,307 @@
+#pragma once
+
+#include "device/pendingwrite.h"
+#include "protocol/mbmidle.h"
+#include "protocol/mbmprocessingerror.h"
+#include "protocol/mbmprocessingreply.h"
+#include "protocol/mbmwaitingforreply.h"
+#include "protocol/modbus.h"
+#include "protocol/modbusrequest.h"
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+
+// The board's Modbus master. The engine half (four states, frame builders,
+// reply storing) runs in the tick thread; the device half (poll list,
+// decoder, settings and write operations) is called from the GUI thread
+// through slots. requestLock guards what the two halves share.
+//
+// The implementation is split by concern: modbusmaster_engine.cpp (frame
+// builders), modbusmaster_polllist.cpp, modbusmaster_decoder.cpp,
+// modbusmaster_connection.cpp and one file per write family.
+class ModbusMaster : public Modbus
+{
+    Q_OBJECT
+public:
+    // Fixed positions in the poll list; the decoder and the write operations
+    // name their entries by these.
+    enum PollIndex {
+        RunningModeRead = 0,
+        CurrentsRead = 1,
+        PowersRead = 2,
+        DigitalInputsRead = 3,
+        CommWrite = 4,
+        CommRead = 5,
+        RegistrationRead = 6,
+        RegistrationAccessWrite = 7,
+        RegistrationWrite = 8,
+        ResetCommandWrite = 9,
+        CfgWrite = 10,
+        VscrWrite = 11,
+        SensitivityWrite = 12,
+        SensitivityRead = 13,
+        VscrRead = 14,
+        CfgRead = 15,
+        SettingsAccessWrite = 16,
+        SettingsDigitalInputsRead = 17,
+        CounterWrite = 18,
+        CounterConfigRead = 19,
+        RollValueWrite = 20,
+        CounterModeWrite = 21,
+        CurrentOffsetsCommandWrite = 22,
+        CurrentConstantsWrite = 23,
+        VoltageConstantsWrite = 24,
+        CalibrationCurrentsRead = 25,
+        OffsetsRead = 26,
+        CoefficientsRead = 27,
+        VoltagesRead = 28,
+        CalibrationAccessWrite = 29,
+        V1OffsetCommandWrite = 30,
+        V2OffsetCommandWrite = 31,
+        V3OffsetCommandWrite = 32,
+        FrequencyRead = 33,
+        PollListSize = 34
+    };
+    enum Tab { MeasurementTab = 0, SettingsTab = 1, CalibrationTab = 2, RegisterTab = 3,
+               ConnectionTab = 4, EveryTab = 5 };
+
+    ModbusMaster();
+
+    // Engine: frame builders, called by the idle state under requestLock.
+    void buildReadRequest();
+    void buildWriteSingleRequest();
+    void buildWriteMultipleRequest();
+    // Device: the 34 requests, built afresh with the current slaveId.
+    void buildPollList();
+    // Publishes the current tab's values from the poll list's latest data.
+    void decodeReply();
+    // Microseconds to ticks, as the tick thread counts them.
+    static int toTicks(unsigned long microseconds);
+
+    // Engine states (ids 1 to 4, idle initial).
+    mbmIdle idleState;
+    mbmWaitingForReply waitingState;
+    mbmProcessingReply replyState;
+    mbmProcessingError errorState;
+
+    // Engine members.
+    int scanTicks = 6;
+    int timeoutTicks = 16;
+    int scanCountdown = 0;
+    int timeoutCountdown = 0;
+    QList<ModbusRequest *> pollList;
+    int pollIndex = 0;
+    int jumpIndex = -1;
+    QList<PendingWrite> pendingWrites;
+    QList<quint32> registrationValues;
+    ModbusRequest *currentRequest = nullptr;
+    std::atomic<int> currentTab{0};
+    std::atomic<bool> connected{false};
+    int expectedLength = 0;
+    bool exceptionReply = false;
+    int timeoutCount = 0;
+    // Requests sent, and those of them that timed out, in the current pass:
+    // a pass in which every request timed out means the board is gone even
+    // when the tab sends too few requests to pass the time-out threshold.
+    int passRequests = 0;
+    int passTimeouts = 0;
+    QMutex requestLock;
+
+    // PC side of the link.
+    unsigned long scanRateUs = 200000;
+    unsigned long responseTimeoutUs = 500000;
+
+    // Board side, written by saveCommSettings.
+    int newUnitId = 1;
+    unsigned newBaudRate = 19200;
+    int newParity = 2;
+    unsigned newStopBits = 1;
+    std::atomic<int> delayBefore{1800};
+    std::atomic<int> delayAfter{1800};
+    int defaultConfigFlag = 1;
+
+    // Staged configuration.
+    QList<int> vscrCodes;
+    QList<int> sensitivities;
+    QList<int> counterValues;
+    QList<int> rollValues;
+    QList<int> counterModes;
+    int newMode = 0;
+    int newAvgTime = 50;
+
+    // Staged calibration constants.
+    QList<float> iCalValues;
+    QList<float> vCalValues;
+
+    // Staged registration texts.
+    QString serialNumber1;
+    QString serialNumber2;
+    QString firmwareVersion1;
+    QString firmwareVersion2;
+    QString configurationCode;
+
+signals:
+    void I_Values(QStringList list);
+    void P_Values(QStringList list);
+    void O_Values(QStringList list);
+    void K_Values(QStringList list);
+    void V_Values(QStringList list);
+    void Freq_Values(QStringList list);
+    void Vc_Values(QStringList list);
+    void R_Values(QStringList list);
+    void Mode_Value(int i);
+    void AvgTime_Value(QString s);
+    void modbusOKMessage(QString s);
+    void defaultConfig(int i);
+    void isOnline(bool b);
+    void Reg_Values(QStringList list);
+
+public slots:
+    void openConnection();
+    void closeConnection();
+    void tabChanged(int tabIndex);
+
+    void setBaudRate(QString text);
+    void setPort(QString text);
+    void setDataBits(QString text);
+    void setParity(QString text);
+    void setStopBits(QString text);
+    void setSlaveID(QString text);
+    void setNewScanRate(QString text);
+    void setNewResponseTimeout(QString text);
+
+    void setSerialNumber_1(QString text);
+    void setSerialNumber_2(QString text);
+    void setFirmwareVersion_1(QString text);
+    void setFirmwareVersion_2(QString text);
+    void setConfigurationCode(QString text);
+
+    void setNewUnitID(QString text);
+    void setNewBaudRate(QString text);
+    void setNewParity(QString text);
+    void setNewStopBits(QString text);
+    void setNewDelayBefore(QString text);
+    void setNewDelayAfter(QString text);
+
+    void setICal_1(QString text) { setICal(1, text); }
+    void setICal_2(QString text) { setICal(2, text); }
+    void setICal_3(QString text) { setICal(3, text); }
+    void setICal_4(QString text) { setICal(4, text); }
+    void setICal_5(QString text) { setICal(5, text); }
+    void setICal_6(QString text) { setICal(6, text); }
+    void setICal_7(QString text) { setICal(7, text); }
+    void setICal_8(QString text) { setICal(8, text); }
+    void setICal_9(QString text) { setICal(9, text); }
+    void setICal_10(QString text) { setICal(10, text); }
+    void setICal_11(QString text) { setICal(11, text); }
+    void setICal_12(QString text) { setICal(12, text); }
+    void setVCal_1(QString text) { setVCal(1, text); }
+    void setVCal_2(QString text) { setVCal(2, text); }
+    void setVCal_3(QString text) { setVCal(3, text); }
+
+    void setVscr1(QString text) { setVscrAt(1, text); }
+    void setVscr2(QString text) { setVscrAt(2, text); }
+    void setVscr3(QString text) { setVscrAt(3, text); }
+    void setVscr4(QString text) { setVscrAt(4, text); }
+    void setVscr5(QString text) { setVscrAt(5, text); }
+    void setVscr6(QString text) { setVscrAt(6, text); }
+    void setVscr7(QString text) { setVscrAt(7, text); }
+    void setVscr8(QString text) { setVscrAt(8, text); }
+    void setVscr9(QString text) { setVscrAt(9, text); }
+    void setVscr10(QString text) { setVscrAt(10, text); }
+    void setVscr11(QString text) { setVscrAt(11, text); }
+    void setVscr12(QString text) { setVscrAt(12, text); }
+    void setVscr(QString text);
+    void setCNTMode1(QString text) { setCNTModeAt(1, text); }
+    void setCNTMode2(QString text) { setCNTModeAt(2, text); }
+    void setCNTMode3(QString text) { setCNTModeAt(3, text); }
+    void setCNTMode4(QString text) { setCNTModeAt(4, text); }
+    void setSens_1(QString text) { setSensAt(1, text); }
+    void setSens_2(QString text) { setSensAt(2, text); }
+    void setSens_3(QString text) { setSensAt(3, text); }
+    void setSens_4(QString text) { setSensAt(4, text); }
+    void setSens_5(QString text) { setSensAt(5, text); }
+    void setSens_6(QString text) { setSensAt(6, text); }
+    void setSens_7(QString text) { setSensAt(7, text); }
+    void setSens_8(QString text) { setSensAt(8, text); }
+    void setSens_9(QString text) { setSensAt(9, text); }
+    void setSens_10(QString text) { setSensAt(10, text); }
+    void setSens_11(QString text) { setSensAt(11, text); }
+    void setSens_12(QString text) { setSensAt(12, text); }
+    void setSens(QString text);
+    void setCNT1(QString text) { setCNTAt(1, text); }
+    void setCNT2(QString text) { setCNTAt(2, text); }
+    void setCNT3(QString text) { setCNTAt(3, text); }
+    void setCNT4(QString text) { setCNTAt(4, text); }
+    void setCNT_Rval1(QString text) { setRvalAt(1, text); }
+    void setCNT_Rval2(QString text) { setRvalAt(2, text); }
+    void setCNT_Rval3(QString text) { setRvalAt(3, text); }
+    void setCNT_Rval4(QString text) { setRvalAt(4, text); }
+    void setNewMode(QString text);
+    void setNewAvgTime(QString text);
+
+    void calcVoltageCoefs();
+    void calcCurrentCoefs();
+    void calcIOffsets();
+    void calcVOffsets();
+
+    void saveVscrs();
+    void saveSensitivity();
+    void saveCfg();
+    void saveCNT();
+    void saveRval();
+    void saveCNTMode();
+
+    void saveCommSettings();
+
+    void resetToDefault();
+
+    void saveRegData();
+
+    void calcI1Coef() { calcICoef(1); }
+    void calcI2Coef() { calcICoef(2); }
+    void calcI3Coef() { calcICoef(3); }
+    void calcI4Coef() { calcICoef(4); }
+    void calcI5Coef() { calcICoef(5); }
+    void calcI6Coef() { calcICoef(6); }
+    void calcI7Coef() { calcICoef(7); }
+    void calcI8Coef() { calcICoef(8); }
+    void calcI9Coef() { calcICoef(9); }
+    void calcI10Coef() { calcICoef(10); }
+    void calcI11Coef() { calcICoef(11); }
+    void calcI12Coef() { calcICoef(12); }
+    void calcV1Offset();
+    void calcV2Offset();
+    void calcV3Offset();
+    void calcV1Coef() { calcVCoef(1); }
+    void calcV2Coef() { calcVCoef(2); }
+    void calcV3Coef() { calcVCoef(3); }
+
+public:
+    // Shared write mechanisms, taken under requestLock by their callers' slots.
+    // Direct block write: the entry is marked pending and the engine jumps to it.
+    void markBlockWrite(int index);
+    // Guarded sequence: (access, unlockCode), (command, value), (access, 1),
+    // replacing whatever was still queued.
+    void queueGuardedSequence(int accessIndex, int commandIndex, int value);
+
+private:
+    void setICal(int n, const QString &text);
+    void setVCal(int n, const QString &text);
+    void setVscrAt(int n, const QString &text);
+    void setCNTModeAt(int n, const QString &text);
+    void setSensAt(int n, const QString &text);
+    void setCNTAt(int n, const QString &text);
+    void setRvalAt(int n, const QString &text);
+    void calcICoef(int n);
+    void calcVCoef(int n);
+    void saveRegisterBlock(int index, const QList<int> &values);
+
+    void publishMeasurement();
+    void publishSettings();
+    void publishCalibration();
+    void publishRegistration();
+};
