@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <atomic>
@@ -8,14 +9,21 @@
 
 class Protocol;
 class SerialDevice;
+struct SerialOpenResult;
 
 // The thread that owns the serial port while a connection is open: copies
 // what the port delivers into rxQueue and writes each frame left in txQueue.
-// It does no protocol work.
+// It does no protocol work. When the port goes away under it (a USB adapter
+// pulled) or could not be opened at all, it tries to open the same port again
+// every ReopenIntervalMs until the connection is closed.
 class SerialPort : public QThread
 {
     Q_OBJECT
 public:
+    static constexpr int ReopenIntervalMs = 500;
+
+    // Opens and sets up the port from the machine's port fields. Never
+    // fails: a port that cannot be opened leaves a line in the debug log.
     explicit SerialPort(Protocol *protocol, QObject *parent = nullptr);
     ~SerialPort() override;
 
@@ -28,10 +36,18 @@ protected:
     void run() override;
 
 private:
+    void receive();
+    void transmit();
+    void reopenWhenDue();
+    void closeLostDevice();
+    static void logSetupFailures(const SerialOpenResult &result);
+
     Protocol *protocol;
     std::unique_ptr<SerialDevice> device;
     int txLength = 0;
     std::uint8_t rxBuffer[256] = {};
     std::uint8_t txBuffer[256] = {};
     std::atomic<bool> stopRequested{false};
+    // Time since the last attempt to open the port.
+    QElapsedTimer sinceOpenAttempt;
 };

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// Line settings of one port, copied from the machine's port fields when a
+// link is created.
+struct SerialSettings
+{
+    int portNumber = 0; // 1 to 4 for COM1 to COM4
+    int baudRate = 0;
+    int parity = 0; // 0 none, 1 odd, 2 even
+    int dataBits = 8;
+    int stopBits = 1; // 2 gives two stop bits, anything else one
+};
+
+// What an open() achieved. The caller turns each failed step into one line
+// of the debug log; the device itself logs nothing.
+struct SerialOpenResult
+{
+    bool opened = false;
+    bool timeoutsSet = false;
+    bool lineSet = false;
+};
+
+// The serial port as the link thread needs it, whatever the platform. All
+// calls come from one thread, except wake(), which any thread may call.
+class SerialDevice
+{
+public:
+    // How long read() may wait when nothing arrives and nobody calls wake().
+    static constexpr int IdleWaitMs = 100;
+
+    virtual ~SerialDevice() = default;
+
+    // Opens the port of the settings given at creation, for exclusive use,
+    // and applies time-outs and line settings; raw bytes always pass
+    // unchanged, even where the framing is rejected. Callable again after
+    // close() to reopen the same port.
+    virtual SerialOpenResult open() = 0;
+    virtual bool isOpen() const = 0;
+    // Returns at once with the bytes already received (at most maxLength).
+    // With none there it waits for a first byte, for wake() or for at most
+    // IdleWaitMs, and returns 0. Returns -1 when the port is not open or the
+    // read failed; a closed port still waits, so a caller never spins.
+    virtual int read(std::uint8_t *buffer, int maxLength) = 0;
+    // Writes the whole frame; false on failure.
+    virtual bool write(const std::uint8_t *data, int length) = 0;
+    virtual void close() = 0;
+    // Ends a wait in read() early: a frame is waiting or a stop is due.
+    virtual void wake() = 0;
+    // The port went away under the open handle (adapter pulled, other end
+    // of a pseudo-terminal closed); only close() and open() help then.
+    virtual bool hungUp() const = 0;
+};
+
+// Defined by the platform's backend.
+std::unique_ptr<SerialDevice> createSerialDevice(const SerialSettings &settings);

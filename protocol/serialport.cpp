@@ -1,0 +1,114 @@
+#include "protocol/serialport.h"
+
+#include "protocol/protocol.h"
+#include "protocol/serialdevice.h"
+
+#include <QDebug>
+
+SerialPort::SerialPort(Protocol *protocol, QObject *parent) : QThread(parent), protocol(protocol)
+{
+    SerialSettings settings;
+    settings.portNumber = protocol->portNumber;
+    settings.baudRate = protocol->baudRate;
+    settings.parity = protocol->parity;
+    settings.dataBits = protocol->dataBits;
+    settings.stopBits = protocol->stopBits;
+    device = createSerialDevice(settings);
+
+    const SerialOpenResult result = device->open();
+    sinceOpenAttempt.start();
+    if (!result.opened)
+        qDebug() << "E012_Failed to open port";
+    logSetupFailures(result);
+    // A frame left in txQueue by an earlier link goes out on the first pass.
+    device->wake();
+}
+
+SerialPort::~SerialPort()
+{
+    requestStop();
+    wait();
+}
+
+void SerialPort::requestStop()
+{
+    stopRequested.store(true);
+    device->wake();
+}
+
+void SerialPort::wake()
+{
+    device->wake();
+}
+
+// The stop request is tested once per pass, between the two steps, where
+// neither queue lock is held.
+void SerialPort::run()
+{
+    for (;;) {
+        receive();
+        if (stopRequested.load())
+            return;
+        transmit();
+    }
+}
+
+void SerialPort::receive()
+{
+    if (!device->isOpen())
+        reopenWhenDue();
+    const int n = device->read(rxBuffer, static_cast<int>(sizeof rxBuffer));
+    if (n < 0 && device->hungUp())
+        closeLostDevice();
+    if (n <= 0)
+        return;
+    ByteQueueLocker locker(protocol->rxQueue);
+    for (int i = 0; i < n; ++i)
+        protocol->rxQueue.push(rxBuffer[i]);
+}
+
+// The emptiness test is made under the lock: the tick thread may be building
+// a frame at this very moment.
+void SerialPort::transmit()
+{
+    txLength = 0;
+    {
+        ByteQueueLocker locker(protocol->txQueue);
+        while (!protocol->txQueue.isEmpty())
+            txBuffer[txLength++] = protocol->txQueue.pop();
+    }
+    if (txLength == 0)
+        return;
+    if (!device->write(txBuffer, txLength))
+        qDebug() << "Failed to transmit data!";
+}
+
+// Failed attempts stay quiet: the loss was logged once when it happened.
+void SerialPort::reopenWhenDue()
+{
+    if (sinceOpenAttempt.elapsed() < ReopenIntervalMs)
+        return;
+    sinceOpenAttempt.start();
+    const SerialOpenResult result = device->open();
+    if (!result.opened)
+        return;
+    qDebug() << "Serial port open again";
+    logSetupFailures(result);
+}
+
+void SerialPort::closeLostDevice()
+{
+    device->close();
+    sinceOpenAttempt.start();
+    qDebug() << "Serial port lost; trying to open it again every" << ReopenIntervalMs << "ms";
+}
+
+void SerialPort::logSetupFailures(const SerialOpenResult &result)
+{
+    if (!result.opened)
+        return;
+    if (!result.timeoutsSet)
+        qDebug() << "E013_SetCommTimeouts failed";
+    if (!result.lineSet)
+        qDebug() << "E014_SetCommState failed";
+}
