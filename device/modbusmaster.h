@@ -69,6 +69,7 @@ public:
                ConnectionTab = 4, EveryTab = 5 };
 
     ModbusMaster();
+    ~ModbusMaster() override;
 
     // Engine: frame builders, called by the idle state under requestLock.
     void buildReadRequest();
@@ -90,8 +91,9 @@ public:
     // Engine members.
     int scanTicks = 6;
     int timeoutTicks = 16;
-    int scanCountdown = 0;
-    int timeoutCountdown = 0;
+    // Also reloaded by openConnection from the GUI thread, hence atomic.
+    std::atomic<int> scanCountdown{0};
+    std::atomic<int> timeoutCountdown{0};
     QList<ModbusRequest *> pollList;
     int pollIndex = 0;
     int jumpIndex = -1;
@@ -304,4 +306,8 @@ private:
     void publishSettings();
     void publishCalibration();
     void publishRegistration();
+
+    // Every request ever built. The engine may still hold one of an earlier
+    // poll list, so none is freed before the master itself.
+    QList<ModbusRequest *> ownedRequests;
 };

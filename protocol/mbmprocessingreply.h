@@ -9,7 +9,7 @@ public:
     void process() override;
 
 private:
-    bool checkException();
+    void checkException();
     bool checkWriteEcho(bool withValue);
     bool checkRead();
     bool crcMatches(int covered) const;

@@ -1,0 +1,127 @@
+// Staging and saving the board's configuration: sensitivities, Vscr codes,
+// counters, mode and periods, and the reset to factory defaults.
+#include "device/modbusmaster.h"
+
+#include "boardcodes.h"
+
+#include <QMutexLocker>
+
+namespace {
+
+int vscrCode(const QString &text)
+{
+    if (text == QLatin1String("V1"))
+        return 1;
+    if (text == QLatin1String("V2"))
+        return 2;
+    if (text == QLatin1String("V3"))
+        return 3;
+    return 0;
+}
+
+int counterModeCode(const QString &text)
+{
+    if (text == QLatin1String("ON"))
+        return 0;
+    if (text == QLatin1String("OFF"))
+        return 1;
+    if (text == QLatin1String("ON+OFF"))
+        return 2;
+    return 3;
+}
+
+} // namespace
+
+void ModbusMaster::setSensAt(int n, const QString &text)
+{
+    sensitivities[n - 1] = text.toInt();
+}
+
+void ModbusMaster::setSens(QString text)
+{
+    for (int n = 1; n <= sensitivities.size(); ++n)
+        setSensAt(n, text);
+}
+
+void ModbusMaster::setVscrAt(int n, const QString &text)
+{
+    vscrCodes[n - 1] = vscrCode(text);
+}
+
+void ModbusMaster::setVscr(QString text)
+{
+    for (int n = 1; n <= vscrCodes.size(); ++n)
+        setVscrAt(n, text);
+}
+
+void ModbusMaster::setCNTAt(int n, const QString &text)
+{
+    counterValues[n - 1] = text.toInt();
+}
+
+void ModbusMaster::setRvalAt(int n, const QString &text)
+{
+    rollValues[n - 1] = text.toInt();
+}
+
+void ModbusMaster::setCNTModeAt(int n, const QString &text)
+{
+    counterModes[n - 1] = counterModeCode(text);
+}
+
+void ModbusMaster::setNewMode(QString text)
+{
+    if (text == QLatin1String("DC"))
+        newMode = 0;
+    else if (text == QLatin1String("AC"))
+        newMode = 1;
+}
+
+void ModbusMaster::setNewAvgTime(QString text)
+{
+    newAvgTime = text.toInt();
+}
+
+void ModbusMaster::saveRegisterBlock(int index, const QList<int> &values)
+{
+    QMutexLocker locker(&requestLock);
+    pollList.at(index)->registerValues = values;
+    markBlockWrite(index);
+}
+
+void ModbusMaster::saveVscrs()
+{
+    saveRegisterBlock(VscrWrite, vscrCodes);
+}
+
+void ModbusMaster::saveSensitivity()
+{
+    saveRegisterBlock(SensitivityWrite, sensitivities);
+}
+
+void ModbusMaster::saveCNT()
+{
+    saveRegisterBlock(CounterWrite, counterValues);
+}
+
+void ModbusMaster::saveRval()
+{
+    saveRegisterBlock(RollValueWrite, rollValues);
+}
+
+void ModbusMaster::saveCNTMode()
+{
+    saveRegisterBlock(CounterModeWrite, counterModes);
+}
+
+void ModbusMaster::saveCfg()
+{
+    // Delays and flag are the board's own, as last read on the Settings tab.
+    saveRegisterBlock(CfgWrite, {newMode, delayBefore, delayAfter, defaultConfigFlag, newAvgTime});
+}
+
+void ModbusMaster::resetToDefault()
+{
+    QMutexLocker locker(&requestLock);
+    queueGuardedSequence(SettingsAccessWrite, ResetCommandWrite, BoardCodes::resetCode);
+}

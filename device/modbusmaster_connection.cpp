@@ -1,0 +1,144 @@
+// Opening and closing the connection, and the settings of both ends of the
+// link. Every setting arrives as a widget's text; PC-side settings take
+// effect at the next openConnection.
+#include "device/modbusmaster.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+
+namespace {
+
+// "None" 0, "Odd" 1, "Even" 2; -1 for any other text.
+int parityCode(const QString &text)
+{
+    static const char *const names[] = {"None", "Odd", "Even"};
+    for (int i = 0; i < 3; ++i)
+        if (text == QLatin1String(names[i]))
+            return i;
+    return -1;
+}
+
+bool isSlaveAddress(unsigned value)
+{
+    return value >= 1 && value <= 247;
+}
+
+} // namespace
+
+void ModbusMaster::openConnection()
+{
+    buildPollList();
+    {
+        QMutexLocker locker(&requestLock);
+        scanTicks = toTicks(scanRateUs);
+        scanCountdown = scanTicks;
+        timeoutTicks = toTicks(responseTimeoutUs);
+        timeoutCountdown = timeoutTicks;
+    }
+    configure(slaveId, static_cast<unsigned>(baudRate), static_cast<unsigned>(parity), portNumber,
+              static_cast<unsigned>(dataBits), static_cast<unsigned>(stopBits));
+    openPort();
+    connected = true;
+    qDebug() << "Connected.";
+}
+
+void ModbusMaster::closeConnection()
+{
+    connected = false;
+    closePortIfOpen();
+    {
+        QMutexLocker locker(&requestLock);
+        decodeReply();
+    }
+    emit clearModbusInfo();
+    emit setConnectionInfo(tr("No connection"));
+    qDebug() << "Disconnected.";
+}
+
+void ModbusMaster::setBaudRate(QString text)
+{
+    baudRate = static_cast<int>(text.toUInt());
+}
+
+void ModbusMaster::setPort(QString text)
+{
+    portNumber = static_cast<int>(text.right(1).toUInt());
+}
+
+void ModbusMaster::setDataBits(QString text)
+{
+    dataBits = static_cast<int>(text.toUInt());
+}
+
+void ModbusMaster::setParity(QString text)
+{
+    const int code = parityCode(text);
+    if (code >= 0)
+        parity = code;
+}
+
+void ModbusMaster::setStopBits(QString text)
+{
+    stopBits = static_cast<int>(text.toUInt());
+}
+
+void ModbusMaster::setSlaveID(QString text)
+{
+    const unsigned value = text.toUInt();
+    if (isSlaveAddress(value))
+        slaveId = static_cast<int>(value);
+}
+
+void ModbusMaster::setNewScanRate(QString text)
+{
+    scanRateUs = text.toULong() * 1000;
+}
+
+void ModbusMaster::setNewResponseTimeout(QString text)
+{
+    responseTimeoutUs = text.toULong() * 1000;
+}
+
+void ModbusMaster::setNewUnitID(QString text)
+{
+    const unsigned value = text.toUInt();
+    if (isSlaveAddress(value))
+        newUnitId = static_cast<int>(value);
+}
+
+void ModbusMaster::setNewBaudRate(QString text)
+{
+    newBaudRate = text.toUInt();
+}
+
+void ModbusMaster::setNewParity(QString text)
+{
+    const int code = parityCode(text);
+    if (code >= 0)
+        newParity = code;
+}
+
+void ModbusMaster::setNewStopBits(QString text)
+{
+    newStopBits = text.toUInt();
+}
+
+void ModbusMaster::setNewDelayBefore(QString text)
+{
+    delayBefore = static_cast<int>(text.toULong());
+}
+
+void ModbusMaster::setNewDelayAfter(QString text)
+{
+    delayAfter = static_cast<int>(text.toULong());
+}
+
+void ModbusMaster::saveCommSettings()
+{
+    QMutexLocker locker(&requestLock);
+    const int mode = pollList.at(CommRead)->registerValues.at(4);
+    pollList.at(CommWrite)->registerValues = {newUnitId, static_cast<int>(newBaudRate), newParity,
+                                              static_cast<int>(newStopBits), mode, delayBefore,
+                                              delayAfter};
+    markBlockWrite(CommWrite);
+}

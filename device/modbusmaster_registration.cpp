@@ -1,0 +1,62 @@
+// Registration data: serial number, firmware version and configuration code,
+// each an unsigned 32-bit number written to registers 909-914.
+#include "device/modbusmaster.h"
+
+#include <QMutexLocker>
+
+namespace {
+
+// Not a whole decimal number, or too big for 32 bits: 0. (A plain toULong
+// is 64 bits wide on Linux and would keep only the low 32 bits of a
+// ten-digit value, writing a wrong serial number.)
+quint32 toRegistrationValue(const QString &text)
+{
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok, 10);
+    return ok && value <= 0xFFFFFFFFull ? static_cast<quint32>(value) : 0u;
+}
+
+// A six-digit date part and a three-digit part, zero-filled; a longer part
+// is not cut.
+QString joinParts(const QString &datePart, const QString &numberPart)
+{
+    return datePart.rightJustified(6, QLatin1Char('0')) +
+           numberPart.rightJustified(3, QLatin1Char('0'));
+}
+
+} // namespace
+
+void ModbusMaster::setSerialNumber_1(QString text)
+{
+    serialNumber1 = text;
+}
+
+void ModbusMaster::setSerialNumber_2(QString text)
+{
+    serialNumber2 = text;
+}
+
+void ModbusMaster::setFirmwareVersion_1(QString text)
+{
+    firmwareVersion1 = text;
+}
+
+void ModbusMaster::setFirmwareVersion_2(QString text)
+{
+    firmwareVersion2 = text;
+}
+
+void ModbusMaster::setConfigurationCode(QString text)
+{
+    configurationCode = text;
+}
+
+void ModbusMaster::saveRegData()
+{
+    QMutexLocker locker(&requestLock);
+    registrationValues = {toRegistrationValue(joinParts(serialNumber1, serialNumber2)),
+                          toRegistrationValue(joinParts(firmwareVersion1, firmwareVersion2)),
+                          toRegistrationValue(configurationCode)};
+    // The data entry's own value is unused: the engine takes registrationValues.
+    queueGuardedSequence(RegistrationAccessWrite, RegistrationWrite, 0);
+}

@@ -1,0 +1,60 @@
+#include "protocol/mbmprocessingerror.h"
+
+#include "device/modbusmaster.h"
+
+#include <QMutexLocker>
+
+const char *mbmProcessingError::errorText(int code)
+{
+    switch (code) {
+    case 0:
+        return QT_TRANSLATE_NOOP("ModbusMaster", "Response timout!");
+    case 1:
+        return QT_TRANSLATE_NOOP("ModbusMaster", "Illegal function!");
+    case 2:
+        return QT_TRANSLATE_NOOP("ModbusMaster", "Illegal data address!");
+    case 3:
+        return QT_TRANSLATE_NOOP("ModbusMaster", "Illegal data value!");
+    case 4:
+        return QT_TRANSLATE_NOOP("ModbusMaster", "Slave device failure!");
+    case 5:
+        return QT_TRANSLATE_NOOP("ModbusMaster", "Acknowledge!");
+    case 6:
+        return QT_TRANSLATE_NOOP("ModbusMaster", "Slave device busy!");
+    case 8:
+        return QT_TRANSLATE_NOOP("ModbusMaster", "Memory parity error!");
+    case 10:
+        return QT_TRANSLATE_NOOP("ModbusMaster", "Gateway path unavailable!");
+    case 11:
+        return QT_TRANSLATE_NOOP("ModbusMaster", "Gateway target device failed to respond!");
+    case 100:
+        return QT_TRANSLATE_NOOP("ModbusMaster", "Error in CRC!");
+    default:
+        return QT_TRANSLATE_NOOP("ModbusMaster", "Unknown ERROR!");
+    }
+}
+
+void mbmProcessingError::process()
+{
+    ModbusMaster *m = fsm;
+    const QString text = "<font color='Red'>" + ModbusMaster::tr(errorText(m->errorCode)) + "</font>";
+    if (m->errorCode == 0) {
+        ++m->timeoutCount;
+        ++m->passTimeouts;
+    }
+    if (m->connected) {
+        emit m->setModbusInfo(text);
+        bool lastWrite;
+        {
+            QMutexLocker locker(&m->requestLock);
+            lastWrite = m->pendingWrites.isEmpty();
+        }
+        if (m->functionCode == 16 && lastWrite && m->currentTab != ModbusMaster::CalibrationTab)
+            emit m->modbusOKMessage(text);
+    }
+    {
+        QMutexLocker locker(&m->requestLock);
+        ++m->pollIndex;
+    }
+    m->setState(m->idleState.id);
+}

@@ -1,0 +1,171 @@
+#include "protocol/mbmprocessingreply.h"
+
+#include "device/modbusmaster.h"
+#include "protocol/crc16.h"
+
+#include <QMutexLocker>
+#include <cstring>
+
+namespace {
+
+int word(const std::uint8_t *frame, int at)
+{
+    return frame[at] << 8 | frame[at + 1];
+}
+
+quint32 quad(const std::uint8_t *frame, int at)
+{
+    return quint32(frame[at]) << 24 | quint32(frame[at + 1]) << 16 | quint32(frame[at + 2]) << 8 |
+           quint32(frame[at + 3]);
+}
+
+} // namespace
+
+void mbmProcessingReply::process()
+{
+    ModbusMaster *m = fsm;
+    if (m->frame[0] != m->slaveId)
+        return fail(0);
+    if (m->exceptionReply && m->frameLength == 5) {
+        checkException();
+        return;
+    }
+    if (m->frame[1] != m->functionCode)
+        return fail(0);
+    switch (m->functionCode) {
+    case 6:
+        if (checkWriteEcho(true))
+            writeSuccess();
+        break;
+    case 16:
+        if (checkWriteEcho(false))
+            writeSuccess();
+        break;
+    case 3:
+        if (checkRead())
+            readSuccess();
+        break;
+    default:
+        fail(0);
+    }
+}
+
+void mbmProcessingReply::checkException()
+{
+    ModbusMaster *m = fsm;
+    if (m->frame[1] - 0x80 != m->functionCode)
+        return fail(0);
+    fail(crcMatches(3) ? m->frame[2] : 100);
+}
+
+// Function 6 echoes address and value; function 16 echoes address and count.
+// Both are compared as the 16 bits that went out.
+bool mbmProcessingReply::checkWriteEcho(bool withValue)
+{
+    ModbusMaster *m = fsm;
+    const int second = withValue ? m->singleValue : m->registerCount;
+    if (word(m->frame, 2) != (m->startAddress & 0xFFFF) || word(m->frame, 4) != (second & 0xFFFF)) {
+        fail(0);
+        return false;
+    }
+    if (!crcMatches(6)) {
+        fail(100);
+        return false;
+    }
+    return true;
+}
+
+bool mbmProcessingReply::checkRead()
+{
+    ModbusMaster *m = fsm;
+    if (m->frame[2] != m->byteCount) {
+        fail(0);
+        return false;
+    }
+    if (!crcMatches(m->byteCount + 3)) {
+        fail(100);
+        return false;
+    }
+    return true;
+}
+
+// The first CRC byte on the wire is the CRC's low byte, which crc16() returns
+// in its upper half.
+bool mbmProcessingReply::crcMatches(int covered) const
+{
+    const std::uint8_t *f = fsm->frame;
+    return word(f, covered) == crc16(f, static_cast<std::uint16_t>(covered));
+}
+
+void mbmProcessingReply::storeReadData()
+{
+    ModbusMaster *m = fsm;
+    ModbusRequest *r = m->currentRequest;
+    const int registers = m->byteCount / 2;
+    switch (r->readFormat) {
+    case ModbusRequest::Float32:
+        for (int i = 0; i < r->floatValues.size() && 2 * i + 1 < registers; ++i) {
+            const quint32 bits = quad(m->frame, 3 + 4 * i);
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            r->floatValues[i] = value;
+        }
+        break;
+    case ModbusRequest::UInt32:
+        for (int i = 0; i < r->uintValues.size() && 2 * i + 1 < registers; ++i)
+            r->uintValues[i] = quad(m->frame, 3 + 4 * i);
+        break;
+    default:
+        for (int i = 0; i < r->registerValues.size() && i < registers; ++i)
+            r->registerValues[i] = word(m->frame, 3 + 2 * i);
+        break;
+    }
+}
+
+void mbmProcessingReply::readSuccess()
+{
+    ModbusMaster *m = fsm;
+    {
+        QMutexLocker locker(&m->requestLock);
+        storeReadData();
+        m->decodeReply();
+    }
+    emit m->setModbusInfo("<font color='Blue'>" + ModbusMaster::tr("Read OK") + "</font>");
+    commonSuccess();
+}
+
+void mbmProcessingReply::writeSuccess()
+{
+    ModbusMaster *m = fsm;
+    if (m->functionCode == 6)
+        emit m->setModbusInfo("<font color='Blue'>" + ModbusMaster::tr("Write OK") + "</font>");
+    else
+        emit m->setModbusInfo(ModbusMaster::tr("<font color='Blue'>Write OK</font>"));
+    bool lastWrite;
+    {
+        QMutexLocker locker(&m->requestLock);
+        lastWrite = m->pendingWrites.isEmpty();
+    }
+    if (lastWrite && m->currentTab != ModbusMaster::CalibrationTab)
+        emit m->modbusOKMessage(ModbusMaster::tr(
+            "Data has been succesfully saved. The QX57 board is now restarting..."));
+    commonSuccess();
+}
+
+void mbmProcessingReply::commonSuccess()
+{
+    ModbusMaster *m = fsm;
+    {
+        QMutexLocker locker(&m->requestLock);
+        ++m->pollIndex;
+    }
+    m->timeoutCount = 0;
+    emit m->isOnline(true);
+    m->requestState(m->idleState.id);
+}
+
+void mbmProcessingReply::fail(int code)
+{
+    fsm->errorCode = code;
+    fsm->setState(fsm->errorState.id);
+}

@@ -1,0 +1,44 @@
+#include "protocol/mbmwaitingforreply.h"
+
+#include "device/modbusmaster.h"
+
+void mbmWaitingForReply::onEnter()
+{
+    // A time-out shorter than one tick would otherwise never run out.
+    fsm->timeoutCountdown = fsm->timeoutTicks > 0 ? fsm->timeoutTicks : 1;
+}
+
+void mbmWaitingForReply::onExit()
+{
+    emit fsm->clearModbusInfo();
+}
+
+void mbmWaitingForReply::process()
+{
+    ModbusMaster *m = fsm;
+    drain();
+    // Both tests on every tick: a reply completed in the last waiting tick
+    // still ends as a time-out.
+    if (m->frameLength == m->expectedLength)
+        m->setState(m->replyState.id);
+    if (--m->timeoutCountdown == 0)
+        m->setState(m->errorState.id);
+}
+
+void mbmWaitingForReply::drain()
+{
+    ModbusMaster *m = fsm;
+    ByteQueueLocker locker(m->rxQueue);
+    while (!m->rxQueue.isEmpty()) {
+        const std::uint8_t b = m->rxQueue.pop();
+        // Bytes beyond the buffer are dropped; the lengths can then never
+        // match and the transaction ends as a time-out.
+        if (m->frameLength >= Protocol::FrameSize)
+            continue;
+        m->frame[m->frameLength++] = b;
+        if (m->frameLength == 2 && m->frame[1] > 0x80) {
+            m->exceptionReply = true;
+            m->expectedLength = 5;
+        }
+    }
+}
