@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+class ModbusMaster;
+class RegisterImage;
+
+// Drives a master's engine by hand, tick by tick, with no serial thread:
+// frames are taken from txQueue and replies put into rxQueue by the test,
+// so every timing is exact.
+class EngineDriver
+{
+public:
+    explicit EngineDriver(ModbusMaster &master);
+
+    // Marks the master connected without opening a port.
+    void connect();
+    void tick(int count = 1);
+    // Takes whatever frame is waiting in txQueue.
+    QByteArray takeTx();
+    void feed(const QByteArray &bytes);
+    // Ticks until a frame is sealed (at most maxTicks); returns it, or an
+    // empty array. ticksTaken receives the number of ticks run.
+    QByteArray tickUntilSent(int maxTicks = 400, int *ticksTaken = nullptr);
+    // Ticks until the engine is idle again (after a reply or an error).
+    void tickUntilIdle(int maxTicks = 100);
+    // Sends transactions and answers each from the image, until `count`
+    // requests have gone out; returns the request frames in order.
+    QList<QByteArray> serve(RegisterImage &image, int count);
+    bool isIdle() const;
+
+private:
+    ModbusMaster &m;
+};
