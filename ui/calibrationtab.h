@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+#include <array>
+
+class ModbusMaster;
+class MainWindow;
+class MyCheckBox;
+class QDoubleValidator;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The Calibration page: measured current, stored offset and coefficient of
+// each of the twelve sensors and of the third voltage input, and the
+// commands that make the board calculate offsets and coefficients from
+// reference values typed by the user.
+//
+// A calibration button fires only when armed: "Calibrate NOW!" of a row is
+// enabled exactly while that row's check box is checked, "Calibrate All"
+// exactly while the all-sensors box is checked, and of the thirteen boxes at
+// most one is checked. Typing a reference value arms its row (typing in
+// "Set All Icals To:" arms "Calibrate All") after the master has the value.
+//
+// Labels and the armed buttons carry object names for lookup:
+// "currentValue1".., "offsetValue1".., "coefficientValue1".. (to 12),
+// "voltageValue", "voltageOffset", "voltageCoefficient", "calibrateNow1" ..
+// "calibrateNow12" and "calibrateAll".
+class CalibrationTab : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int SensorCount = 12;
+
+    // The window pointer is kept for symmetry with the other pages; the page
+    // does not use it.
+    CalibrationTab(ModbusMaster *master, MainWindow *window, QWidget *parent = nullptr);
+
+public slots:
+    // Copies one reference value into the twelve calibration-constant fields.
+    void setAllICals(const QString &s);
+    // The update slots show the master's texts unchanged. Surplus entries are
+    // ignored; an entry that is missing leaves its label unchanged.
+    void updateIValues(const QStringList &list);
+    // Entries 0-11 are the sensors, entry 14 the third voltage input.
+    void updateOValues(const QStringList &list);
+    void updateKValues(const QStringList &list);
+    // Entry 2 is the third voltage input.
+    void updateVcValues(const QStringList &list);
+    // Unchecks all thirteen boxes and disables all thirteen armed buttons, so
+    // that no armed button survives a closed connection. The main window
+    // calls it when it disconnects.
+    void disarm();
+
+private:
+    using SensorLabels = std::array<QLabel *, SensorCount>;
+
+    QDoubleValidator *currentConstantValidator;
+    QDoubleValidator *voltageConstantValidator;
+    SensorLabels rowLabels{};
+    SensorLabels currentLabels{};
+    SensorLabels offsetLabels{};
+    SensorLabels coefficientLabels{};
+    QLabel *voltageValueLabel = nullptr;
+    QLabel *voltageOffsetLabel = nullptr;
+    QLabel *voltageCoefficientLabel = nullptr;
+    ModbusMaster *master;
+    MainWindow *mainWindow;
+
+public:
+    // Reached by the main window, which enables them when a connection opens
+    // and disables them when it closes. All are created disabled. The armed
+    // buttons ("Calibrate NOW!" and "Calibrate All") are not among them: they
+    // follow their check boxes only.
+    std::array<QLineEdit *, SensorCount> iCalFields{};
+    QLineEdit *vCalField = nullptr;
+    // "Calculate Coefficient" of the third voltage input.
+    QPushButton *calculateCoefficientButton = nullptr;
+    std::array<MyCheckBox *, SensorCount> rowBoxes{};
+    MyCheckBox *allSensorsBox = nullptr;
+    QLineEdit *setAllICalsField = nullptr;
+    QPushButton *calculateIOffsetsButton = nullptr;
+    // "Calculate Offset" of the third voltage input.
+    QPushButton *calculateOffsetButton = nullptr;
+
+private:
+    std::array<QPushButton *, SensorCount> calibrateNowButtons{};
+    QPushButton *calibrateAllButton = nullptr;
+
+    QGroupBox *buildCurrentGroup();
+    void addHeaderRow(QGridLayout *grid);
+    void addSensorRow(QGridLayout *grid, int index);
+    void addAllSensorsRows(QGridLayout *grid);
+    QGroupBox *buildVoltageGroup();
+    void wireSignals();
+    void wireRowInterlock(int index);
+    void wireAllSensorsInterlock();
+    void wireExclusion(MyCheckBox *from, MyCheckBox *to);
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+#include <array>
+
+class ModbusMaster;
+class MainWindow;
+class QGroupBox;
+class QLabel;
+
+// The first page: the board's averaged live values (twelve currents, twelve
+// powers, the third voltage and the frequency) and the logo. It has no
+// controls; it writes the texts that the master publishes into its labels,
+// unchanged apart from the bold currents. Labels keep their last text, so
+// after a disconnection the page still shows the last values received.
+//
+// Value labels carry object names for lookup: "currentValue1" ..
+// "currentValue12", "powerValue1" .. "powerValue12", "voltageValue",
+// "frequencyValue".
+class MeasurementTab : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int SensorCount = 12;
+
+    // The window pointer is part of the signature shared by all pages; this
+    // page does not use it.
+    MeasurementTab(ModbusMaster *master, MainWindow *window, QWidget *parent = nullptr);
+
+private slots:
+    // Entries without a label are ignored; labels without an entry keep
+    // their text.
+    void updateIValues(const QStringList &list);
+    void updatePValues(const QStringList &list);
+    void updateVValues(const QStringList &list);
+    void updateFreqValues(const QStringList &list);
+
+private:
+    using SensorLabels = std::array<QLabel *, SensorCount>;
+
+    QGroupBox *buildSensorGroup(const QString &title, const QString &unit, const QString &name,
+                                const QString &tip, const QString &objectPrefix,
+                                SensorLabels &names, SensorLabels &values);
+    QGroupBox *buildSingleValueGroup(const QString &title, const QString &unit, const QString &name,
+                                     QLabel *value);
+    QLabel *buildLogo();
+    void wireSignals();
+
+    SensorLabels currentNames{};
+    SensorLabels currentValues{};
+    SensorLabels powerNames{};
+    SensorLabels powerValues{};
+    QLabel *voltageValue = nullptr;
+    QLabel *frequencyValue = nullptr;
+    ModbusMaster *master;
+};
