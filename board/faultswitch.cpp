@@ -1,0 +1,51 @@
+#include "faultswitch.h"
+
+#include <cmath>
+#include <cstdlib>
+
+bool FaultSwitch::parse(const std::string &text, Argument rule, std::string &error)
+{
+    std::string rest = text;
+    const std::size_t at = rest.find('@');
+    double number = 0.0;
+    if (at != std::string::npos) {
+        if (!parseNumber(rest.substr(at + 1), number) || number < 0 || number > 65535) {
+            error = "bad register after '@' in '" + text + "'";
+            return false;
+        }
+        target = static_cast<int>(number);
+        rest.erase(at);
+    }
+    const std::size_t colon = rest.find(':');
+    if (colon != std::string::npos) {
+        if (rule == Argument::None || !parseNumber(rest.substr(colon + 1), number) || number < 0) {
+            error = "bad or unexpected value after ':' in '" + text + "'";
+            return false;
+        }
+        argument = static_cast<int>(number);
+        rest.erase(colon);
+    } else if (rule == Argument::Required) {
+        error = "'" + text + "' needs a value after ':'";
+        return false;
+    }
+    if (!parseNumber(rest, probability) || probability < 0.0 || probability > 1.0) {
+        error = "probability must be between 0 and 1 in '" + text + "'";
+        return false;
+    }
+    return true;
+}
+
+bool FaultSwitch::appliesTo(const BoardRequest &request) const
+{
+    return target < 0 || request.touches(target);
+}
+
+bool FaultSwitch::parseNumber(const std::string &text, double &value)
+{
+    if (text.empty()) {
+        return false;
+    }
+    char *end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end != nullptr && *end == '\0' && std::isfinite(value);
+}
