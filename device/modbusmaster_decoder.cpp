@@ -38,6 +38,9 @@ QStringList unsigned32(const QList<quint32> &values, int count)
 
 void ModbusMaster::decodeReply()
 {
+    // Only the board's own schedule has the entries decoded here.
+    if (pollList.size() != PollListSize)
+        return;
     emit defaultConfig(pollList.at(RunningModeRead)->registerValues.at(0));
     switch (currentTab) {
     case MeasurementTab:

@@ -1,0 +1,510 @@
+// The master engine, driven tick by tick by hand: frames on the wire, reply
+// validation, timing, status texts, the online indication and queued writes.
+#include "device/modbusmaster.h"
+#include "support/enginedriver.h"
+#include "support/registerimage.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QString restartMessage =
+    QStringLiteral("Data has been succesfully saved. The QX57 board is now restarting...");
+
+QString red(const QString &text)
+{
+    return "<font color='Red'>" + text + "</font>";
+}
+
+QString lastText(const QSignalSpy &spy)
+{
+    return spy.isEmpty() ? QString() : spy.last().at(0).toString();
+}
+
+// A master whose poll list is replaced by the test's own requests.
+class Bench
+{
+public:
+    Bench() : driver(master), info(&master, &Modbus::setModbusInfo),
+              online(&master, &ModbusMaster::isOnline), message(&master, &ModbusMaster::modbusOKMessage)
+    {
+    }
+
+    ModbusRequest *read(int address, unsigned count, int format = ModbusRequest::Registers16,
+                        int tab = 0)
+    {
+        return own(new ModbusRequest(ModbusRequest::ReadHoldingRegisters, 1, address, count,
+                                     format, tab));
+    }
+    ModbusRequest *single(int address, int tab = 0)
+    {
+        return own(new ModbusRequest(ModbusRequest::WriteSingleRegister, 1, address, tab));
+    }
+    ModbusRequest *block(int address, int format, int tab = 0)
+    {
+        return own(new ModbusRequest(ModbusRequest::WriteMultipleRegisters, 1, address, format, tab));
+    }
+
+    // Installs the list and enters idle, as a pass would start.
+    void start(const QList<ModbusRequest *> &list, int tab = 0)
+    {
+        master.pollList = list;
+        master.pollIndex = 0;
+        master.currentTab = tab;
+        driver.connect();
+        master.setState(master.idleState.id);
+    }
+
+    // Sends the current request and lets it time out.
+    void timeOutOne()
+    {
+        QVERIFY(!driver.tickUntilSent().isEmpty());
+        driver.tickUntilIdle(master.timeoutTicks + 5);
+    }
+
+    void answerOne(RegisterImage &image)
+    {
+        const QByteArray request = driver.tickUntilSent();
+        QVERIFY(!request.isEmpty());
+        driver.feed(image.answer(request));
+        driver.tickUntilIdle();
+    }
+
+    ModbusMaster master;
+    EngineDriver driver;
+    QSignalSpy info;
+    QSignalSpy online;
+    QSignalSpy message;
+
+private:
+    ModbusRequest *own(ModbusRequest *r)
+    {
+        r->setParent(&owner);
+        return r;
+    }
+    QObject owner;
+};
+
+} // namespace
+
+class TestMasterEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void framesOnTheWire_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("read 24 floats from 0") << 0 << QByteArray::fromHex("010300000018" "45c0");
+        QTest::newRow("write 10 to 100") << 1 << QByteArray::fromHex("01060064000a" "4812");
+        QTest::newRow("write two uint32 to 909")
+            << 2 << withCrc(QByteArray::fromHex("0110038d000408" "075bcd15" "0e4fdd3f"));
+        QTest::newRow("write two floats to 1008")
+            << 3 << withCrc(QByteArray::fromHex("011003f0000408" "40200000" "43fa0000"));
+        QTest::newRow("write -5 as 16 bits to 939")
+            << 4 << withCrc(QByteArray::fromHex("011003ab000102" "fffb"));
+    }
+
+    void framesOnTheWire()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, expected);
+        Bench b;
+        ModbusRequest *r = nullptr;
+        switch (kind) {
+        case 0:
+            r = b.read(0, 24, ModbusRequest::Float32);
+            break;
+        case 1:
+            r = b.single(100);
+            r->value = 10;
+            break;
+        case 2:
+            r = b.block(909, ModbusRequest::UInt32);
+            r->uintValues = {123456789u, 240115007u};
+            break;
+        case 3:
+            r = b.block(1008, ModbusRequest::Float32);
+            r->floatValues = {2.5f, 500.0f};
+            break;
+        default:
+            r = b.block(939, ModbusRequest::Registers16);
+            r->registerValues = {-5};
+            break;
+        }
+        r->pending = true;
+        b.start({r});
+        QCOMPARE(b.driver.tickUntilSent().toHex(), expected.toHex());
+        QVERIFY(!r->onDemand || !r->pending);
+    }
+
+    void readReplyIsStoredByFormat()
+    {
+        Bench b;
+        ModbusRequest *r = b.read(0, 24, ModbusRequest::Float32);
+        b.start({r});
+        RegisterImage image;
+        for (int i = 0; i < 12; ++i)
+            image.setFloat(2 * i, 1.5f * float(i + 1));
+        b.answerOne(image);
+        QCOMPARE(lastText(b.info), QStringLiteral("<font color='Blue'>Read OK</font>"));
+        QCOMPARE(r->floatValues.size(), 12);
+        QCOMPARE(r->floatValues.at(0), 1.5f);
+        QCOMPARE(r->floatValues.at(11), 18.0f);
+        QCOMPARE(r->registerValues.at(0), 0); // only the format's own list changes
+        QVERIFY(r->pending);                  // a read stays pending
+    }
+
+    void sendsOnIdleTickScanTicksPlusOne()
+    {
+        Bench b;
+        b.start({b.read(0, 1)});
+        int ticks = 0;
+        QVERIFY(!b.driver.tickUntilSent(100, &ticks).isEmpty());
+        QCOMPARE(ticks, b.master.scanTicks + 1);
+    }
+
+    // With 16 time-out ticks, a reply complete in waiting tick 15 is taken;
+    // one complete in tick 16 is a time-out.
+    void replyDeadline_data()
+    {
+        QTest::addColumn<int>("completeInTick");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("tick 1") << 1 << "<font color='Blue'>Read OK</font>";
+        QTest::newRow("tick 15") << 15 << "<font color='Blue'>Read OK</font>";
+        QTest::newRow("tick 16") << 16 << red("Response timout!");
+    }
+
+    void replyDeadline()
+    {
+        QFETCH(int, completeInTick);
+        QFETCH(QString, status);
+        Bench b;
+        b.start({b.read(0, 1)});
+        QVERIFY(!b.driver.tickUntilSent().isEmpty());
+        const QByteArray reply = QByteArray::fromHex("010302000a3843");
+        b.driver.tick(completeInTick - 1);
+        b.driver.feed(reply.left(3));
+        QVERIFY(b.info.isEmpty());
+        b.driver.feed(reply.mid(3));
+        b.driver.tick();
+        b.driver.tickUntilIdle();
+        QCOMPARE(lastText(b.info), status);
+    }
+
+    void errorTexts_data()
+    {
+        QTest::addColumn<int>("request"); // 0 read of one register, 1 single write, 2 block write
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("timeouts");
+
+        const char *texts[] = {"",
+                               "Illegal function!",
+                               "Illegal data address!",
+                               "Illegal data value!",
+                               "Slave device failure!",
+                               "Acknowledge!",
+                               "Slave device busy!",
+                               "Unknown ERROR!",
+                               "Memory parity error!",
+                               "Unknown ERROR!",
+                               "Gateway path unavailable!",
+                               "Gateway target device failed to respond!"};
+        for (int code = 1; code <= 11; ++code)
+            QTest::addRow("exception %d", code)
+                << 0 << withCrc(QByteArray::fromHex("0183") + char(code)) << red(texts[code]) << 0;
+        QTest::newRow("exception 12") << 0 << withCrc(QByteArray::fromHex("01830c"))
+                                      << red("Unknown ERROR!") << 0;
+        QTest::newRow("exception 100") << 0 << withCrc(QByteArray::fromHex("018364"))
+                                       << red("Error in CRC!") << 0;
+        QTest::newRow("exception 0") << 0 << withCrc(QByteArray::fromHex("018300"))
+                                     << red("Response timout!") << 1;
+        QTest::newRow("exception, bad CRC") << 0 << QByteArray::fromHex("018302c0f2")
+                                            << red("Error in CRC!") << 0;
+        QTest::newRow("exception of another function") << 0 << withCrc(QByteArray::fromHex("019002"))
+                                                       << red("Response timout!") << 1;
+        QTest::newRow("read, bad CRC") << 0 << QByteArray::fromHex("010302000a3844")
+                                       << red("Error in CRC!") << 0;
+        QTest::newRow("wrong slave") << 0 << withCrc(QByteArray::fromHex("020302000a"))
+                                     << red("Response timout!") << 1;
+        QTest::newRow("wrong function") << 0 << withCrc(QByteArray::fromHex("010402000a"))
+                                        << red("Response timout!") << 1;
+        QTest::newRow("wrong byte count") << 0 << withCrc(QByteArray::fromHex("010303000a"))
+                                          << red("Response timout!") << 1;
+        QTest::newRow("one byte too many") << 0 << QByteArray::fromHex("010302000a384300")
+                                           << red("Response timout!") << 1;
+        QTest::newRow("no reply") << 0 << QByteArray() << red("Response timout!") << 1;
+        QTest::newRow("write, wrong address echo") << 1 << withCrc(QByteArray::fromHex("01060065000a"))
+                                                   << red("Response timout!") << 1;
+        QTest::newRow("write, wrong value echo") << 1 << withCrc(QByteArray::fromHex("01060064000b"))
+                                                 << red("Response timout!") << 1;
+        QTest::newRow("write, bad CRC") << 1 << QByteArray::fromHex("01060064000a4813")
+                                        << red("Error in CRC!") << 0;
+        QTest::newRow("block write, wrong count echo")
+            << 2 << withCrc(QByteArray::fromHex("011003ab0002")) << red("Response timout!") << 1;
+        QTest::newRow("block write, good") << 2 << withCrc(QByteArray::fromHex("011003ab0001"))
+                                           << "<font color='Blue'>Write OK</font>" << 0;
+        QTest::newRow("single write, good") << 1 << QByteArray::fromHex("01060064000a4812")
+                                            << "<font color='Blue'>Write OK</font>" << 0;
+    }
+
+    void errorTexts()
+    {
+        QFETCH(int, request);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, status);
+        QFETCH(int, timeouts);
+        Bench b;
+        ModbusRequest *r = b.read(0, 1);
+        if (request == 1) {
+            r = b.single(100);
+            r->value = 10;
+        } else if (request == 2) {
+            r = b.block(939, ModbusRequest::Registers16);
+            r->registerValues = {150};
+        }
+        r->pending = true;
+        b.start({r, b.read(5, 1)});
+        QVERIFY(!b.driver.tickUntilSent().isEmpty());
+        b.driver.feed(reply);
+        b.driver.tickUntilIdle(b.master.timeoutTicks + 5);
+        QCOMPARE(lastText(b.info), status);
+        QCOMPARE(b.master.timeoutCount, timeouts);
+        QCOMPARE(b.master.pollIndex, 1);
+        if (request == 0)
+            QCOMPARE(r->registerValues.at(0), status.contains("Read OK") ? 10 : 0);
+    }
+
+    void offlineAfterPassWithSixTimeouts()
+    {
+        Bench b;
+        b.master.scanTicks = 0;
+        b.master.timeoutTicks = 2;
+        QList<ModbusRequest *> list;
+        for (int i = 0; i < 6; ++i)
+            list << b.read(i, 1);
+        b.start(list);
+        for (int i = 0; i < 6; ++i)
+            b.timeOutOne();
+        b.driver.tick(); // the next idle entry closes the pass
+        QCOMPARE(b.online.size(), 1);
+        QCOMPARE(b.online.last().at(0).toBool(), false);
+    }
+
+    void onlineAtOnceAfterAGoodReplyAndAfterPassWithFiveTimeouts()
+    {
+        Bench b;
+        b.master.scanTicks = 0;
+        b.master.timeoutTicks = 2;
+        QList<ModbusRequest *> list;
+        for (int i = 0; i < 6; ++i)
+            list << b.read(i, 1);
+        b.start(list);
+        RegisterImage image;
+        b.answerOne(image);
+        QCOMPARE(b.online.size(), 1); // at once, not at the end of the pass
+        QCOMPARE(b.online.last().at(0).toBool(), true);
+        for (int i = 0; i < 5; ++i)
+            b.timeOutOne();
+        b.driver.tick();
+        QCOMPARE(b.online.size(), 2);
+        QCOMPARE(b.online.last().at(0).toBool(), true);
+    }
+
+    // The Measurement tab sends only five reads a pass: a board that stops
+    // answering must still be shown offline.
+    void offlineWhenEveryRequestOfAShortPassTimedOut_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("reads");
+        QTest::newRow("measurement") << 0 << 5;
+        QTest::newRow("register data") << 3 << 2;
+        QTest::newRow("connection") << 4 << 2;
+    }
+
+    void offlineWhenEveryRequestOfAShortPassTimedOut()
+    {
+        QFETCH(int, tab);
+        QFETCH(int, reads);
+        Bench b;
+        b.master.scanTicks = 1; // so nothing of the next pass goes out in the verdict's tick
+        b.master.timeoutTicks = 2;
+        b.master.buildPollList();
+        b.start(b.master.pollList, tab);
+        for (int i = 0; i < reads; ++i)
+            b.timeOutOne();
+        for (int i = 0; i < 40 && b.online.isEmpty(); ++i) {
+            b.driver.tick();
+            QVERIFY2(b.master.txQueue.isEmpty(), qPrintable(QString::number(b.master.pollIndex)));
+        }
+        QCOMPARE(b.online.size(), 1);
+        QCOMPARE(b.online.last().at(0).toBool(), false);
+    }
+
+    void twoQueuedWritesThenOneRestartMessage()
+    {
+        Bench b;
+        ModbusRequest *access = b.single(924);
+        ModbusRequest *command = b.single(923);
+        b.master.pendingWrites = {{1, 7}, {2, 9}};
+        b.start({b.read(0, 1), access, command, b.read(5, 1)});
+        RegisterImage image;
+        const QList<QByteArray> frames = b.driver.serve(image, 3);
+        QCOMPARE(frames.at(0).toHex(), withCrc(QByteArray::fromHex("0106039c0007")).toHex());
+        QCOMPARE(frames.at(1).toHex(), withCrc(QByteArray::fromHex("0106039b0009")).toHex());
+        QCOMPARE(b.message.size(), 1);
+        QCOMPARE(b.message.at(0).at(0).toString(), restartMessage);
+        // Polling goes on after the last queued write's index.
+        QCOMPARE(frames.at(2).toHex(), withCrc(QByteArray::fromHex("010300050001")).toHex());
+    }
+
+    void noRestartMessageOnCalibrationTab()
+    {
+        Bench b;
+        b.master.pendingWrites = {{0, 1}};
+        b.start({b.single(924, 2), b.read(0, 1, 0, 2)}, 2);
+        RegisterImage image;
+        b.driver.serve(image, 2);
+        QCOMPARE(lastText(b.info), QStringLiteral("<font color='Blue'>Read OK</font>"));
+        QVERIFY(b.message.isEmpty());
+    }
+
+    void failedBlockWriteShowsItsErrorInAMessage()
+    {
+        Bench b;
+        ModbusRequest *w = b.block(939, ModbusRequest::Registers16, 1);
+        w->registerValues = {1};
+        w->pending = true;
+        b.start({w}, 1);
+        QVERIFY(!b.driver.tickUntilSent().isEmpty());
+        b.driver.feed(withCrc(QByteArray::fromHex("019003")));
+        b.driver.tickUntilIdle();
+        QCOMPARE(b.message.size(), 1);
+        QCOMPARE(b.message.at(0).at(0).toString(), red("Illegal data value!"));
+        QVERIFY(!w->pending); // a failed write is not repeated
+    }
+
+    void queuedRegistrationWriteSendsStagedValues()
+    {
+        Bench b;
+        b.master.buildPollList();
+        b.master.pollList[ModbusMaster::RegistrationWrite]->uintValues = {1u, 2u, 3u};
+        b.master.registrationValues = {123456789u, 240115007u, 0u};
+        b.master.pendingWrites = {{ModbusMaster::RegistrationWrite, 0}};
+        b.start(b.master.pollList, 3);
+        const QByteArray frame = b.driver.tickUntilSent();
+        QCOMPARE(frame.toHex(),
+                 withCrc(QByteArray::fromHex("0110038d00060c" "075bcd15" "0e4fdd3f" "00000000")).toHex());
+    }
+
+    void queuedWriteForAnotherTabStaysPending()
+    {
+        Bench b;
+        ModbusRequest *w = b.single(919, 2);
+        b.master.pendingWrites = {{0, 77}};
+        b.start({w, b.read(0, 1)}, 0);
+        const QByteArray frame = b.driver.tickUntilSent();
+        QCOMPARE(frame.toHex(), withCrc(QByteArray::fromHex("010300000001")).toHex());
+        QVERIFY(w->pending);
+        QCOMPARE(w->value, 77);
+    }
+
+    void jumpContinuesTheCycleAtTheMarkedEntry()
+    {
+        Bench b;
+        ModbusRequest *w = b.block(939, ModbusRequest::Registers16);
+        b.start({b.read(0, 1), b.read(1, 1), w, b.read(3, 1)});
+        RegisterImage image;
+        const QByteArray first = b.driver.tickUntilSent();
+        w->registerValues = {150};
+        w->pending = true;
+        b.master.jumpIndex = 2; // staged while the first read is under way
+        b.driver.feed(image.answer(first));
+        b.driver.tickUntilIdle();
+        const QList<QByteArray> frames = b.driver.serve(image, 2);
+        QCOMPARE(quint8(frames.at(0).at(1)), quint8(16));
+        QCOMPARE(frames.at(1).toHex(), withCrc(QByteArray::fromHex("010300030001")).toHex());
+    }
+
+    void writeThatIsNotPendingIsSkipped()
+    {
+        Bench b;
+        b.start({b.single(924), b.read(7, 1)});
+        const QByteArray frame = b.driver.tickUntilSent();
+        QCOMPARE(frame.toHex(), withCrc(QByteArray::fromHex("010300070001")).toHex());
+    }
+
+    // Bytes beyond the 256-byte reply buffer are dropped, not written past it.
+    void floodOfBytesEndsAsTimeout()
+    {
+        Bench b;
+        b.start({b.read(0, 1)});
+        QVERIFY(!b.driver.tickUntilSent().isEmpty());
+        for (int round = 0; round < 3; ++round) {
+            b.driver.feed(QByteArray(200, char(0x01)));
+            b.driver.tick();
+        }
+        QCOMPARE(b.master.frameLength, int(Protocol::FrameSize));
+        b.driver.tickUntilIdle();
+        QCOMPARE(lastText(b.info), red("Response timout!"));
+    }
+
+    // A time-out shorter than one tick gives 0 ticks; it must still end.
+    void zeroTimeoutTicksStillTimesOut()
+    {
+        Bench b;
+        b.master.timeoutTicks = 0;
+        b.start({b.read(0, 1)});
+        QVERIFY(!b.driver.tickUntilSent().isEmpty());
+        b.driver.tick(3);
+        QCOMPARE(lastText(b.info), red("Response timout!"));
+    }
+
+    // A late answer to an earlier request must never be taken for the
+    // answer to the next one, even when it has the right length.
+    void staleBytesAreDiscardedWhenTheNextFrameIsBuilt()
+    {
+        Bench b;
+        ModbusRequest *first = b.read(0, 1);
+        ModbusRequest *second = b.read(1, 1);
+        b.master.timeoutTicks = 3;
+        b.start({first, second});
+        b.timeOutOne();
+        b.driver.feed(withCrc(QByteArray::fromHex("0103020063"))); // late answer to the first
+        QVERIFY(!b.driver.tickUntilSent().isEmpty());
+        b.driver.tickUntilIdle();
+        QCOMPARE(second->registerValues.at(0), 0);
+        QCOMPARE(lastText(b.info), red("Response timout!"));
+    }
+
+    void noiseBeforeTheRequestDoesNotSpoilTheReply()
+    {
+        Bench b;
+        ModbusRequest *r = b.read(0, 1);
+        b.start({r});
+        b.driver.feed(QByteArray::fromHex("00ff13"));
+        QVERIFY(!b.driver.tickUntilSent().isEmpty());
+        b.driver.feed(QByteArray::fromHex("010302000a3843"));
+        b.driver.tickUntilIdle();
+        QCOMPARE(lastText(b.info), QStringLiteral("<font color='Blue'>Read OK</font>"));
+        QCOMPARE(r->registerValues.at(0), 10);
+    }
+
+    void notConnectedDoesNothing()
+    {
+        Bench b;
+        b.start({b.read(0, 1)});
+        b.master.connected = false;
+        b.driver.tick(50);
+        QVERIFY(b.master.txQueue.isEmpty());
+        QVERIFY(b.info.isEmpty());
+        QVERIFY(b.online.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMasterEngine)
+#include "tst_masterengine.moc"
