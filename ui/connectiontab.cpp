@@ -1,0 +1,255 @@
+#include "ui/connectiontab.h"
+
+#include "device/modbusmaster.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QStringList BaudRates{"9600", "19200", "38400", "57600"};
+const QStringList Parities{"None", "Odd", "Even"};
+const QStringList StopBits{"1", "2"};
+} // namespace
+
+ConnectionTab::ConnectionTab(ModbusMaster *master, MainWindow *window, QWidget *parent)
+    : QWidget(parent), master(master), window(window)
+{
+    addressValidator = new QIntValidator(1, 247, this);
+    timeValidator = new QIntValidator(0, 99999, this);
+    delayValidator = new QIntValidator(0, 65535, this);
+
+    auto *layout = new QGridLayout;
+    layout->addWidget(createPcGroup(), 0, 0);
+    layout->addWidget(createBoardGroup(), 0, 1);
+    setLayout(layout);
+}
+
+QGroupBox *ConnectionTab::createPcGroup()
+{
+    createPcFields();
+    createConnectionButtons();
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(connectButton);
+    buttons->addWidget(reconnectButton);
+    buttons->addWidget(disconnectButton);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(tr("Port:")), 0, 0);
+    grid->addWidget(portCombo, 0, 1);
+    grid->addWidget(new QLabel(tr("Unit ID:")), 1, 0);
+    grid->addWidget(slaveIdEdit, 1, 1);
+    grid->addWidget(new QLabel(tr("Baud Rate:")), 2, 0);
+    grid->addWidget(baudRateCombo, 2, 1);
+    grid->addWidget(new QLabel(tr("Data Bits:")), 3, 0);
+    grid->addWidget(dataBitsCombo, 3, 1);
+    grid->addWidget(new QLabel(tr("Parity:")), 4, 0);
+    grid->addWidget(parityCombo, 4, 1);
+    grid->addWidget(new QLabel(tr("Stop Bits:")), 5, 0);
+    grid->addWidget(stopBitsCombo, 5, 1);
+    grid->addWidget(new QLabel(tr("Scan Rate:")), 6, 0);
+    grid->addWidget(scanRateEdit, 6, 1);
+    grid->addWidget(new QLabel(tr("ms")), 6, 2, Qt::AlignLeft);
+    grid->addWidget(new QLabel(tr("Response Timeout:")), 7, 0);
+    grid->addWidget(responseTimeoutEdit, 7, 1);
+    grid->addWidget(new QLabel(tr("ms")), 7, 2, Qt::AlignLeft);
+    grid->addLayout(buttons, 8, 0, 1, 3, Qt::AlignHCenter);
+    grid->setRowStretch(9, 1);
+
+    auto *group = new QGroupBox(tr("PC Connection Setup"));
+    group->setLayout(grid);
+    return group;
+}
+
+void ConnectionTab::createPcFields()
+{
+    slaveIdEdit = createField("1", tr("Slave ID Address"), addressValidator, 3, 40);
+    connect(slaveIdEdit, &QLineEdit::editingFinished, this, &ConnectionTab::setNewSlaveID);
+
+    portCombo =
+        createSelector({"COM1", "COM2", "COM3", "COM4"}, "COM4", tr("Current communication port"));
+    portCombo->setFocus();
+    baudRateCombo = createSelector(BaudRates, "19200", tr("Current baud rate"));
+    dataBitsCombo = createSelector({"7", "8"}, "8", tr("Number of data bits"));
+    parityCombo = createSelector(Parities, "Even", tr("Current parity"));
+    stopBitsCombo = createSelector(StopBits, "1", tr("Number of stopbits"));
+    connectPcSelectors();
+
+    scanRateEdit = createField("200", tr("Scan rate: period of modbus polls (in milliseconds)"),
+                               timeValidator, 5, 80);
+    connect(scanRateEdit, &QLineEdit::editingFinished, this, &ConnectionTab::setNewScanRate);
+    responseTimeoutEdit = createField(
+        "500", tr("Response timeout: waiting period for slave response (in milliseconds)"),
+        timeValidator, 5, 80);
+    connect(responseTimeoutEdit, &QLineEdit::editingFinished, this,
+            &ConnectionTab::setNewResponseTimeout);
+}
+
+// Made after the initial choices, so that those are not sent: they equal
+// the master's own defaults.
+void ConnectionTab::connectPcSelectors()
+{
+    connect(portCombo, &QComboBox::currentTextChanged, master, &ModbusMaster::setPort);
+    connect(baudRateCombo, &QComboBox::currentTextChanged, master, &ModbusMaster::setBaudRate);
+    connect(dataBitsCombo, &QComboBox::currentTextChanged, master, &ModbusMaster::setDataBits);
+    connect(parityCombo, &QComboBox::currentTextChanged, master, &ModbusMaster::setParity);
+    connect(stopBitsCombo, &QComboBox::currentTextChanged, master, &ModbusMaster::setStopBits);
+}
+
+void ConnectionTab::createConnectionButtons()
+{
+    connectButton =
+        createButton(tr("Connect"), ":/images/connect.png", tr("Connect QX57RV device"));
+    connectButton->setDefault(true);
+
+    disconnectButton =
+        createButton(tr("Disconnect"), ":/images/disconnect.png", tr("Disconnect QX57RV device"));
+    disconnectButton->setEnabled(false);
+
+    reconnectButton =
+        createButton(tr("Reconnect"), ":/images/reconnect.png", tr("Reconnect QX57RV device"));
+    reconnectButton->setDefault(false);
+    reconnectButton->setEnabled(false);
+}
+
+QGroupBox *ConnectionTab::createBoardGroup()
+{
+    createBoardFields();
+
+    saveCommButton =
+        createButton(tr("Save Comm Data"), ":/images/go.png", tr("Save Communication Data"));
+    saveCommButton->setDefault(true);
+    saveCommButton->setEnabled(false);
+    connect(saveCommButton, &QPushButton::clicked, master, &ModbusMaster::saveCommSettings);
+    auto *saveBox = new QVBoxLayout;
+    saveBox->addWidget(saveCommButton);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(tr("Unit ID:")), 1, 0);
+    grid->addWidget(newUnitIdEdit, 1, 1);
+    grid->addWidget(new QLabel(tr("Baud Rate:")), 2, 0);
+    grid->addWidget(newBaudRateCombo, 2, 1);
+    grid->addWidget(new QLabel(tr("Parity:")), 3, 0);
+    grid->addWidget(newParityCombo, 3, 1);
+    grid->addWidget(new QLabel(tr("Stop Bits:")), 4, 0);
+    grid->addWidget(newStopBitsCombo, 4, 1);
+    grid->addWidget(new QLabel(tr("Delay Before:")), 5, 0);
+    grid->addWidget(delayBeforeEdit, 5, 1);
+    grid->addWidget(new QLabel(tr("usec")), 5, 2);
+    grid->addWidget(new QLabel(tr("Delay After:")), 6, 0);
+    grid->addWidget(delayAfterEdit, 6, 1);
+    grid->addWidget(new QLabel(tr("usec")), 6, 2);
+    grid->addLayout(saveBox, 7, 0, 1, 3, Qt::AlignHCenter);
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(8, 1);
+
+    auto *group = new QGroupBox(tr("Board Connection Setup"));
+    group->setLayout(grid);
+    return group;
+}
+
+void ConnectionTab::createBoardFields()
+{
+    newUnitIdEdit = createField("1", tr("New slave Unit ID value"), addressValidator, 3, 40);
+    connect(newUnitIdEdit, &QLineEdit::editingFinished, this, &ConnectionTab::setNewUnitID);
+
+    newBaudRateCombo = createSelector(BaudRates, "19200", tr("New slave Baud Rate value"));
+    newParityCombo = createSelector(Parities, "Even", tr("New slave Parity value"));
+    newStopBitsCombo = createSelector(StopBits, "1", tr("New slave Stop Bits value"));
+    connectBoardSelectors();
+
+    delayBeforeEdit = createField("1800",
+                                  tr("New slave Delay Before value. Delay (in microseconds) "
+                                     "before sending response to master."),
+                                  delayValidator, 5, 60);
+    connect(delayBeforeEdit, &QLineEdit::editingFinished, this, &ConnectionTab::setNewDelayBefore);
+    delayAfterEdit = createField("1800",
+                                 tr("New slave Delay After value. Delay (in microseconds) "
+                                    "after sending response to master."),
+                                 delayValidator, 5, 60);
+    connect(delayAfterEdit, &QLineEdit::editingFinished, this, &ConnectionTab::setNewDelayAfter);
+
+    const QList<QWidget *> boardFields{newUnitIdEdit,    newBaudRateCombo, newParityCombo,
+                                       newStopBitsCombo, delayBeforeEdit,  delayAfterEdit};
+    for (QWidget *field : boardFields)
+        field->setEnabled(false);
+}
+
+void ConnectionTab::connectBoardSelectors()
+{
+    connect(newBaudRateCombo, &QComboBox::currentTextChanged, master,
+            &ModbusMaster::setNewBaudRate);
+    connect(newParityCombo, &QComboBox::currentTextChanged, master, &ModbusMaster::setNewParity);
+    connect(newStopBitsCombo, &QComboBox::currentTextChanged, master,
+            &ModbusMaster::setNewStopBits);
+}
+
+QLineEdit *ConnectionTab::createField(const QString &text, const QString &tip,
+                                      QIntValidator *validator, int maxLength, int maxWidth)
+{
+    auto *field = new QLineEdit(text);
+    field->setStatusTip(tip);
+    field->setToolTip(tip);
+    field->setValidator(validator);
+    field->setMaxLength(maxLength);
+    field->setMaximumWidth(maxWidth);
+    return field;
+}
+
+QComboBox *ConnectionTab::createSelector(const QStringList &items, const QString &current,
+                                         const QString &tip)
+{
+    auto *selector = new QComboBox;
+    selector->addItems(items);
+    selector->setCurrentText(current);
+    selector->setStatusTip(tip);
+    selector->setToolTip(tip);
+    return selector;
+}
+
+QPushButton *ConnectionTab::createButton(const QString &text, const QString &icon,
+                                         const QString &tip)
+{
+    auto *button = new QPushButton(QIcon(icon), text);
+    button->setStatusTip(tip);
+    button->setToolTip(tip);
+    return button;
+}
+
+void ConnectionTab::setNewUnitID()
+{
+    master->setNewUnitID(newUnitIdEdit->text());
+}
+
+void ConnectionTab::setNewSlaveID()
+{
+    master->setSlaveID(slaveIdEdit->text());
+}
+
+void ConnectionTab::setNewScanRate()
+{
+    master->setNewScanRate(scanRateEdit->text());
+}
+
+void ConnectionTab::setNewDelayBefore()
+{
+    master->setNewDelayBefore(delayBeforeEdit->text());
+}
+
+void ConnectionTab::setNewDelayAfter()
+{
+    master->setNewDelayAfter(delayAfterEdit->text());
+}
+
+void ConnectionTab::setNewResponseTimeout()
+{
+    master->setNewResponseTimeout(responseTimeoutEdit->text());
+}
