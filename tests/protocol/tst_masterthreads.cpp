@@ -1,0 +1,65 @@
+// The engine with its real threads: the tick thread and the serial link on a
+// pseudo-terminal, the test playing the board on the far end.
+#include "app/timer.h"
+#include "device/modbusmaster.h"
+#include "support/ptypair.h"
+#include "support/registerimage.h"
+
+#include <QMutexLocker>
+#include <QtTest>
+
+class TestMasterThreads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readGoesOutAndItsReplyIsStored()
+    {
+        PtyPair line;
+        QVERIFY(line.isOpen());
+        qputenv("QX57RV_COM4", line.slaveName());
+
+        ModbusMaster master;
+        Timer timer(&master);
+        timer.start();
+        // Stops the threads however the test ends.
+        struct Stop
+        {
+            Timer &timer;
+            ModbusMaster &master;
+            ~Stop()
+            {
+                timer.requestStop();
+                timer.wait();
+                master.closeConnection();
+            }
+        } stop{timer, master};
+        master.tabChanged(ModbusMaster::ConnectionTab);
+        master.openConnection();
+
+        RegisterImage board;
+        board.registers[907] = 1;
+        board.registers[904] = 1;
+        // Entry 0 is skipped in the first pass; the first frame is read 5.
+        const QByteArray first = line.read(8, 3000);
+        QCOMPARE(first.toHex(), withCrc(QByteArray::fromHex("010303840007")).toHex());
+        QVERIFY(line.write(board.answer(first)));
+        const QByteArray second = line.read(8, 3000);
+        QCOMPARE(second.toHex(), withCrc(QByteArray::fromHex("0103038b0001")).toHex());
+        QVERIFY(line.write(board.answer(second)));
+
+        QTRY_COMPARE_WITH_TIMEOUT(
+            [&] {
+                QMutexLocker locker(&master.requestLock);
+                return master.pollList.at(ModbusMaster::RunningModeRead)->registerValues.at(0);
+            }(),
+            1, 3000);
+        {
+            QMutexLocker locker(&master.requestLock);
+            QCOMPARE(master.pollList.at(ModbusMaster::CommRead)->registerValues.at(4), 1);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMasterThreads)
+#include "tst_masterthreads.moc"
