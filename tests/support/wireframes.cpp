@@ -1,0 +1,44 @@
+#include "support/wireframes.h"
+
+namespace WireFrames {
+
+QByteArray withReferenceCrc(const QByteArray &body)
+{
+    quint16 crc = 0xFFFF;
+    for (char c : body) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) != 0 ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+    }
+    QByteArray frame = body;
+    frame.append(char(crc & 0xFF));
+    frame.append(char(crc >> 8));
+    return frame;
+}
+
+QByteArray singleWrite(int address, int value)
+{
+    QByteArray body;
+    body.append(char(1));
+    body.append(char(6));
+    body.append(char((address >> 8) & 0xFF));
+    body.append(char(address & 0xFF));
+    body.append(char((value >> 8) & 0xFF));
+    body.append(char(value & 0xFF));
+    return withReferenceCrc(body);
+}
+
+QString hex(const QByteArray &frame)
+{
+    return QString::fromLatin1(frame.toHex().toUpper());
+}
+
+QStringList hex(const QList<QByteArray> &frames)
+{
+    QStringList list;
+    for (const QByteArray &frame : frames)
+        list.append(hex(frame));
+    return list;
+}
+
+} // namespace WireFrames
