@@ -1,0 +1,72 @@
+#include "boardprocess.h"
+
+#include <sys/types.h>
+
+namespace {
+
+constexpr int startTimeoutMs = 30000;
+constexpr int stopTimeoutMs = 30000;
+
+} // namespace
+
+BoardProcess::BoardProcess() = default;
+
+BoardProcess::~BoardProcess()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(stopTimeoutMs);
+    }
+}
+
+bool BoardProcess::start(const QStringList &extraArguments)
+{
+    process.start(QStringLiteral(QX57RV_BOARD_EXE),
+                  QStringList{"--link", linkPath()} + extraArguments);
+    if (!process.waitForStarted(startTimeoutMs)) {
+        return false;
+    }
+    while (!out.contains("ready on")) {
+        if (!process.waitForReadyRead(startTimeoutMs)) {
+            return false;
+        }
+        out += process.readAllStandardOutput();
+    }
+    return true;
+}
+
+int BoardProcess::stop(int signal)
+{
+    if (process.state() == QProcess::NotRunning) {
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    if (!process.waitForFinished(stopTimeoutMs)) {
+        process.kill();
+        process.waitForFinished(stopTimeoutMs);
+        return -1;
+    }
+    out += process.readAllStandardOutput();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+int BoardProcess::runToExit(const QStringList &arguments, QByteArray *errorOutput)
+{
+    QProcess board;
+    board.start(QStringLiteral(QX57RV_BOARD_EXE), arguments);
+    if (!board.waitForFinished(stopTimeoutMs)) {
+        board.kill();
+        board.waitForFinished(stopTimeoutMs);
+        return -1;
+    }
+    if (errorOutput != nullptr) {
+        *errorOutput = board.readAllStandardError();
+    }
+    return board.exitStatus() == QProcess::NormalExit ? board.exitCode() : -1;
+}
+
+QByteArray BoardProcess::standardError()
+{
+    err += process.readAllStandardError();
+    return err;
+}
