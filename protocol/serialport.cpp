@@ -92,7 +92,7 @@ void SerialPort::reopenWhenDue()
     const SerialOpenResult result = device->open();
     if (!result.opened)
         return;
-    qDebug() << "Serial port open again";
+    qDebug() << "Serial port opened after retrying";
     logSetupFailures(result);
 }
 

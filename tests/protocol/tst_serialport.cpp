@@ -1,0 +1,410 @@
+#include "protocol/protocol.h"
+#include "protocol/serialdevice.h"
+#include "support/ptypair.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char *const OpenFailed = "E012_Failed to open port";
+const char *const LineRejected = "E014_SetCommState failed";
+const char *const TransmitFailed = "Failed to transmit data!";
+const char *const PortLost = "Serial port lost";
+const char *const PortReopened = "Serial port opened after retrying";
+
+// Bytes a cooked terminal would map, swallow or echo: CR, LF, XON, XOFF,
+// ^C, DEL and a byte with the eighth bit set.
+const QByteArray controlBytes = QByteArray::fromHex("0d0a1113037fff");
+const QByteArray readRequest = QByteArray::fromHex("010300000001840a");
+
+// Collects the debug log of every thread; forwards it so it still shows.
+class LogCapture
+{
+public:
+    LogCapture() { previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(previous);
+        QMutexLocker locker(&mutex);
+        lines.clear();
+    }
+
+    QStringList all() const
+    {
+        QMutexLocker locker(&mutex);
+        return lines;
+    }
+    int count(const QString &prefix) const
+    {
+        const QStringList copy = all();
+        return static_cast<int>(std::count_if(copy.begin(), copy.end(), [&](const QString &line) {
+            return line.startsWith(prefix);
+        }));
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtDebugMsg && qstrcmp(context.category, "default") == 0) {
+            QMutexLocker locker(&mutex);
+            lines << text;
+        }
+        if (previous != nullptr)
+            previous(type, context, text);
+    }
+
+    static QMutex mutex;
+    static QStringList lines;
+    static QtMessageHandler previous;
+};
+
+QMutex LogCapture::mutex;
+QStringList LogCapture::lines;
+QtMessageHandler LogCapture::previous = nullptr;
+
+void useDevice(Protocol &protocol, int portNumber, const QByteArray &path, int parity = 0,
+               int dataBits = 8, int stopBits = 1)
+{
+    qputenv(QByteArray("QX57RV_COM") + QByteArray::number(portNumber), path);
+    protocol.portNumber = portNumber;
+    protocol.baudRate = 19200;
+    protocol.parity = parity;
+    protocol.dataBits = dataBits;
+    protocol.stopBits = stopBits;
+}
+
+// What the engine does when it has built a request.
+void sealFrame(Protocol &protocol, const QByteArray &frame)
+{
+    {
+        ByteQueueLocker locker(protocol.txQueue);
+        protocol.txQueue.clear();
+        for (char byte : frame)
+            protocol.txQueue.push(static_cast<std::uint8_t>(byte));
+    }
+    protocol.frameSealed();
+}
+
+// Drains rxQueue, as the engine does, until `count` bytes or the time-out.
+QByteArray takeReceived(Protocol &protocol, int count, int timeoutMs)
+{
+    QByteArray bytes;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        {
+            ByteQueueLocker locker(protocol.rxQueue);
+            while (!protocol.rxQueue.isEmpty())
+                bytes.append(static_cast<char>(protocol.rxQueue.pop()));
+        }
+        if (bytes.size() >= count || clock.elapsed() >= timeoutMs)
+            return bytes;
+        QThread::msleep(1);
+    }
+}
+
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// CPU time the whole process uses while this thread sleeps; with no other
+// busy thread in the test, that is the link thread's.
+double cpuMsWhileSleeping(int ms)
+{
+    const double before = processCpuMs();
+    QThread::msleep(static_cast<unsigned long>(ms));
+    return processCpuMs() - before;
+}
+
+} // namespace
+
+class TestSerialPort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sealedFrameGoesOutByteForByte();
+    void sealedFrameIsSentWithoutWaitingForTheIdleTimeout();
+    void replyInPiecesArrivesInOrder();
+    void reopeningAnOpenLinkMovesToTheNewPort();
+    void frameLeftInTxQueueGoesOutOnTheNextLink();
+    void missingPortLogsOnceAndFailsEachFrame();
+    void portPluggedInAfterConnectIsPickedUp();
+    void lineIsRawEvenWhenFramingIsRejected_data();
+    void lineIsRawEvenWhenFramingIsRejected();
+    void silentLineBarelyUsesTheProcessor();
+    void hangUpNeitherSpinsNorEndsTheLink();
+    void closePortIsPromptAndLeavesNoQueueLocked_data();
+    void closePortIsPromptAndLeavesNoQueueLocked();
+};
+
+void TestSerialPort::sealedFrameGoesOutByteForByte()
+{
+    PtyPair line;
+    QVERIFY(line.isOpen());
+    Protocol protocol;
+    useDevice(protocol, 1, line.slaveName());
+    protocol.openPort();
+
+    sealFrame(protocol, readRequest);
+    QCOMPARE(line.read(readRequest.size(), 2000), readRequest);
+    QCOMPARE(line.readFor(50), QByteArray());
+}
+
+// The link thread waits up to SerialDevice::IdleWaitMs for input; a sealed
+// frame must cut that wait short instead of sitting it out.
+void TestSerialPort::sealedFrameIsSentWithoutWaitingForTheIdleTimeout()
+{
+    static_assert(SerialDevice::IdleWaitMs >= 80, "a short idle wait would hide a missing wake-up");
+    PtyPair line;
+    Protocol protocol;
+    useDevice(protocol, 1, line.slaveName());
+    protocol.openPort();
+
+    std::vector<qint64> latencies;
+    for (int i = 0; i < 5; ++i) {
+        QThread::msleep(20); // the link thread is back in its idle wait
+        QElapsedTimer clock;
+        clock.start();
+        sealFrame(protocol, readRequest);
+        QCOMPARE(line.read(readRequest.size(), 2000), readRequest);
+        latencies.push_back(clock.elapsed());
+    }
+    std::sort(latencies.begin(), latencies.end());
+    // Without the wake-up each frame would wait about 80 ms.
+    QVERIFY2(latencies[2] < 40, qPrintable(QString("median %1 ms").arg(latencies[2])));
+}
+
+void TestSerialPort::replyInPiecesArrivesInOrder()
+{
+    PtyPair line;
+    Protocol protocol;
+    useDevice(protocol, 1, line.slaveName());
+    protocol.openPort();
+
+    const QByteArray reply = QByteArray::fromHex("0103020000a0b8");
+    for (int at = 0; at < reply.size(); at += 3) {
+        QVERIFY(line.write(reply.mid(at, 3)));
+        QThread::msleep(10);
+    }
+    QCOMPARE(takeReceived(protocol, reply.size(), 2000), reply);
+    QCOMPARE(takeReceived(protocol, 1, 50), QByteArray());
+}
+
+void TestSerialPort::reopeningAnOpenLinkMovesToTheNewPort()
+{
+    PtyPair first;
+    PtyPair second;
+    Protocol protocol;
+    useDevice(protocol, 1, first.slaveName());
+    protocol.openPort();
+    sealFrame(protocol, readRequest);
+    QCOMPARE(first.read(readRequest.size(), 2000), readRequest);
+
+    useDevice(protocol, 1, second.slaveName());
+    protocol.openPort();
+    QVERIFY(!protocol.portClosed);
+    QVERIFY(first.waitForSlaveClosed(2000));
+    sealFrame(protocol, controlBytes);
+    QCOMPARE(second.read(controlBytes.size(), 2000), controlBytes);
+    QVERIFY(second.write(readRequest));
+    QCOMPARE(takeReceived(protocol, readRequest.size(), 2000), readRequest);
+}
+
+void TestSerialPort::frameLeftInTxQueueGoesOutOnTheNextLink()
+{
+    PtyPair first;
+    PtyPair second;
+    Protocol protocol;
+    useDevice(protocol, 1, first.slaveName());
+    protocol.openPort();
+    protocol.closePort();
+
+    sealFrame(protocol, readRequest); // no link to send it
+    useDevice(protocol, 1, second.slaveName());
+    protocol.openPort();
+    QCOMPARE(second.read(readRequest.size(), 2000), readRequest);
+    QCOMPARE(first.readFor(50), QByteArray());
+}
+
+void TestSerialPort::missingPortLogsOnceAndFailsEachFrame()
+{
+    QTemporaryDir dir;
+    LogCapture log;
+    Protocol protocol;
+    useDevice(protocol, 2, QFile::encodeName(dir.filePath("ttyUSB0")));
+    protocol.openPort();
+    QCOMPARE(log.all(), QStringList{OpenFailed});
+
+    sealFrame(protocol, readRequest);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(TransmitFailed), 1, 2000);
+    sealFrame(protocol, readRequest);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(TransmitFailed), 2, 2000);
+    // Two more attempts to open the port go by, quietly.
+    QThread::msleep(1200);
+    QCOMPARE(log.all(), (QStringList{OpenFailed, TransmitFailed, TransmitFailed}));
+    QVERIFY(!protocol.portClosed);
+}
+
+void TestSerialPort::portPluggedInAfterConnectIsPickedUp()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ttyUSB0");
+    LogCapture log;
+    Protocol protocol;
+    useDevice(protocol, 2, QFile::encodeName(path));
+    protocol.openPort();
+    QCOMPARE(log.count(OpenFailed), 1);
+
+    PtyPair line;
+    QVERIFY(pointSymlink(path, line.slaveName()));
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(PortReopened), 1, 3000);
+    sealFrame(protocol, readRequest);
+    QCOMPARE(line.read(readRequest.size(), 2000), readRequest);
+    QVERIFY(line.write(controlBytes));
+    QCOMPARE(takeReceived(protocol, controlBytes.size(), 2000), controlBytes);
+    QCOMPARE(log.count(OpenFailed), 1);
+}
+
+void TestSerialPort::lineIsRawEvenWhenFramingIsRejected_data()
+{
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("dataBits");
+    QTest::addColumn<int>("stopBits");
+    // A pseudo-terminal carries neither parity nor 7-bit bytes.
+    QTest::addColumn<bool>("rejected");
+
+    QTest::newRow("8-N-1") << 0 << 8 << 1 << false;
+    QTest::newRow("8-N-2") << 0 << 8 << 2 << false;
+    QTest::newRow("8-E-1") << 2 << 8 << 1 << true;
+    QTest::newRow("8-O-2") << 1 << 8 << 2 << true;
+    QTest::newRow("7-N-1") << 0 << 7 << 1 << true;
+    QTest::newRow("9 data bits") << 0 << 9 << 1 << true;
+}
+
+void TestSerialPort::lineIsRawEvenWhenFramingIsRejected()
+{
+    QFETCH(int, parity);
+    QFETCH(int, dataBits);
+    QFETCH(int, stopBits);
+    QFETCH(bool, rejected);
+
+    PtyPair line;
+    LogCapture log;
+    Protocol protocol;
+    useDevice(protocol, 3, line.slaveName(), parity, dataBits, stopBits);
+    protocol.openPort();
+    QCOMPARE(log.count(LineRejected), rejected ? 1 : 0);
+
+    QVERIFY(line.write(controlBytes));
+    QCOMPARE(takeReceived(protocol, controlBytes.size(), 2000), controlBytes);
+    sealFrame(protocol, controlBytes);
+    QCOMPARE(line.read(controlBytes.size(), 2000), controlBytes);
+    // Nothing echoed back either way.
+    QCOMPARE(line.readFor(50), QByteArray());
+    QCOMPARE(takeReceived(protocol, 1, 50), QByteArray());
+}
+
+void TestSerialPort::silentLineBarelyUsesTheProcessor()
+{
+    PtyPair line;
+    Protocol protocol;
+    useDevice(protocol, 1, line.slaveName());
+    protocol.openPort();
+    QThread::msleep(100);
+
+    // 0.5% of one core over two seconds.
+    const double cpuMs = cpuMsWhileSleeping(2000);
+    QVERIFY2(cpuMs < 10.0, qPrintable(QString("%1 ms of CPU in 2 s").arg(cpuMs)));
+}
+
+void TestSerialPort::hangUpNeitherSpinsNorEndsTheLink()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ttyUSB0");
+    auto first = std::make_unique<PtyPair>();
+    QVERIFY(pointSymlink(path, first->slaveName()));
+    LogCapture log;
+    Protocol protocol;
+    useDevice(protocol, 4, QFile::encodeName(path));
+    protocol.openPort();
+    sealFrame(protocol, readRequest);
+    QCOMPARE(first->read(readRequest.size(), 2000), readRequest);
+
+    // The adapter is pulled: the line hangs up and its device node goes.
+    first.reset();
+    QFile::remove(path);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(PortLost), 1, 2000);
+    const double cpuMs = cpuMsWhileSleeping(1000);
+    QVERIFY2(cpuMs < 20.0, qPrintable(QString("%1 ms of CPU in 1 s").arg(cpuMs)));
+    QCOMPARE(log.all().size(), 1);
+
+    PtyPair second;
+    QVERIFY(pointSymlink(path, second.slaveName()));
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(PortReopened), 1, 3000);
+    sealFrame(protocol, readRequest);
+    QCOMPARE(second.read(readRequest.size(), 2000), readRequest);
+    QVERIFY(second.write(controlBytes));
+    QCOMPARE(takeReceived(protocol, controlBytes.size(), 2000), controlBytes);
+    QCOMPARE(log.all().size(), 2);
+}
+
+void TestSerialPort::closePortIsPromptAndLeavesNoQueueLocked_data()
+{
+    QTest::addColumn<bool>("traffic");
+    QTest::newRow("silent line") << false;
+    QTest::newRow("bytes streaming in") << true;
+}
+
+void TestSerialPort::closePortIsPromptAndLeavesNoQueueLocked()
+{
+    QFETCH(bool, traffic);
+    PtyPair line;
+    Protocol protocol;
+    useDevice(protocol, 1, line.slaveName());
+
+    std::atomic<bool> streaming{traffic};
+    std::thread far([&] {
+        while (streaming.load()) {
+            line.write(controlBytes);
+            QThread::usleep(200);
+        }
+    });
+    qint64 fastest = 1000;
+    for (int trial = 0; trial < 5; ++trial) {
+        protocol.openPort();
+        sealFrame(protocol, readRequest);
+        line.read(readRequest.size(), 2000);
+        // The link thread has settled into its idle wait, which a stop
+        // request must cut short.
+        QThread::msleep(5);
+        QElapsedTimer clock;
+        clock.start();
+        protocol.closePort();
+        fastest = std::min(fastest, clock.elapsed());
+        QVERIFY(protocol.portClosed);
+        QVERIFY(!protocol.rxQueue.busy.load());
+        QVERIFY(!protocol.txQueue.busy.load());
+        takeReceived(protocol, 0, 0);
+    }
+    streaming.store(false);
+    far.join();
+    QVERIFY2(fastest < 50, qPrintable(QString("fastest close %1 ms").arg(fastest)));
+}
+
+QTEST_GUILESS_MAIN(TestSerialPort)
+#include "tst_serialport.moc"
