@@ -1,0 +1,122 @@
+#include "protocol/win32serialdevice.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+std::unique_ptr<SerialDevice> createSerialDevice(const SerialSettings &settings)
+{
+    return std::make_unique<Win32SerialDevice>(settings);
+}
+
+Win32SerialDevice::Win32SerialDevice(const SerialSettings &settings)
+    : settings(settings), handle(INVALID_HANDLE_VALUE),
+      wakeEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr))
+{
+}
+
+Win32SerialDevice::~Win32SerialDevice()
+{
+    close();
+    if (wakeEvent != nullptr)
+        CloseHandle(wakeEvent);
+}
+
+// "COM1" to "COM4" need no "\\.\" prefix; only COM10 and up would.
+SerialOpenResult Win32SerialDevice::open()
+{
+    SerialOpenResult result;
+    if (isOpen() || settings.portNumber < 1 || settings.portNumber > 4)
+        return result;
+    const std::string name = "COM" + std::to_string(settings.portNumber);
+    handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+    if (!isOpen())
+        return result;
+    lostDevice = false;
+    result.opened = true;
+    result.timeoutsSet = applyTimeouts();
+    result.lineSet = applyLineSettings();
+    return result;
+}
+
+bool Win32SerialDevice::isOpen() const
+{
+    return handle != INVALID_HANDLE_VALUE;
+}
+
+// A read returns at once with the bytes already received; with none it waits
+// at most 1 ms for the first. Writes have no time-out.
+bool Win32SerialDevice::applyTimeouts()
+{
+    COMMTIMEOUTS timeouts = {};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+    timeouts.ReadTotalTimeoutConstant = 1;
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutConstant = 0;
+    return SetCommTimeouts(handle, &timeouts) != 0;
+}
+
+// Built from zero, the port's previous settings unread: binary mode, no
+// parity checking of input, no flow control of any kind, DTR and RTS off,
+// no abort on error.
+bool Win32SerialDevice::applyLineSettings()
+{
+    DCB dcb;
+    std::memset(&dcb, 0, sizeof dcb);
+    dcb.DCBlength = sizeof dcb;
+    dcb.BaudRate = static_cast<DWORD>(settings.baudRate);
+    dcb.fBinary = TRUE;
+    dcb.Parity = static_cast<BYTE>(settings.parity); // NOPARITY, ODDPARITY, EVENPARITY
+    dcb.StopBits = settings.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
+    dcb.ByteSize = static_cast<BYTE>(settings.dataBits);
+    return SetCommState(handle, &dcb) != 0;
+}
+
+void Win32SerialDevice::close()
+{
+    if (isOpen())
+        CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+    lostDevice = false;
+}
+
+int Win32SerialDevice::read(std::uint8_t *buffer, int maxLength)
+{
+    if (!isOpen()) {
+        waitForWake();
+        return -1;
+    }
+    DWORD count = 0;
+    if (!ReadFile(handle, buffer, static_cast<DWORD>(maxLength), &count, nullptr)) {
+        // With these time-outs a read fails only when the port has gone,
+        // as when a USB adapter is pulled.
+        lostDevice = true;
+        return -1;
+    }
+    return static_cast<int>(count);
+}
+
+bool Win32SerialDevice::write(const std::uint8_t *data, int length)
+{
+    DWORD written = 0;
+    return isOpen() && WriteFile(handle, data, static_cast<DWORD>(length), &written, nullptr) != 0;
+}
+
+// A closed port is retried by the caller; this keeps its loop from spinning.
+void Win32SerialDevice::waitForWake()
+{
+    if (wakeEvent != nullptr)
+        WaitForSingleObject(wakeEvent, IdleWaitMs);
+    else
+        Sleep(IdleWaitMs);
+}
+
+// An open port needs no wake-up: its reads wait 1 ms at most.
+void Win32SerialDevice::wake()
+{
+    if (wakeEvent != nullptr)
+        SetEvent(wakeEvent);
+}
