@@ -126,8 +126,9 @@ PosixSerialDevice::~PosixSerialDevice()
 
 SerialOpenResult PosixSerialDevice::open()
 {
+    close();
     SerialOpenResult result;
-    if (fd >= 0 || path.empty())
+    if (path.empty())
         return result;
     // Non-blocking, so that neither the open nor a read waits for carrier.
     fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -169,8 +170,12 @@ bool PosixSerialDevice::applyLineSettings()
 
 void PosixSerialDevice::close()
 {
-    if (fd >= 0)
+    if (fd >= 0) {
+        // A pseudo-terminal keeps the flag past the last close while its
+        // master stays open, which would lock out the next opener.
+        ioctl(fd, TIOCNXCL);
         ::close(fd);
+    }
     fd = -1;
     lostDevice = false;
 }

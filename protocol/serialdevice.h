@@ -35,8 +35,8 @@ public:
 
     // Opens the port of the settings given at creation, for exclusive use,
     // and applies time-outs and line settings; raw bytes always pass
-    // unchanged, even where the framing is rejected. Callable again after
-    // close() to reopen the same port.
+    // unchanged, even where the framing is rejected. Callable again, after
+    // a hang-up for instance, to reopen the same port.
     virtual SerialOpenResult open() = 0;
     virtual bool isOpen() const = 0;
     // Returns at once with the bytes already received (at most maxLength).

@@ -26,8 +26,9 @@ Win32SerialDevice::~Win32SerialDevice()
 // "COM1" to "COM4" need no "\\.\" prefix; only COM10 and up would.
 SerialOpenResult Win32SerialDevice::open()
 {
+    close();
     SerialOpenResult result;
-    if (isOpen() || settings.portNumber < 1 || settings.portNumber > 4)
+    if (settings.portNumber < 1 || settings.portNumber > 4)
         return result;
     const std::string name = "COM" + std::to_string(settings.portNumber);
     handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,

@@ -11,8 +11,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -130,6 +134,19 @@ double cpuMsWhileSleeping(int ms)
     return processCpuMs() - before;
 }
 
+// Whether the terminal at `path` is held for exclusive use: another opener
+// is refused, or, being root and let in all the same, sees the flag set.
+bool heldExclusively(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EBUSY;
+    int exclusive = 0;
+    const bool flagged = ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+    ::close(fd);
+    return flagged;
+}
+
 } // namespace
 
 class TestSerialPort : public QObject
@@ -142,6 +159,7 @@ private slots:
     void replyInPiecesArrivesInOrder();
     void reopeningAnOpenLinkMovesToTheNewPort();
     void frameLeftInTxQueueGoesOutOnTheNextLink();
+    void portIsHeldExclusivelyUntilClosed();
     void missingPortLogsOnceAndFailsEachFrame();
     void portPluggedInAfterConnectIsPickedUp();
     void lineIsRawEvenWhenFramingIsRejected_data();
@@ -239,6 +257,20 @@ void TestSerialPort::frameLeftInTxQueueGoesOutOnTheNextLink()
     protocol.openPort();
     QCOMPARE(second.read(readRequest.size(), 2000), readRequest);
     QCOMPARE(first.readFor(50), QByteArray());
+}
+
+// Reconnecting to the same port must find it free again.
+void TestSerialPort::portIsHeldExclusivelyUntilClosed()
+{
+    PtyPair line;
+    Protocol protocol;
+    useDevice(protocol, 1, line.slaveName());
+    for (int connection = 0; connection < 2; ++connection) {
+        protocol.openPort();
+        QVERIFY(heldExclusively(line.slaveName()));
+        protocol.closePort();
+        QVERIFY(!heldExclusively(line.slaveName()));
+    }
 }
 
 void TestSerialPort::missingPortLogsOnceAndFailsEachFrame()
