@@ -1,0 +1,237 @@
+// The real master, with its tick thread and serial link, against the virtual
+// board on a pseudo-terminal: values arrive decoded, writes change the
+// board, and each misbehaviour of the line shows as its status text.
+#include "app/timer.h"
+#include "boardcodes.h"
+#include "boardprocess.h"
+#include "device/modbusmaster.h"
+
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QString restartMessage =
+    QStringLiteral("Data has been succesfully saved. The QX57 board is now restarting...");
+
+// Lives in the test's thread, so the master's signals from the tick thread
+// arrive queued, as they do in the window.
+class Recorder : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Recorder(ModbusMaster &m)
+    {
+        connect(&m, &ModbusMaster::I_Values, this, [this](QStringList l) { currents = l; });
+        connect(&m, &ModbusMaster::P_Values, this, [this](QStringList l) { powers = l; });
+        connect(&m, &ModbusMaster::V_Values, this, [this](QStringList l) { voltages = l; });
+        connect(&m, &ModbusMaster::Freq_Values, this, [this](QStringList l) { frequency = l; });
+        connect(&m, &ModbusMaster::R_Values, this, [this](QStringList l) { sensitivities = l; });
+        connect(&m, &ModbusMaster::K_Values, this, [this](QStringList l) { coefficients = l; });
+        connect(&m, &ModbusMaster::Reg_Values, this, [this](QStringList l) { registration = l; });
+        connect(&m, &ModbusMaster::Mode_Value, this, [this](int i) { mode = i; });
+        connect(&m, &ModbusMaster::AvgTime_Value, this, [this](QString s) { periods = s; });
+        connect(&m, &ModbusMaster::defaultConfig, this, [this](int i) { runningMode = i; });
+        connect(&m, &ModbusMaster::isOnline, this, [this](bool b) { online << b; });
+        connect(&m, &ModbusMaster::modbusOKMessage, this, [this](QString s) { messages << s; });
+        connect(&m, &Modbus::setModbusInfo, this, [this](QString s) { statuses << s; });
+    }
+
+    QStringList currents, powers, voltages, frequency, sensitivities, coefficients, registration;
+    QStringList messages, statuses;
+    QList<bool> online;
+    int mode = -1;
+    int runningMode = -1;
+    QString periods;
+};
+
+// Board, master and tick thread, stopped in order whatever the test does.
+class Rig
+{
+public:
+    bool start(const QStringList &boardArguments = {}, const QString &timeoutMs = "300")
+    {
+        if (!board.start(boardArguments))
+            return false;
+        qputenv("QX57RV_COM4", board.linkPath().toLocal8Bit());
+        master.setNewScanRate("40");
+        master.setNewResponseTimeout(timeoutMs);
+        timer.start();
+        return true;
+    }
+    void connectOn(int tab)
+    {
+        master.tabChanged(tab);
+        master.openConnection();
+    }
+    ~Rig()
+    {
+        timer.requestStop();
+        timer.wait();
+        master.closeConnection();
+    }
+
+    BoardProcess board;
+    ModbusMaster master;
+    Recorder seen{master};
+    Timer timer{&master};
+};
+
+bool allEqual(const QStringList &list, const QString &value, int count)
+{
+    return list.size() == count && list.count(value) == count;
+}
+
+} // namespace
+
+class TestMasterOnBoard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void measurementValuesArriveDecoded()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.connectOn(ModbusMaster::MeasurementTab);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.frequency.size() == 1 &&
+                                     rig.seen.frequency.first() != QLatin1String("0.00000"),
+                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.currents.size() == 12 &&
+                                     !rig.seen.currents.contains("0.00000"),
+                                 10000);
+        // The board's sensors sit near their nominal currents; sensor 1 at 1.5 A.
+        const double first = rig.seen.currents.first().toDouble();
+        QVERIFY2(first > 1.3 && first < 1.7, qPrintable(rig.seen.currents.first()));
+        QCOMPARE(rig.seen.currents.first().section('.', 1).size(), 5);
+        QCOMPARE(rig.seen.powers.size(), 12);
+        QCOMPARE(rig.seen.voltages.size(), 3);
+        const double hz = rig.seen.frequency.first().toDouble();
+        QVERIFY2(hz > 49.0 && hz < 51.0, qPrintable(rig.seen.frequency.first()));
+        QVERIFY(rig.seen.statuses.contains("<font color='Blue'>Read OK</font>"));
+        QVERIFY(rig.seen.online.contains(true));
+    }
+
+    void savedSensitivityIsReadBack()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.connectOn(ModbusMaster::SettingsTab);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.sensitivities.size() == 12, 10000);
+        rig.master.setSens("150");
+        rig.master.saveSensitivity();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.messages.value(0), restartMessage, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(allEqual(rig.seen.sensitivities, "150", 12), 10000);
+    }
+
+    void savedConfigurationIsReadBack()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.connectOn(ModbusMaster::SettingsTab);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.seen.periods.isEmpty(), 10000);
+        const int otherMode = rig.seen.mode == 1 ? 0 : 1;
+        rig.master.setNewMode(otherMode == 1 ? "AC" : "DC");
+        rig.master.setNewAvgTime("77");
+        rig.master.saveCfg();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.periods, QStringLiteral("77"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.mode, otherMode, 10000);
+    }
+
+    void resetBringsFactoryDefaultsBack()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.connectOn(ModbusMaster::SettingsTab);
+        rig.master.setSens("321");
+        rig.master.saveSensitivity();
+        QTRY_VERIFY_WITH_TIMEOUT(allEqual(rig.seen.sensitivities, "321", 12), 10000);
+        rig.seen.messages.clear();
+        rig.master.resetToDefault();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.messages.size(), 1, 10000);
+        QCOMPARE(rig.seen.messages.first(), restartMessage);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.runningMode, 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.seen.sensitivities.contains("321"), 10000);
+    }
+
+    void coefficientCommandChangesTheCoefficient()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.connectOn(ModbusMaster::CalibrationTab);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.coefficients.size() == 15 &&
+                                     rig.seen.coefficients.at(4) != QLatin1String("0.0000"),
+                                 10000);
+        const QString before = rig.seen.coefficients.at(4);
+        // Ten times the current the sensor measures: the coefficient must move.
+        rig.master.setICal_5(QString::number(10.0 * rig.seen.currents.value(4).toDouble()));
+        rig.master.calcI5Coef();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.coefficients.at(4) != before, 10000);
+        QVERIFY(rig.seen.messages.isEmpty()); // never on the Calibration tab
+    }
+
+    void registrationDataIsReadBack()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.connectOn(ModbusMaster::RegisterTab);
+        rig.master.setSerialNumber_1("240115");
+        rig.master.setSerialNumber_2("7");
+        rig.master.setFirmwareVersion_1("1");
+        rig.master.setFirmwareVersion_2("23");
+        rig.master.setConfigurationCode("42");
+        rig.master.saveRegData();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.registration,
+                                  (QStringList{"240115007", "1023", "42"}), 10000);
+        QCOMPARE(rig.seen.messages.value(0), restartMessage);
+    }
+
+    void faultSwitchesShowTheirStatus_data()
+    {
+        QTest::addColumn<QStringList>("fault");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("dropped") << QStringList{"--drop", "1"} << "Response timout!";
+        QTest::newRow("bad CRC") << QStringList{"--bad-crc", "1"} << "Error in CRC!";
+        QTest::newRow("wrong slave") << QStringList{"--wrong-slave", "1"} << "Response timout!";
+        QTest::newRow("exception 2") << QStringList{"--exception", "1:2"}
+                                     << "Illegal data address!";
+        QTest::newRow("exception 6") << QStringList{"--exception", "1:6"} << "Slave device busy!";
+        QTest::newRow("late") << QStringList{"--late", "1:600"} << "Response timout!";
+        QTest::newRow("garbage") << QStringList{"--garbage", "1"} << "Response timout!";
+    }
+
+    void faultSwitchesShowTheirStatus()
+    {
+        QFETCH(QStringList, fault);
+        QFETCH(QString, status);
+        Rig rig;
+        QVERIFY(rig.start(fault));
+        rig.connectOn(ModbusMaster::ConnectionTab);
+        const QString red = "<font color='Red'>" + status + "</font>";
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(red), 10000);
+        QVERIFY(!rig.seen.statuses.contains("<font color='Blue'>Read OK</font>"));
+    }
+
+    void splitRepliesStillArrive()
+    {
+        Rig rig;
+        QVERIFY(rig.start({"--split", "1:5"}));
+        rig.connectOn(ModbusMaster::ConnectionTab);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains("<font color='Blue'>Read OK</font>"),
+                                 10000);
+    }
+
+    void silentBoardIsShownOffline()
+    {
+        Rig rig;
+        QVERIFY(rig.start({"--drop", "1"}, "100"));
+        rig.connectOn(ModbusMaster::MeasurementTab);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.online.contains(false), 20000);
+        QVERIFY(!rig.seen.online.contains(true));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMasterOnBoard)
+#include "tst_masteronboard.moc"
