@@ -1,0 +1,213 @@
+// Calibration commands on the wire: reference values as Float32 block
+// writes, offset commands as guarded sequences, all on the Calibration tab.
+#include "boardcodes.h"
+#include "device/modbusmaster.h"
+#include "support/debuglog.h"
+#include "support/enginedriver.h"
+#include "support/registerimage.h"
+#include "support/wireframes.h"
+
+#include <QLocale>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QString writeOk = QStringLiteral("<font color='Blue'>Write OK</font>");
+const QString read25 = QStringLiteral("01030000001845C0"); // 0, 24
+const QString read26 = QStringLiteral("010303B7000FB5AC"); // 951, 15
+
+void applyEdits(ModbusMaster &master, const QStringList &edits)
+{
+    for (const QString &edit : edits) {
+        const int at = edit.indexOf(QLatin1Char('='));
+        const QByteArray slot = edit.left(at).toLatin1();
+        QVERIFY2(
+            QMetaObject::invokeMethod(&master, slot.constData(), Q_ARG(QString, edit.mid(at + 1))),
+            slot.constData());
+    }
+}
+
+// A master on the Calibration tab, connected, with read 25 answered.
+struct CalibrationTabFixture
+{
+    CalibrationTabFixture() : driver(master)
+    {
+        master.tabChanged(ModbusMaster::CalibrationTab);
+        driver.connect();
+    }
+    QStringList serve(int count) { return WireFrames::hex(driver.serve(board, count)); }
+    // Serves requests until a block write has gone out; returns it.
+    QString nextBlockWrite()
+    {
+        for (int i = 0; i < 10; ++i) {
+            const QString frame = serve(1).value(0);
+            if (frame.startsWith(QLatin1String("0110")))
+                return frame;
+        }
+        return {};
+    }
+
+    ModbusMaster master;
+    EngineDriver driver;
+    RegisterImage board;
+    QSignalSpy info{&master, &Modbus::setModbusInfo};
+    QSignalSpy message{&master, &ModbusMaster::modbusOKMessage};
+};
+
+} // namespace
+
+class TestCalibration : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void coefficientCommands_data();
+    void coefficientCommands();
+    void offsetCommands_data();
+    void offsetCommands();
+    void calcV3CoefLogsBeforeSending();
+    void referenceValuesUseTheDefaultLocale();
+};
+
+void TestCalibration::initTestCase()
+{
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(WireFrames::hex(WireFrames::singleWrite(100, 10)), QStringLiteral("01060064000A4812"));
+}
+
+void TestCalibration::cleanup()
+{
+    QLocale::setDefault(QLocale::c());
+}
+
+void TestCalibration::coefficientCommands_data()
+{
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QStringList>("frames");
+
+    const QString i5 = QStringLiteral("011003F800020440200000FDB7"); // 1016: 2.5
+    // 1008, 24 registers: sensor 5 holds 2.5, the others 0.0.
+    const QString zero = QStringLiteral("00000000");
+    const QString allCurrents = QStringLiteral("011003F0001830") + zero.repeated(4) +
+                                QStringLiteral("40200000") + zero.repeated(7) +
+                                QStringLiteral("52AD");
+    const QString allVoltages = // 1032: 500.0, 500.0, 24.0
+        QStringLiteral("0110040800060C43FA000043FA000041C00000621A");
+
+    QTest::newRow("sensor 5 alone: 0x4020 0x0000 in 1016-1017")
+        << QStringList{"setICal_5=2.5"} << QStringList{"calcI5Coef"} << QStringList{i5};
+    QTest::newRow("sensor 5, then all currents from 1008")
+        << QStringList{"setICal_5=2.5"} << QStringList{"calcI5Coef", "calcCurrentCoefs"}
+        << QStringList{i5, allCurrents};
+    QTest::newRow("sensor 12 negative")
+        << QStringList{"setICal_12=-1.25"} << QStringList{"calcI12Coef"}
+        << QStringList{"01100406000204BFA0000064B3"};
+    QTest::newRow("unreadable reference is 0.0")
+        << QStringList{"setICal_1=abc"} << QStringList{"calcI1Coef"}
+        << QStringList{"011003F000020400000000E81B"};
+    QTest::newRow("all voltages, defaults")
+        << QStringList{} << QStringList{"calcVoltageCoefs"} << QStringList{allVoltages};
+    QTest::newRow("voltage 2, then all voltages from 1032")
+        << QStringList{} << QStringList{"calcV2Coef", "calcVoltageCoefs"}
+        << QStringList{"0110040A00020443FA000074A5", allVoltages};
+    QTest::newRow("voltage 3") << QStringList{"setVCal_3=230.5"} << QStringList{"calcV3Coef"}
+                               << QStringList{"0110040C000204436680005561"};
+}
+
+void TestCalibration::coefficientCommands()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(QStringList, commands);
+    QFETCH(QStringList, frames);
+
+    CalibrationTabFixture f;
+    QCOMPARE(f.serve(1), QStringList{read25});
+    applyEdits(f.master, edits);
+    QStringList sent;
+    for (const QString &command : commands) {
+        QVERIFY(QMetaObject::invokeMethod(&f.master, command.toLatin1().constData()));
+        sent.append(f.nextBlockWrite());
+        QCOMPARE(f.info.last().at(0).toString(), writeOk);
+    }
+    QCOMPARE(sent, frames);
+    QCOMPARE(f.message.count(), 0);
+}
+
+void TestCalibration::offsetCommands_data()
+{
+    QTest::addColumn<QByteArray>("slot");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("current offsets")
+        << QByteArray("calcIOffsets") << 919 << int(BoardCodes::offsetCodeI);
+    QTest::newRow("voltage 1 offset")
+        << QByteArray("calcV1Offset") << 920 << int(BoardCodes::offsetCodeV1);
+    QTest::newRow("voltage 2 offset")
+        << QByteArray("calcV2Offset") << 921 << int(BoardCodes::offsetCodeV2);
+    QTest::newRow("voltage 3 offset")
+        << QByteArray("calcV3Offset") << 922 << int(BoardCodes::offsetCodeV3);
+    QTest::newRow("voltage offsets")
+        << QByteArray("calcVOffsets") << 922 << int(BoardCodes::offsetCodeV3);
+}
+
+// Access code to 924, command code to the command register, 1 to 924; on
+// the Calibration tab no write brings the restart message.
+void TestCalibration::offsetCommands()
+{
+    QFETCH(QByteArray, slot);
+    QFETCH(int, address);
+    QFETCH(int, code);
+
+    CalibrationTabFixture f;
+    QCOMPARE(f.serve(1), QStringList{read25});
+    QVERIFY(QMetaObject::invokeMethod(&f.master, slot.constData()));
+
+    const QStringList expected{
+        read26, WireFrames::hex(WireFrames::singleWrite(924, BoardCodes::unlockCode)),
+        WireFrames::hex(WireFrames::singleWrite(address, code)),
+        QStringLiteral("0106039C00018860")};
+    QCOMPARE(f.serve(4), expected);
+    const QStringList writeTexts{f.info.at(f.info.count() - 3).at(0).toString(),
+                                 f.info.at(f.info.count() - 2).at(0).toString(),
+                                 f.info.last().at(0).toString()};
+    QCOMPARE(writeTexts, (QStringList{writeOk, writeOk, writeOk}));
+    QCOMPARE(f.message.count(), 0);
+}
+
+void TestCalibration::calcV3CoefLogsBeforeSending()
+{
+    ModbusMaster master;
+    EngineDriver driver(master);
+    master.tabChanged(ModbusMaster::CalibrationTab);
+    {
+        DebugLog log;
+        master.calcV3Coef();
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY2(log.lines.at(0).startsWith(QLatin1String("SENDING: ")),
+                 qPrintable(log.lines.at(0)));
+        QCOMPARE(log.lines.at(0).mid(9).trimmed(), QStringLiteral("24"));
+    }
+    driver.tick(50);
+    QVERIFY(driver.takeTx().isEmpty());
+
+    // Staged all the same: once connected the constant goes out.
+    driver.connect();
+    QCOMPARE(WireFrames::hex(driver.tickUntilSent()), QStringLiteral("0110040C00020441C00000D53A"));
+}
+
+void TestCalibration::referenceValuesUseTheDefaultLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ModbusMaster master;
+    master.setICal_1(QStringLiteral("2,5"));
+    master.setVCal_2(QStringLiteral("230,5"));
+    QCOMPARE(master.iCalValues.at(0), 2.5f);
+    QCOMPARE(master.vCalValues.at(1), 230.5f);
+}
+
+QTEST_GUILESS_MAIN(TestCalibration)
+#include "tst_calibration.moc"
