@@ -1,0 +1,533 @@
+#include "device/modbusmaster.h"
+#include "passwordsetting.h"
+#include "ui/calibrationtab.h"
+#include "ui/connectiontab.h"
+#include "ui/mainwindow.h"
+#include "ui/mycheckbox.h"
+#include "ui/registertab.h"
+#include "ui/settingstab.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+// Waits for the next modal dialog and hands it to `act`, which must close
+// it. Polls while it lives, so a dialog that opens late is answered too.
+class ModalAnswerer : public QObject
+{
+public:
+    explicit ModalAnswerer(std::function<void(QWidget *)> act) : act(std::move(act))
+    {
+        connect(&poll, &QTimer::timeout, this, &ModalAnswerer::check);
+        poll.start(10);
+    }
+    int answered = 0;
+
+private:
+    void check()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal == nullptr)
+            return;
+        poll.stop();
+        ++answered;
+        act(modal);
+    }
+    std::function<void(QWidget *)> act;
+    QTimer poll;
+};
+
+// Answers the login prompt: types `text` and accepts, or cancels.
+void answerLogin(QWidget *modal, const QString &text, bool accept)
+{
+    auto *dialog = qobject_cast<QInputDialog *>(modal);
+    if (dialog == nullptr) {
+        modal->close();
+        QFAIL("the login prompt is not an input dialog");
+    }
+    QCOMPARE(dialog->windowTitle(), QString("Login"));
+    QCOMPARE(dialog->labelText(), QString("Calibration password:"));
+    QCOMPARE(dialog->textEchoMode(), QLineEdit::Password);
+    QCOMPARE(dialog->textValue(), QString());
+    dialog->setTextValue(text);
+    accept ? dialog->accept() : dialog->reject();
+}
+
+QAction *actionByText(MainWindow &window, const QString &text)
+{
+    for (QAction *action : window.findChildren<QAction *>()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+template <typename T> T *childByTip(QWidget *parent, const QString &tip)
+{
+    for (T *child : parent->findChildren<T *>()) {
+        if (child->toolTip() == tip)
+            return child;
+    }
+    return nullptr;
+}
+
+QTabWidget *tabsOf(MainWindow &window)
+{
+    return qobject_cast<QTabWidget *>(window.centralWidget());
+}
+
+QLabel *runningModeLabel(MainWindow &window)
+{
+    return childByTip<QLabel>(&window, "Running [Offline|Default|Configuration]");
+}
+
+template <typename Range> QList<QWidget *> widgets(const Range &range)
+{
+    QList<QWidget *> list;
+    for (QWidget *widget : range)
+        list << widget;
+    return list;
+}
+
+QList<QWidget *> pcFields(ConnectionTab *page)
+{
+    QList<QWidget *> fields;
+    for (const char *tip :
+         {"Current communication port", "Slave ID Address", "Current baud rate",
+          "Number of data bits", "Current parity", "Number of stopbits",
+          "Scan rate: period of modbus polls (in milliseconds)",
+          "Response timeout: waiting period for slave response (in milliseconds)"})
+        fields << childByTip<QWidget>(page, tip);
+    return fields;
+}
+
+QList<QWidget *> armedButtons(CalibrationTab *page)
+{
+    QList<QWidget *> buttons{page->findChild<QWidget *>("calibrateAll")};
+    for (int n = 1; n <= 12; ++n)
+        buttons << page->findChild<QWidget *>(QString("calibrateNow%1").arg(n));
+    return buttons;
+}
+
+// The groups of controls that a connection may switch, by page.
+QList<QWidget *> controlGroup(MainWindow &window, const QString &name)
+{
+    auto *connection = window.findChild<ConnectionTab *>();
+    auto *settings = window.findChild<SettingsTab *>();
+    auto *calibration = window.findChild<CalibrationTab *>();
+    auto *registration = window.findChild<RegisterTab *>();
+    std::map<QString, QList<QWidget *>> groups;
+    groups["board fields"] = {connection->newUnitIdEdit,   connection->newBaudRateCombo,
+                              connection->newParityCombo,  connection->newStopBitsCombo,
+                              connection->delayBeforeEdit, connection->delayAfterEdit};
+    groups["save comm data"] = {connection->saveCommButton};
+    groups["disconnect and reconnect buttons"] = {connection->disconnectButton,
+                                                  connection->reconnectButton};
+    groups["connect button"] = {connection->connectButton};
+    groups["pc fields"] = pcFields(connection);
+    groups["sensitivity fields"] = widgets(settings->newSensFields);
+    groups["mode, set-all and periods"] = {settings->modeSelector, settings->setAllSensField,
+                                           settings->periodsField};
+    groups["settings buttons"] = {settings->saveSensitivityButton, settings->resetToDefaultsButton,
+                                  settings->saveCfgButton};
+    groups["calibration boxes"] = widgets(calibration->rowBoxes) << calibration->allSensorsBox;
+    groups["calibration fields"] = widgets(calibration->iCalFields)
+                                   << calibration->setAllICalsField;
+    groups["voltage field and coefficient"] = {calibration->vCalField,
+                                               calibration->calculateCoefficientButton};
+    groups["offset buttons"] = {calibration->calculateIOffsetsButton,
+                                calibration->calculateOffsetButton};
+    groups["armed calibration buttons"] = armedButtons(calibration);
+    groups["register fields and save"] = {
+        registration->serialDateEdit,        registration->serialSequenceEdit,
+        registration->firmwareDateEdit,      registration->firmwareSequenceEdit,
+        registration->configurationCodeEdit, registration->saveButton};
+    return groups.at(name);
+}
+
+QString describe(QWidget *widget)
+{
+    if (widget == nullptr)
+        return "missing widget";
+    return QString("%1 '%2'").arg(widget->metaObject()->className(), widget->toolTip());
+}
+
+bool builtWithShippedPassword()
+{
+    return QCryptographicHash::hash("64039", QCryptographicHash::Sha256).toHex() ==
+           QByteArray(QX57RV_PASSWORD_SHA256);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void layoutOfTheWindow();
+    void login_data();
+    void login();
+    void connectionSwitchesControls_data();
+    void connectionSwitchesControls();
+    void connectionSwitchesActions_data();
+    void connectionSwitchesActions();
+    void disconnectResetsPages();
+    void runningMode_data();
+    void runningMode();
+    void onlineIndication();
+    void statusLabelsFollowMaster();
+    void currentTabReachesMaster();
+    void modbusOKMessageOpensBox();
+    void exitClosesWindow();
+};
+
+// Connect opens COM4; it must find no device, so nothing real is touched.
+void TestMainWindow::initTestCase()
+{
+    qputenv("QX57RV_COM4", "/nonexistent/qx57rv-test-port");
+}
+
+void TestMainWindow::layoutOfTheWindow()
+{
+    ModbusMaster master;
+    MainWindow window(&master);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QTabWidget *tabs = tabsOf(window);
+    QVERIFY(tabs != nullptr);
+    // The master polls by these indexes.
+    const QStringList titles{"Measurement", "Settings", "Calibration", "Register Data",
+                             "Connection"};
+    QCOMPARE(tabs->count(), titles.size());
+    for (int i = 0; i < titles.size(); ++i)
+        QCOMPARE(tabs->tabText(i), titles.at(i));
+    QCOMPARE(tabs->widget(ModbusMaster::ConnectionTab), window.findChild<ConnectionTab *>());
+    QCOMPARE(tabs->widget(ModbusMaster::RegisterTab), window.findChild<RegisterTab *>());
+
+    // Pictures come from the compiled-in resources.
+    QVERIFY(!window.windowIcon().pixmap(32, 32).isNull());
+    for (const char *text :
+         {"&Login", "&Connect", "&Disconnect", "&Reconnect", "E&xit", "&About"}) {
+        QAction *action = actionByText(window, text);
+        QVERIFY2(action != nullptr, text);
+        QVERIFY2(!action->icon().pixmap(24, 24).isNull(), text);
+    }
+
+    QCOMPARE(window.statusBar()->currentMessage(), QString("Ready"));
+    QLabel *modbus = childByTip<QLabel>(&window, "Modbus protocol info");
+    QLabel *mode = runningModeLabel(window);
+    QLabel *connection = childByTip<QLabel>(&window, "Connection info");
+    QCOMPARE(modbus->text(), QString());
+    QCOMPARE(mode->text(), QString("Offline"));
+    QCOMPARE(connection->text(), QString("No connection"));
+    QVERIFY(modbus->x() < mode->x());
+    QVERIFY(mode->x() < connection->x());
+}
+
+void TestMainWindow::login_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<bool>("granted");
+
+    QTest::newRow("cancelled") << "64039" << false << false;
+    QTest::newRow("empty") << "" << true << false;
+    QTest::newRow("last digit off") << "64038" << true << false;
+    QTest::newRow("one digit more") << "640390" << true << false;
+    QTest::newRow("one digit less") << "6403" << true << false;
+    QTest::newRow("correct") << "64039" << true << true;
+}
+
+void TestMainWindow::login()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accept);
+    QFETCH(bool, granted);
+    if (granted && !builtWithShippedPassword())
+        QSKIP("built with another calibration password");
+
+    ModbusMaster master;
+    MainWindow window(&master);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ModalAnswerer answerer([&](QWidget *modal) { answerLogin(modal, typed, accept); });
+
+    window.loginAdmin();
+
+    QCOMPARE(answerer.answered, 1);
+    QCOMPARE(actionByText(window, "&Login")->isEnabled(), !granted);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr); // no message follows
+    // Select each tab as the user does, by clicking its title.
+    QTabWidget *tabs = tabsOf(window);
+    QTabBar *bar = tabs->tabBar();
+    const QList<int> protectedTabs{ModbusMaster::SettingsTab, ModbusMaster::CalibrationTab,
+                                   ModbusMaster::RegisterTab};
+    for (int index = 0; index < tabs->count(); ++index) {
+        tabs->setCurrentIndex(ModbusMaster::MeasurementTab);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        const bool selectable = granted || !protectedTabs.contains(index);
+        QCOMPARE(tabs->currentIndex() == index, selectable);
+        QCOMPARE(tabs->isTabEnabled(index), selectable);
+    }
+}
+
+void TestMainWindow::connectionSwitchesControls_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("atStart");
+    QTest::addColumn<bool>("connected");
+
+    QTest::newRow("connection: board fields") << "board fields" << false << true;
+    QTest::newRow("connection: save comm data") << "save comm data" << false << true;
+    QTest::newRow("connection: disconnect and reconnect")
+        << "disconnect and reconnect buttons" << false << true;
+    QTest::newRow("connection: connect") << "connect button" << true << false;
+    QTest::newRow("connection: pc side untouched") << "pc fields" << true << true;
+    QTest::newRow("settings: sensitivities") << "sensitivity fields" << false << true;
+    QTest::newRow("settings: mode, set-all, periods")
+        << "mode, set-all and periods" << false << true;
+    QTest::newRow("settings: buttons") << "settings buttons" << false << true;
+    QTest::newRow("calibration: check boxes") << "calibration boxes" << false << true;
+    QTest::newRow("calibration: constants") << "calibration fields" << false << true;
+    QTest::newRow("calibration: voltage constant and coefficient")
+        << "voltage field and coefficient" << false << true;
+    QTest::newRow("calibration: offsets") << "offset buttons" << false << true;
+    QTest::newRow("calibration: armed buttons untouched")
+        << "armed calibration buttons" << false << false;
+    QTest::newRow("register: fields and save") << "register fields and save" << false << true;
+}
+
+void TestMainWindow::connectionSwitchesControls()
+{
+    QFETCH(QString, group);
+    QFETCH(bool, atStart);
+    QFETCH(bool, connected);
+
+    ModbusMaster master;
+    MainWindow window(&master);
+    const QList<QWidget *> controls = controlGroup(window, group);
+    QVERIFY(!controls.isEmpty());
+    auto expectEnabled = [&](bool enabled, const char *when) {
+        for (QWidget *control : controls) {
+            QVERIFY2(control != nullptr && control->isEnabled() == enabled,
+                     qPrintable(describe(control) + " " + when));
+        }
+    };
+
+    expectEnabled(atStart, "at start");
+    window.connectBoard();
+    expectEnabled(connected, "connected");
+    window.disconnectBoard();
+    expectEnabled(atStart, "after disconnecting");
+    window.reconnectBoard();
+    expectEnabled(connected, "reconnected");
+    window.disconnectBoard();
+}
+
+void TestMainWindow::connectionSwitchesActions_data()
+{
+    QTest::addColumn<bool>("fromPage");
+    QTest::newRow("tool bar and menu actions") << false;
+    QTest::newRow("connection page buttons") << true;
+}
+
+void TestMainWindow::connectionSwitchesActions()
+{
+    QFETCH(bool, fromPage);
+
+    ModbusMaster master;
+    MainWindow window(&master);
+    auto *page = window.findChild<ConnectionTab *>();
+    QAction *connect = actionByText(window, "&Connect");
+    QAction *disconnect = actionByText(window, "&Disconnect");
+    QAction *reconnect = actionByText(window, "&Reconnect");
+    auto expectConnected = [&](bool on) {
+        QCOMPARE(connect->isEnabled(), !on);
+        QCOMPARE(disconnect->isEnabled(), on);
+        QCOMPARE(reconnect->isEnabled(), on);
+        QCOMPARE(master.connected.load(), on);
+    };
+
+    expectConnected(false);
+    fromPage ? page->connectButton->click() : connect->trigger();
+    // The port cannot be opened; the window is connected all the same.
+    expectConnected(true);
+    fromPage ? page->reconnectButton->click() : reconnect->trigger();
+    expectConnected(true);
+    fromPage ? page->disconnectButton->click() : disconnect->trigger();
+    expectConnected(false);
+}
+
+void TestMainWindow::disconnectResetsPages()
+{
+    ModbusMaster master;
+    MainWindow window(&master);
+    auto *settings = window.findChild<SettingsTab *>();
+    auto *calibration = window.findChild<CalibrationTab *>();
+    auto *registration = window.findChild<RegisterTab *>();
+    window.connectBoard();
+    const QStringList sensitivities{"90", "91", "92", "93", "94",  "95",
+                                    "96", "97", "98", "99", "100", "101"};
+    emit master.R_Values(sensitivities);
+    emit master.Reg_Values({"210315042", "200101007", "555000111"});
+    emit master.defaultConfig(0);
+    QTest::keyClicks(calibration->iCalFields[4], "1.5"); // arms row 5
+    QVERIFY(settings->sensFilled);
+    QVERIFY(registration->filled);
+    QCOMPARE(calibration->rowBoxes[4]->checkState(), Qt::Checked);
+
+    window.disconnectBoard();
+
+    for (int i = 0; i < 12; ++i) {
+        QCOMPARE(settings->newSensFields[i]->text(), QString("0"));
+        QCOMPARE(master.sensitivities.at(i), 0);
+    }
+    QVERIFY(!settings->sensFilled);
+    QVERIFY(!registration->filled);
+    for (MyCheckBox *box : calibration->rowBoxes)
+        QCOMPARE(box->checkState(), Qt::Unchecked);
+    for (QWidget *button : armedButtons(calibration))
+        QVERIFY(!button->isEnabled());
+    // Emptied, not "Offline": the board did not go away, the user left it.
+    QCOMPARE(runningModeLabel(window)->text(), QString());
+
+    // The next connection fills the pages from the board again.
+    window.connectBoard();
+    emit master.R_Values(sensitivities);
+    emit master.Reg_Values({"220101001", "220202002", "666000222"});
+    QCOMPARE(settings->newSensFields[0]->text(), QString("90"));
+    QCOMPARE(master.sensitivities.at(0), 90);
+    QCOMPARE(registration->serialDateEdit->text(), QString("220101"));
+}
+
+void TestMainWindow::runningMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("configuration") << 0 << "Configuration";
+    QTest::newRow("default") << 1 << "<font color='Red'>Default</font>";
+    QTest::newRow("two") << 2 << "???";
+    QTest::newRow("negative") << -1 << "???";
+}
+
+void TestMainWindow::runningMode()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, text);
+
+    ModbusMaster master;
+    MainWindow window(&master);
+
+    emit master.defaultConfig(mode);
+
+    QCOMPARE(runningModeLabel(window)->text(), text);
+}
+
+void TestMainWindow::onlineIndication()
+{
+    ModbusMaster master;
+    MainWindow window(&master);
+    QLabel *label = runningModeLabel(window);
+    window.connectBoard();
+    emit master.defaultConfig(0);
+
+    emit master.isOnline(true);
+    QCOMPARE(label->text(), QString("Configuration"));
+    emit master.isOnline(false);
+    QCOMPARE(label->text(), QString("Offline"));
+    emit master.defaultConfig(1);
+    window.disconnectBoard();
+    QCOMPARE(label->text(), QString());
+}
+
+void TestMainWindow::statusLabelsFollowMaster()
+{
+    ModbusMaster master;
+    MainWindow window(&master);
+    QLabel *modbus = childByTip<QLabel>(&window, "Modbus protocol info");
+    QLabel *connection = childByTip<QLabel>(&window, "Connection info");
+
+    window.connectBoard();
+    QCOMPARE(connection->text(), QString("COM4: 19200-8-E-1"));
+    emit master.setModbusInfo("<font color='Blue'>Read OK</font>");
+    QCOMPARE(modbus->text(), QString("<font color='Blue'>Read OK</font>"));
+    window.disconnectBoard();
+    QCOMPARE(modbus->text(), QString());
+    QCOMPARE(connection->text(), QString("No connection"));
+}
+
+void TestMainWindow::currentTabReachesMaster()
+{
+    ModbusMaster master;
+    MainWindow window(&master);
+
+    tabsOf(window)->setCurrentIndex(ModbusMaster::ConnectionTab);
+    QCOMPARE(master.currentTab.load(), int(ModbusMaster::ConnectionTab));
+    tabsOf(window)->setCurrentIndex(ModbusMaster::MeasurementTab);
+    QCOMPARE(master.currentTab.load(), int(ModbusMaster::MeasurementTab));
+}
+
+void TestMainWindow::modbusOKMessageOpensBox()
+{
+    ModbusMaster master;
+    MainWindow window(&master);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString text = "Data has been succesfully saved. The QX57 board is now restarting...";
+    QString title, shown;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    ModalAnswerer answerer([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (box == nullptr) {
+            modal->close();
+            return;
+        }
+        title = box->windowTitle();
+        shown = box->text();
+        icon = box->icon();
+        buttons = box->buttons().size();
+        box->buttons().first()->click();
+    });
+
+    emit master.modbusOKMessage(text);
+
+    QCOMPARE(answerer.answered, 1);
+    QCOMPARE(title, QString("QX57RV Config - message"));
+    QCOMPARE(shown, text);
+    QCOMPARE(icon, QMessageBox::Information);
+    QCOMPARE(buttons, 1);
+}
+
+void TestMainWindow::exitClosesWindow()
+{
+    ModbusMaster master;
+    MainWindow window(&master);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    actionByText(window, "E&xit")->trigger();
+
+    QVERIFY(!window.isVisible());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

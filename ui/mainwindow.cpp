@@ -1,0 +1,319 @@
+#include "ui/mainwindow.h"
+
+#include "device/modbusmaster.h"
+#include "passwordsetting.h"
+#include "ui/calibrationtab.h"
+#include "ui/connectiontab.h"
+#include "ui/measurementtab.h"
+#include "ui/mycheckbox.h"
+#include "ui/registertab.h"
+#include "ui/settingstab.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QIcon>
+#include <QInputDialog>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+
+// The pictures live in a static library, whose resource object the linker
+// would drop unless something refers to it.
+static void initImages()
+{
+    Q_INIT_RESOURCE(images);
+}
+
+namespace {
+
+// Only the digest of the calibration password is compiled in.
+bool isCalibrationPassword(const QString &typed)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(typed.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return digest == QByteArray(QX57RV_PASSWORD_SHA256);
+}
+
+} // namespace
+
+MainWindow::MainWindow(ModbusMaster *master) : master(master)
+{
+    initImages();
+    createTabs();
+    createActions();
+    createMenus();
+    createToolBar();
+    createStatusBar();
+    wireSignals();
+
+    setCentralWidget(tabWidget);
+    setWindowTitle(tr("QX57RV Config - v0.6"));
+    setWindowIcon(QIcon(":/images/qx57.png"));
+}
+
+// The order of addTab fixes the tab numbers that the master polls by.
+void MainWindow::createTabs()
+{
+    measurementTab = new MeasurementTab(master, this, nullptr);
+    measurementTab->setStatusTip(tr("Measurement tab"));
+    settingsTab = new SettingsTab(master, this, nullptr);
+    settingsTab->setStatusTip(tr("Settings tab"));
+    calibrationTab = new CalibrationTab(master, this, nullptr);
+    calibrationTab->setStatusTip(tr("Calibration tab"));
+    connectionTab = new ConnectionTab(master, this, nullptr);
+    connectionTab->setStatusTip(tr("Connection tab"));
+    registerTab = new RegisterTab(master, this, nullptr);
+    registerTab->setStatusTip(tr("Register tab"));
+
+    tabWidget = new QTabWidget;
+    tabWidget->addTab(measurementTab, tr("Measurement"));
+    tabWidget->addTab(settingsTab, tr("Settings"));
+    tabWidget->addTab(calibrationTab, tr("Calibration"));
+    tabWidget->addTab(registerTab, tr("Register Data"));
+    tabWidget->addTab(connectionTab, tr("Connection"));
+}
+
+void MainWindow::createActions()
+{
+    loginAction = createAction(":/images/lock_open.png", tr("&Login"), QKeySequence(tr("Ctrl+L")),
+                               tr("Calibration Login"));
+    connectAction = createAction(":/images/connect.png", tr("&Connect"), QKeySequence(tr("Ctrl+C")),
+                                 tr("Connect QX57RV device"));
+    disconnectAction = createAction(":/images/disconnect.png", tr("&Disconnect"),
+                                    QKeySequence(tr("Ctrl+D")), tr("Disconnect QX57RV device"));
+    disconnectAction->setToolTip(tr("Disconnect QX57Rv device"));
+    disconnectAction->setEnabled(false);
+    reconnectAction = createAction(":/images/reconnect.png", tr("&Reconnect"),
+                                   QKeySequence(tr("Ctrl+R")), tr("Reconnect QX57RV device"));
+    reconnectAction->setEnabled(false);
+    exitAction = createAction(":/images/exit.png", tr("E&xit"), QKeySequence::Quit,
+                              tr("Exit QX57RV Config"));
+    aboutAction = createAction(":/images/help.png", tr("&About"), QKeySequence::HelpContents,
+                               tr("Show the Application's About box"));
+}
+
+QAction *MainWindow::createAction(const QString &icon, const QString &text,
+                                  const QKeySequence &shortcut, const QString &tip)
+{
+    auto *action = new QAction(QIcon(icon), text, this);
+    action->setShortcut(shortcut);
+    action->setStatusTip(tip);
+    action->setToolTip(tip);
+    return action;
+}
+
+void MainWindow::createMenus()
+{
+    fileMenu = menuBar()->addMenu(tr("&File"));
+    fileMenu->addAction(exitAction);
+
+    connectionMenu = menuBar()->addMenu(tr("&Connection"));
+    connectionMenu->addAction(connectAction);
+    connectionMenu->addAction(reconnectAction);
+    connectionMenu->addAction(disconnectAction);
+
+    calibrationMenu = menuBar()->addMenu(tr("&Calibration"));
+    calibrationMenu->addAction(loginAction);
+
+    helpMenu = menuBar()->addMenu(tr("&Help"));
+    helpMenu->addAction(aboutAction);
+}
+
+void MainWindow::createToolBar()
+{
+    connectionToolBar = addToolBar(tr("Connection"));
+    connectionToolBar->addAction(connectAction);
+    connectionToolBar->addAction(reconnectAction);
+    connectionToolBar->addAction(disconnectAction);
+    connectionToolBar->addSeparator();
+    connectionToolBar->addAction(loginAction);
+    connectionToolBar->addSeparator();
+    connectionToolBar->addAction(aboutAction);
+    connectionToolBar->addAction(exitAction);
+}
+
+// Permanent widgets line up from the left in the order added: Modbus,
+// running mode, connection.
+void MainWindow::createStatusBar()
+{
+    statusBar()->showMessage(tr("Ready"));
+    connectionLabel = createStatusLabel(tr("No connection"), tr("Connection info"), 0);
+    modbusLabel = createStatusLabel(QString(), tr("Modbus protocol info"), 100);
+    runningModeLabel =
+        createStatusLabel(tr("Offline"), tr("Running [Offline|Default|Configuration]"), 80);
+    statusBar()->addPermanentWidget(modbusLabel);
+    statusBar()->addPermanentWidget(runningModeLabel);
+    statusBar()->addPermanentWidget(connectionLabel);
+}
+
+QLabel *MainWindow::createStatusLabel(const QString &text, const QString &tip, int minimumWidth)
+{
+    auto *label = new QLabel(text, this);
+    label->setStatusTip(tip);
+    label->setToolTip(tip);
+    if (minimumWidth > 0)
+        label->setMinimumWidth(minimumWidth);
+    return label;
+}
+
+// The master's signals come from the tick thread as well as from calls made
+// here; the automatic connection type queues the former to the GUI thread.
+void MainWindow::wireSignals()
+{
+    connect(connectionTab->connectButton, &QPushButton::clicked, this, &MainWindow::connectBoard);
+    connect(connectionTab->disconnectButton, &QPushButton::clicked, this,
+            &MainWindow::disconnectBoard);
+    connect(connectionTab->reconnectButton, &QPushButton::clicked, this,
+            &MainWindow::reconnectBoard);
+
+    connect(tabWidget, &QTabWidget::currentChanged, master, &ModbusMaster::tabChanged);
+    connect(master, &ModbusMaster::modbusOKMessage, this, &MainWindow::displayModbusOKMessage);
+    connect(master, &ModbusMaster::defaultConfig, this, &MainWindow::displayRunningMode);
+    connect(master, &ModbusMaster::isOnline, this, &MainWindow::displaySlaveOnline);
+
+    connect(loginAction, &QAction::triggered, this, &MainWindow::loginAdmin);
+    connect(connectAction, &QAction::triggered, this, &MainWindow::connectBoard);
+    connect(disconnectAction, &QAction::triggered, this, &MainWindow::disconnectBoard);
+    connect(reconnectAction, &QAction::triggered, this, &MainWindow::reconnectBoard);
+    connect(exitAction, &QAction::triggered, this, &MainWindow::close);
+    connect(aboutAction, &QAction::triggered, this, &MainWindow::about);
+
+    connect(master, &ModbusMaster::setConnectionInfo, connectionLabel, &QLabel::setText);
+    connect(master, &ModbusMaster::setModbusInfo, modbusLabel, &QLabel::setText);
+    connect(master, &ModbusMaster::clearModbusInfo, modbusLabel, &QLabel::clear);
+}
+
+void MainWindow::about()
+{
+    QMessageBox::about(
+        this, tr("About QX57RV Config"),
+        tr("<p><b>QX57RV Config</b> v0.6 configures, calibrates and monitors QX57-RVA, "
+           "QX57-RVB and QX57-RVC measurement boards over a Modbus RTU serial line.</p>"
+           "<p>Copyright &copy; 2024 QX57 Instruments. "
+           "<a href=\"https://www.example.com/qx57\">www.example.com/qx57</a></p>"));
+}
+
+// There is no logout: a successful login holds until the program ends.
+void MainWindow::loginAdmin()
+{
+    bool accepted = false;
+    const QString typed = QInputDialog::getText(this, tr("Login"), tr("Calibration password:"),
+                                                QLineEdit::Password, QString(), &accepted);
+    const bool granted = accepted && !typed.isEmpty() && isCalibrationPassword(typed);
+    setProtectedTabsEnabled(granted);
+    loginAction->setEnabled(!granted);
+}
+
+void MainWindow::setProtectedTabsEnabled(bool enabled)
+{
+    tabWidget->setTabEnabled(ModbusMaster::CalibrationTab, enabled);
+    tabWidget->setTabEnabled(ModbusMaster::SettingsTab, enabled);
+    tabWidget->setTabEnabled(ModbusMaster::RegisterTab, enabled);
+}
+
+// The outcome of opening the port is not examined: a port that fails shows
+// only in the texts the master reports, and the user can still disconnect.
+void MainWindow::connectBoard()
+{
+    master->openConnection();
+    setConnectedState(true);
+    connectAction->setEnabled(false);
+    disconnectAction->setEnabled(true);
+    reconnectAction->setEnabled(true);
+}
+
+void MainWindow::disconnectBoard()
+{
+    master->closeConnection();
+    setConnectedState(false);
+    resetPagesForNextConnection();
+    disconnectAction->setEnabled(false);
+    connectAction->setEnabled(true);
+    reconnectAction->setEnabled(false);
+    runningModeLabel->setText(QString());
+}
+
+void MainWindow::reconnectBoard()
+{
+    disconnectBoard();
+    connectBoard();
+}
+
+QList<QWidget *> MainWindow::connectedControls() const
+{
+    QList<QWidget *> controls{connectionTab->newUnitIdEdit,   connectionTab->newBaudRateCombo,
+                              connectionTab->newParityCombo,  connectionTab->newStopBitsCombo,
+                              connectionTab->delayBeforeEdit, connectionTab->delayAfterEdit,
+                              connectionTab->saveCommButton,  connectionTab->disconnectButton,
+                              connectionTab->reconnectButton};
+    for (QLineEdit *field : settingsTab->newSensFields)
+        controls << field;
+    controls << settingsTab->modeSelector << settingsTab->setAllSensField
+             << settingsTab->periodsField << settingsTab->saveSensitivityButton
+             << settingsTab->resetToDefaultsButton << settingsTab->saveCfgButton;
+    for (MyCheckBox *box : calibrationTab->rowBoxes)
+        controls << box;
+    controls << calibrationTab->allSensorsBox;
+    for (QLineEdit *field : calibrationTab->iCalFields)
+        controls << field;
+    controls << calibrationTab->setAllICalsField << calibrationTab->vCalField
+             << calibrationTab->calculateCoefficientButton
+             << calibrationTab->calculateIOffsetsButton << calibrationTab->calculateOffsetButton;
+    controls << registerTab->serialDateEdit << registerTab->serialSequenceEdit
+             << registerTab->firmwareDateEdit << registerTab->firmwareSequenceEdit
+             << registerTab->configurationCodeEdit << registerTab->saveButton;
+    return controls;
+}
+
+void MainWindow::setConnectedState(bool connected)
+{
+    for (QWidget *control : connectedControls())
+        control->setEnabled(connected);
+    connectionTab->connectButton->setEnabled(!connected);
+}
+
+// The pages copy the board's values into their fields again with the first
+// suitable reply of the next connection. Setting the sensitivity fields to
+// "0" also stages "0" in the master, as the fields are wired to it.
+void MainWindow::resetPagesForNextConnection()
+{
+    for (QLineEdit *field : settingsTab->newSensFields)
+        field->setText("0");
+    settingsTab->sensFilled = false;
+    registerTab->filled = false;
+    calibrationTab->disarm();
+}
+
+// Runs modally, with a nested event loop: queued signals keep updating the
+// labels meanwhile, and a further message opens a further box on top.
+void MainWindow::displayModbusOKMessage(QString text)
+{
+    QMessageBox box(QMessageBox::Information, tr("QX57RV Config - message"), text,
+                    QMessageBox::NoButton, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    box.exec();
+}
+
+void MainWindow::displayRunningMode(int i)
+{
+    if (i == 0)
+        runningModeLabel->setText(tr("Configuration"));
+    else if (i == 1)
+        runningModeLabel->setText(tr("<font color='Red'>Default</font>"));
+    else
+        runningModeLabel->setText(tr("???"));
+}
+
+// Online needs no text of its own: the next running mode fills the label.
+void MainWindow::displaySlaveOnline(bool isOnline)
+{
+    if (!isOnline)
+        runningModeLabel->setText(tr("Offline"));
+}

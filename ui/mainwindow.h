@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+
+class CalibrationTab;
+class ConnectionTab;
+class MeasurementTab;
+class ModbusMaster;
+class QAction;
+class QKeySequence;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class RegisterTab;
+class SettingsTab;
+
+// The only top-level window: the five pages, menus, tool bar and status bar.
+// It runs the calibration login, switches the pages between the disconnected
+// and the connected state, and shows what the master reports. The master is
+// not owned.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(ModbusMaster *master);
+
+private:
+    QTabWidget *tabWidget;
+    ConnectionTab *connectionTab;
+    MeasurementTab *measurementTab;
+    SettingsTab *settingsTab;
+    CalibrationTab *calibrationTab;
+    RegisterTab *registerTab;
+    QMenu *fileMenu;
+    QMenu *connectionMenu;
+    QMenu *calibrationMenu;
+    QMenu *helpMenu;
+    QToolBar *connectionToolBar;
+    QAction *loginAction;
+    QAction *connectAction;
+    QAction *disconnectAction;
+    QAction *reconnectAction;
+    QAction *exitAction;
+    QAction *aboutAction;
+    QLabel *connectionLabel;
+    QLabel *modbusLabel;
+    QLabel *runningModeLabel;
+    ModbusMaster *master;
+
+private slots:
+    void about();
+
+public slots:
+    void loginAdmin();
+    void connectBoard();
+    void disconnectBoard();
+    void reconnectBoard();
+    void displayModbusOKMessage(QString text);
+    void displayRunningMode(int i);
+    void displaySlaveOnline(bool isOnline);
+
+private:
+    void createTabs();
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+    void wireSignals();
+    QAction *createAction(const QString &icon, const QString &text, const QKeySequence &shortcut,
+                          const QString &tip);
+    QLabel *createStatusLabel(const QString &text, const QString &tip, int minimumWidth);
+    // The controls that only make sense while a board is connected.
+    QList<QWidget *> connectedControls() const;
+    void setConnectedState(bool connected);
+    void resetPagesForNextConnection();
+    void setProtectedTabsEnabled(bool enabled);
+};
