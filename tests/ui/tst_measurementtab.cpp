@@ -1,0 +1,143 @@
+#include "device/modbusmaster.h"
+#include "ui/measurementtab.h"
+
+#include <QLabel>
+#include <QMetaObject>
+#include <QtTest>
+#include <memory>
+
+// The Measurement page shows what the master publishes, sensor 1 first.
+class TestMeasurementTab : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void sensorListsFillLabelsInOrder_data();
+    void sensorListsFillLabelsInOrder();
+    void singleValuesShowTheirEntry_data();
+    void singleValuesShowTheirEntry();
+
+private:
+    void emitList(const QString &signal, const QStringList &list);
+    QString labelText(const QString &name) const;
+
+    std::unique_ptr<ModbusMaster> master;
+    std::unique_ptr<MeasurementTab> page;
+};
+
+void TestMeasurementTab::init()
+{
+    master = std::make_unique<ModbusMaster>();
+    page = std::make_unique<MeasurementTab>(master.get(), nullptr);
+}
+
+void TestMeasurementTab::cleanup()
+{
+    page.reset();
+    master.reset();
+}
+
+// Emits one of the master's list signals by name, as the decoder would.
+void TestMeasurementTab::emitList(const QString &signal, const QStringList &list)
+{
+    QVERIFY(QMetaObject::invokeMethod(master.get(), signal.toLatin1().constData(),
+                                      Q_ARG(QStringList, list)));
+}
+
+QString TestMeasurementTab::labelText(const QString &name) const
+{
+    auto *label = page->findChild<QLabel *>(name);
+    return label ? label->text() : QStringLiteral("<no label %1>").arg(name);
+}
+
+namespace {
+
+QStringList numbered(const QString &pattern, int count)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list << pattern.arg(i + 1);
+    return list;
+}
+
+} // namespace
+
+void TestMeasurementTab::sensorListsFillLabelsInOrder_data()
+{
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QString>("labelPrefix");
+    QTest::addColumn<QString>("shown"); // how an entry appears in its label
+
+    QTest::newRow("currents in bold") << "I_Values"
+                                      << "currentValue"
+                                      << "<b>%1</b>";
+    QTest::newRow("powers as received") << "P_Values"
+                                        << "powerValue"
+                                        << "%1";
+}
+
+// A full list fills all twelve labels; a short one only the first labels, the
+// others keep their text; a long one's surplus goes nowhere.
+void TestMeasurementTab::sensorListsFillLabelsInOrder()
+{
+    QFETCH(QString, signal);
+    QFETCH(QString, labelPrefix);
+    QFETCH(QString, shown);
+
+    const QStringList full = numbered("%1.00000", 12);
+    emitList(signal, full);
+    for (int n = 1; n <= 12; ++n)
+        QCOMPARE(labelText(labelPrefix + QString::number(n)), shown.arg(full[n - 1]));
+
+    emitList(signal, {"-1.5", "2.5", "3.5"});
+    QCOMPARE(labelText(labelPrefix + "1"), shown.arg("-1.5"));
+    QCOMPARE(labelText(labelPrefix + "3"), shown.arg("3.5"));
+    for (int n = 4; n <= 12; ++n)
+        QCOMPARE(labelText(labelPrefix + QString::number(n)), shown.arg(full[n - 1]));
+
+    const QStringList longer = numbered("x%1", 14);
+    emitList(signal, longer);
+    QCOMPARE(labelText(labelPrefix + "12"), shown.arg("x12"));
+}
+
+void TestMeasurementTab::singleValuesShowTheirEntry_data()
+{
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("voltage is the third entry")
+        << "V_Values"
+        << "voltageValue" << QStringList{"a", "b", "c"} << QStringList{"a", "b", "c"} << "c";
+    QTest::newRow("voltage list without a third entry keeps the label")
+        << "V_Values"
+        << "voltageValue" << QStringList{"a", "b", "c"} << QStringList{"x", "y"} << "c";
+    QTest::newRow("frequency is the first entry") << "Freq_Values"
+                                                  << "frequencyValue" << QStringList{"49.90000"}
+                                                  << QStringList{"50.01000", "9"} << "50.01000";
+    QTest::newRow("empty frequency list keeps the label")
+        << "Freq_Values"
+        << "frequencyValue" << QStringList{"49.90000"} << QStringList{} << "49.90000";
+}
+
+void TestMeasurementTab::singleValuesShowTheirEntry()
+{
+    QFETCH(QString, signal);
+    QFETCH(QString, label);
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(QString, expected);
+
+    QVERIFY(labelText(label).isEmpty());
+    emitList(signal, first);
+    emitList(signal, second);
+    QCOMPARE(labelText(label), expected);
+}
+
+QTEST_MAIN(TestMeasurementTab)
+#include "tst_measurementtab.moc"
