@@ -1,0 +1,119 @@
+// Each fault switch of the virtual board, seen by an independent master
+// (libmodbus): the fault it names is what the master gets, and the board
+// logs it.
+#include "boardprocess.h"
+#include "linemaster.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+namespace {
+
+// Any failure at all: noise ahead of a frame may surface as a bad CRC, a
+// wrong address or a time-out, depending on the bytes.
+constexpr int anyError = -1;
+
+} // namespace
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void faultAtProbabilityOne_data();
+    void faultAtProbabilityOne();
+    void exceptionFaultLeavesTheBoardUntouched();
+    void probabilityStrikesSomeReplies();
+};
+
+void TestFaults::faultAtProbabilityOne_data()
+{
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<int>("address"); // a read of two registers from here
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("expected");  // errno, 0 for a good reply
+    QTest::addColumn<int>("atLeastMs"); // the reply cannot come sooner
+    QTest::addColumn<QString>("logged");
+    // A time-out is the expected outcome only where the reply never comes.
+    QTest::newRow("drop") << QStringList{"--drop", "1"} << 0 << 300 << ETIMEDOUT << 0 << "drop";
+    QTest::newRow("bad CRC") << QStringList{"--bad-crc", "1"} << 0 << 5000 << EMBBADCRC << 0
+                             << "bad CRC";
+    QTest::newRow("wrong slave") << QStringList{"--wrong-slave", "1"} << 0 << 5000 << EMBBADSLAVE
+                                 << 0 << "wrong slave";
+    QTest::newRow("exception, default code")
+        << QStringList{"--exception", "1"} << 0 << 5000 << EMBXSFAIL << 0 << "exception 4";
+    QTest::newRow("exception 7") << QStringList{"--exception", "1:7"} << 0 << 5000 << EMBXNACK << 0
+                                 << "exception 7";
+    QTest::newRow("late") << QStringList{"--late", "1:400"} << 0 << 10000 << 0 << 400
+                          << "late 400 ms";
+    QTest::newRow("split") << QStringList{"--split", "1:100"} << 0 << 10000 << 0 << 200
+                           << "split, gaps 100 ms";
+    QTest::newRow("garbage") << QStringList{"--garbage", "1"} << 0 << 1000 << anyError << 0
+                             << "garbage";
+    QTest::newRow("target hit") << QStringList{"--drop", "1@1"} << 0 << 300 << ETIMEDOUT << 0
+                                << "drop";
+    QTest::newRow("target missed")
+        << QStringList{"--drop", "1@939"} << 0 << 5000 << 0 << 0 << "addr 0 count 2: ok";
+    QTest::newRow("probability 0")
+        << QStringList{"--drop", "0"} << 0 << 5000 << 0 << 0 << "addr 0 count 2: ok";
+}
+
+void TestFaults::faultAtProbabilityOne()
+{
+    QFETCH(QStringList, switches);
+    QFETCH(int, address);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, expected);
+    QFETCH(int, atLeastMs);
+    QFETCH(QString, logged);
+    BoardProcess board;
+    QVERIFY2(board.start(QStringList{"--verbose", "--seed", "3"} + switches),
+             board.standardError().constData());
+    LineMaster master(board.linkPath());
+    QVERIFY(master.isOpen());
+    master.setTimeoutMs(timeoutMs);
+    std::vector<std::uint16_t> values;
+    QElapsedTimer clock;
+    clock.start();
+    const int error = master.read(address, 2, values);
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(expected == anyError ? error != 0 : error == expected, modbus_strerror(error));
+    QVERIFY2(elapsed >= atLeastMs, qPrintable(QString("reply after %1 ms").arg(elapsed)));
+    QCOMPARE(board.stop(SIGTERM), 0);
+    const QByteArray log = board.standardError();
+    QVERIFY2(log.contains(logged.toUtf8()), log.constData());
+}
+
+// A board that answers with an exception has not carried out the request.
+void TestFaults::exceptionFaultLeavesTheBoardUntouched()
+{
+    BoardProcess board;
+    QVERIFY(board.start({"--exception", "1:6@940"}));
+    LineMaster master(board.linkPath());
+    QVERIFY(master.isOpen());
+    QCOMPARE(master.write(939, {150, 160}), EMBXSBUSY);
+    QCOMPARE(master.readOne(939), 100);
+    QCOMPARE(master.write(939, 150), 0);
+    QCOMPARE(master.readOne(939), 150);
+    QCOMPARE(board.stop(SIGTERM), 0);
+}
+
+// Half the replies lost: with a fixed seed some get through and some do not.
+void TestFaults::probabilityStrikesSomeReplies()
+{
+    BoardProcess board;
+    QVERIFY(board.start({"--drop", "0.5", "--seed", "11"}));
+    LineMaster master(board.linkPath());
+    QVERIFY(master.isOpen());
+    master.setTimeoutMs(500);
+    int answered = 0;
+    int lost = 0;
+    for (int i = 0; i < 16; ++i) {
+        (master.readOne(907) == 0 ? answered : lost)++;
+    }
+    QVERIFY2(answered > 0 && lost > 0, qPrintable(QString("%1 answered").arg(answered)));
+    QCOMPARE(board.stop(SIGTERM), 0);
+}
+
+QTEST_GUILESS_MAIN(TestFaults)
+#include "tst_faults.moc"
