@@ -1,0 +1,77 @@
+#include "app/shutdown.h"
+#include "app/timer.h"
+#include "device/modbusmaster.h"
+#include "protocol/serialport.h"
+#include "support/ptypair.h"
+#include "ui/mainwindow.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QTest>
+#include <QTimer>
+
+// The program's end as main() runs it: window, master and tick thread built
+// in start-up order, the start-up login cancelled, the window closed by the
+// user while the engine is polling, then the orderly end.
+class TestShutdown : public QObject
+{
+    Q_OBJECT
+private slots:
+    void closingTheWindowEndsEveryThread_data();
+    void closingTheWindowEndsEveryThread();
+};
+
+void TestShutdown::closingTheWindowEndsEveryThread_data()
+{
+    QTest::addColumn<bool>("pty");
+    QTest::addColumn<bool>("connect");
+    QTest::newRow("connected to a line") << true << true;
+    QTest::newRow("connected, port cannot be opened") << false << true;
+    QTest::newRow("never connected") << false << false;
+}
+
+void TestShutdown::closingTheWindowEndsEveryThread()
+{
+    QFETCH(bool, pty);
+    QFETCH(bool, connect);
+
+    PtyPair line;
+    QVERIFY(line.isOpen());
+    qputenv("QX57RV_COM4", pty ? line.slaveName() : QByteArray("/nonexistent/qx57rv-test-port"));
+
+    auto *master = new ModbusMaster;
+    auto *timer = new Timer(master);
+    timer->start();
+    int exitCode = -1;
+    {
+        MainWindow window(master);
+        window.show();
+        QTimer::singleShot(0, &window, [] {
+            if (auto *login = qobject_cast<QInputDialog *>(QApplication::activeModalWidget()))
+                login->reject();
+        });
+        window.loginAdmin();
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        if (connect)
+            window.connectBoard();
+        // Long enough for several polls to go out on the line.
+        QTimer::singleShot(700, &window, &QWidget::close);
+
+        exitCode = QApplication::exec();
+
+        if (pty) // the engine was really talking when the window closed
+            QVERIFY(!line.readFor(100).isEmpty());
+        shutDown(*timer, *master);
+        QVERIFY(timer->isFinished());
+        QVERIFY(master->portClosed);
+        QVERIFY(master->serialPort == nullptr);
+        if (pty)
+            QVERIFY(line.waitForSlaveClosed(2000));
+    }
+    QCOMPARE(exitCode, 0);
+    delete timer;
+    delete master;
+}
+
+QTEST_MAIN(TestShutdown)
+#include "tst_shutdown.moc"
