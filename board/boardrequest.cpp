@@ -45,7 +45,7 @@ bool BoardRequest::hasValidCount() const
         return count >= 1 && count <= 123 && byteCount == 2 * count &&
                static_cast<int>(values.size()) == count;
     }
-    return function == writeSingle;
+    return function == writeSingle && values.size() == 1;
 }
 
 bool BoardRequest::touchesRange(int first, int last) const
@@ -65,7 +65,7 @@ std::string BoardRequest::describe() const
     if (isSupported()) {
         text += " addr " + std::to_string(address) + " count " + std::to_string(count);
     }
-    if (function == writeSingle) {
+    if (function == writeSingle && !values.empty()) {
         text += " value " + std::to_string(values.front());
     }
     return text;
