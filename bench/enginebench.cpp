@@ -1,0 +1,258 @@
+// qx57rv-enginebench: the engine's cost per tick, per frame and per reply,
+// and crc16 throughput (Google Benchmark). See README.md.
+#include "device/modbusmaster.h"
+#include "protocol/crc16.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr double tickSeconds = FSM::TickMicroseconds / 1e6;
+// 19200 baud, 11 bits per character (start, 8 data, parity, stop).
+constexpr double lineBytesPerSecond = 19200.0 / 11.0;
+
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+// Adds the cost of one iteration as a share of the tick period ("of_tick").
+void shareOfTick(benchmark::State &state)
+{
+    state.counters["of_tick"] = benchmark::Counter(
+        tickSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The 53-byte reply to the read of the 24 current registers: slave 1,
+// function 3, 48 data bytes (twelve floats), CRC.
+std::vector<std::uint8_t> currentsReply()
+{
+    std::vector<std::uint8_t> f = {1, 3, 48};
+    for (int i = 0; i < 12; ++i) {
+        const float amps = 1.5f + 0.75f * i;
+        quint32 bits;
+        std::memcpy(&bits, &amps, sizeof bits);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            f.push_back(static_cast<std::uint8_t>(bits >> shift));
+    }
+    const std::uint16_t crc = crc16(f.data(), static_cast<std::uint16_t>(f.size()));
+    f.push_back(static_cast<std::uint8_t>(crc >> 8));
+    f.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    return f;
+}
+
+// A connected master on the Measurement tab whose transaction under way is
+// the read of the currents, as after idle sent it.
+void prepareCurrentsRead(ModbusMaster &m)
+{
+    m.connected = true;
+    m.currentTab = ModbusMaster::MeasurementTab;
+    m.currentRequest = m.pollList.at(ModbusMaster::CurrentsRead);
+    m.buildReadRequest();
+    m.txQueue.clear();
+}
+
+void putReplyInFrame(ModbusMaster &m, const std::vector<std::uint8_t> &reply)
+{
+    std::memcpy(m.frame, reply.data(), reply.size());
+    m.frameLength = static_cast<int>(reply.size());
+    m.exceptionReply = false;
+}
+
+// The reply handed over by the serial thread, without the cost of its lock.
+void putReplyInQueue(ByteQueue &q, const std::vector<std::uint8_t> &reply)
+{
+    std::memcpy(q.data, reply.data(), reply.size());
+    q.head = 0;
+    q.tail = static_cast<std::uint8_t>(reply.size());
+}
+
+void crc16Throughput(benchmark::State &state)
+{
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(state.range(0)));
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(crc16(data.data(), static_cast<std::uint16_t>(data.size())));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+    // Throughput as a multiple of what the serial line carries at 19200 baud.
+    state.counters["x_line"] = benchmark::Counter(double(state.range(0)) / lineBytesPerSecond,
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(crc16Throughput)->Arg(8)->Arg(53)->Arg(256);
+
+void idleTickCountingDown(benchmark::State &state)
+{
+    ModbusMaster m;
+    m.connected = true;
+    m.pollIndex = ModbusMaster::CurrentsRead;
+    m.idleState.onEnter();
+    m.scanCountdown = INT_MAX;
+    for (auto _ : state)
+        m.idleState.process();
+    shareOfTick(state);
+}
+BENCHMARK(idleTickCountingDown);
+
+void idleTickSkippingEntry(benchmark::State &state)
+{
+    ModbusMaster m;
+    m.connected = true;
+    m.currentRequest = nullptr;
+    for (auto _ : state) {
+        m.pollIndex = ModbusMaster::CommWrite;
+        m.idleState.process();
+    }
+    shareOfTick(state);
+}
+BENCHMARK(idleTickSkippingEntry);
+
+void idleEntryChoosingRequest(benchmark::State &state)
+{
+    ModbusMaster m;
+    for (auto _ : state) {
+        m.pollIndex = ModbusMaster::CurrentsRead;
+        m.idleState.onEnter();
+    }
+    shareOfTick(state);
+}
+BENCHMARK(idleEntryChoosingRequest);
+
+// The idle tick whose countdown has run out: builds the frame and changes to
+// the waiting state.
+void idleTickSending(benchmark::State &state)
+{
+    ModbusMaster m;
+    m.connected = true;
+    m.currentRequest = m.pollList.at(ModbusMaster::CurrentsRead);
+    for (auto _ : state) {
+        m.currentState = &m.idleState;
+        m.scanCountdown = 0;
+        m.idleState.process();
+    }
+    shareOfTick(state);
+}
+BENCHMARK(idleTickSending);
+
+void buildReadFrame(benchmark::State &state)
+{
+    ModbusMaster m;
+    m.currentRequest = m.pollList.at(ModbusMaster::CurrentsRead);
+    for (auto _ : state)
+        m.buildReadRequest();
+    shareOfTick(state);
+}
+BENCHMARK(buildReadFrame);
+
+void buildBlockWriteFrameOf12Floats(benchmark::State &state)
+{
+    ModbusMaster m;
+    ModbusRequest *r = m.pollList.at(ModbusMaster::CurrentConstantsWrite);
+    r->floatValues = m.iCalValues;
+    m.currentRequest = r;
+    for (auto _ : state) {
+        r->pending = true;
+        m.buildWriteMultipleRequest();
+    }
+    shareOfTick(state);
+}
+BENCHMARK(buildBlockWriteFrameOf12Floats);
+
+void waitingTickTaking53Bytes(benchmark::State &state)
+{
+    ModbusMaster m;
+    prepareCurrentsRead(m);
+    const std::vector<std::uint8_t> reply = currentsReply();
+    for (auto _ : state) {
+        putReplyInQueue(m.rxQueue, reply);
+        m.frameLength = 0;
+        m.timeoutCountdown = 100;
+        m.currentState = &m.waitingState;
+        m.waitingState.process();
+    }
+    shareOfTick(state);
+}
+BENCHMARK(waitingTickTaking53Bytes);
+
+void waitingTickWithNothingCome(benchmark::State &state)
+{
+    ModbusMaster m;
+    prepareCurrentsRead(m);
+    m.timeoutCountdown = INT_MAX;
+    for (auto _ : state)
+        m.waitingState.process();
+    shareOfTick(state);
+}
+BENCHMARK(waitingTickWithNothingCome);
+
+// Validation, storing twelve floats, decoding into the Measurement page's
+// four lists and the status text.
+void replyTickValidatingAndDecoding53Bytes(benchmark::State &state)
+{
+    ModbusMaster m;
+    prepareCurrentsRead(m);
+    putReplyInFrame(m, currentsReply());
+    for (auto _ : state) {
+        m.pollIndex = ModbusMaster::CurrentsRead;
+        m.replyState.process();
+    }
+    shareOfTick(state);
+}
+BENCHMARK(replyTickValidatingAndDecoding53Bytes);
+
+void replyTickFindingBadCrc(benchmark::State &state)
+{
+    ModbusMaster m;
+    prepareCurrentsRead(m);
+    std::vector<std::uint8_t> reply = currentsReply();
+    reply.back() ^= 0xFF;
+    putReplyInFrame(m, reply);
+    for (auto _ : state) {
+        m.currentState = &m.replyState;
+        m.replyState.process();
+    }
+    shareOfTick(state);
+}
+BENCHMARK(replyTickFindingBadCrc);
+
+void decodeReplyAlone(benchmark::State &state)
+{
+    ModbusMaster m;
+    for (auto _ : state)
+        m.decodeReply();
+    shareOfTick(state);
+}
+BENCHMARK(decodeReplyAlone);
+
+// Reports a time-out and enters idle, which clears the frame and chooses
+// the next request.
+void errorTick(benchmark::State &state)
+{
+    ModbusMaster m;
+    prepareCurrentsRead(m);
+    for (auto _ : state) {
+        m.errorCode = 0;
+        m.pollIndex = ModbusMaster::RunningModeRead;
+        m.currentState = &m.errorState;
+        m.errorState.process();
+    }
+    shareOfTick(state);
+}
+BENCHMARK(errorTick);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(quiet);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,204 @@
+// qx57rv-pollcost: what the tool costs while it polls the virtual board, and
+// while the board's line is hung up. See README.md.
+#include "boardlauncher.h"
+#include "costprobe.h"
+#include "displaysink.h"
+#include "masterrig.h"
+#include "statuscounter.h"
+#include "wiretap.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+constexpr double cpuTargetPercent = 0.5;
+constexpr double resumeTargetSeconds = 1.0;
+constexpr double tickRate = 1e6 / FSM::TickMicroseconds;
+
+std::atomic<long> transmitFailures{0};
+
+// The debug log is counted, not printed: a printed line per failed request
+// would measure the terminal.
+void countDebugLine(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.contains(QLatin1String("Failed to transmit data!")))
+        ++transmitFailures;
+}
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct Options
+{
+    double seconds = 60;
+    double unplugSeconds = 0;
+    int cycles = 1;
+    QString board = QStringLiteral(QX57RV_BOARD_EXE);
+};
+
+Options parse(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOptions({
+        {"seconds", "Polling time to measure (default 60).", "s", "60"},
+        {"unplug", "Instead: hang the line up for s seconds, then plug it back.", "s", "0"},
+        {"cycles", "Number of hang-ups with --unplug (default 1).", "n", "1"},
+        {"board", "The qx57rv-board program.", "path", QStringLiteral(QX57RV_BOARD_EXE)},
+    });
+    parser.process(app);
+    Options o;
+    o.seconds = parser.value("seconds").toDouble();
+    o.unplugSeconds = parser.value("unplug").toDouble();
+    o.cycles = std::max(1, parser.value("cycles").toInt());
+    o.board = parser.value("board");
+    return o;
+}
+
+bool verdict(bool met)
+{
+    std::printf("  -> %s\n", met ? "target met" : "TARGET MISSED");
+    return met;
+}
+
+bool reportCost(const CostProbe::Reading &a, const CostProbe::Reading &b)
+{
+    const double cpu = CostProbe::cpuPercent(a, b);
+    const double serial = CostProbe::perSecond(a.serialSwitches, b.serialSwitches, a, b);
+    const double tick = CostProbe::perSecond(a.tickSwitches, b.tickSwitches, a, b);
+    std::printf("CPU time of the process: %.3f s in %.1f s = %.3f%% of one core "
+                "(target < %.1f%%: ratio %.2f)\n",
+                b.cpuSeconds - a.cpuSeconds, CostProbe::seconds(a, b), cpu, cpuTargetPercent,
+                cpu / cpuTargetPercent);
+    const bool met = verdict(cpu < cpuTargetPercent);
+    std::printf("serial thread: %.1f wake-ups/s (tick rate %.1f/s: ratio %.2f)\n", serial, tickRate,
+                serial / tickRate);
+    std::printf("tick thread:   %.1f wake-ups/s (tick rate %.1f/s: ratio %.2f)\n", tick, tickRate,
+                tick / tickRate);
+    return met;
+}
+
+bool startBoard(BoardLauncher &board, const QString &link)
+{
+    QString error;
+    if (board.start(link, {}, QString(), &error))
+        return true;
+    std::fprintf(stderr, "qx57rv-pollcost: %s\n", qPrintable(error));
+    return false;
+}
+
+bool connectRig(MasterRig &rig, CostProbe &probe, const QString &link)
+{
+    rig.connectTo(link);
+    spin(500); // the link thread names itself once it runs
+    if (probe.findThreads())
+        return true;
+    std::fprintf(stderr, "qx57rv-pollcost: serial or tick thread not found\n");
+    return false;
+}
+
+int measurePolling(const Options &o, const QString &link)
+{
+    BoardLauncher board(o.board);
+    MasterRig rig;
+    DisplaySink sink(rig.master);
+    StatusCounter counter(rig.master);
+    CostProbe probe;
+    if (!startBoard(board, link) || !connectRig(rig, probe, link))
+        return 1;
+    const CostProbe::Reading start = probe.read();
+    long lowest = start.residentKiB;
+    long highest = start.residentKiB;
+    const int steps = std::max(1, static_cast<int>(o.seconds));
+    for (int i = 0; i < steps; ++i) {
+        spin(static_cast<int>(1000 * o.seconds / steps));
+        const long rss = probe.read().residentKiB;
+        lowest = std::min(lowest, rss);
+        highest = std::max(highest, rss);
+    }
+    const CostProbe::Reading end = probe.read();
+    std::printf("polled %.1f s, Measurement tab, default settings: %ld reads OK, %ld failed, "
+                "%ld deliveries to the main thread\n",
+                CostProbe::seconds(start, end), counter.readsOk(), counter.failures(),
+                sink.deliveries());
+    bool met = reportCost(start, end);
+    std::printf("resident memory: start %ld KiB, end %ld KiB, range %ld..%ld KiB "
+                "(growth %+ld KiB, ratio end/start %.3f)\n",
+                start.residentKiB, end.residentKiB, lowest, highest,
+                end.residentKiB - start.residentKiB, double(end.residentKiB) / start.residentKiB);
+    met = verdict(end.residentKiB <= start.residentKiB) && met;
+    return met && counter.failures() == 0 ? 0 : 3;
+}
+
+// Seconds from the board being back until the first good read after it;
+// negative when polling did not resume within 10 s.
+double waitForResume(const StatusCounter &counter, qint64 backNs)
+{
+    for (int i = 0; i < 1000 && counter.lastReadOkNs() <= backNs; ++i)
+        spin(10);
+    const qint64 ok = counter.lastReadOkNs();
+    return ok > backNs ? (ok - backNs) / 1e9 : -1.0;
+}
+
+bool unplugOnce(BoardLauncher &board, const QString &link, const Options &o, const CostProbe &probe,
+                const StatusCounter &counter)
+{
+    const long failuresBefore = transmitFailures.load();
+    const CostProbe::Reading a = probe.read();
+    board.stop();
+    spin(static_cast<int>(1000 * o.unplugSeconds));
+    const CostProbe::Reading b = probe.read();
+    std::printf("line hung up for %.1f s (%ld frames failed to go out):\n",
+                CostProbe::seconds(a, b), transmitFailures.load() - failuresBefore);
+    bool met = reportCost(a, b);
+    if (!startBoard(board, link))
+        return false;
+    const double resume = waitForResume(counter, WireTap::nowNs());
+    std::printf("polling resumed %.3f s after the board came back "
+                "(target < %.1f s: ratio %.2f)\n",
+                resume, resumeTargetSeconds, resume / resumeTargetSeconds);
+    met = verdict(resume >= 0 && resume < resumeTargetSeconds) && met;
+    return met;
+}
+
+int measureUnplug(const Options &o, const QString &link)
+{
+    BoardLauncher board(o.board);
+    MasterRig rig;
+    DisplaySink sink(rig.master);
+    StatusCounter counter(rig.master);
+    CostProbe probe;
+    if (!startBoard(board, link) || !connectRig(rig, probe, link))
+        return 1;
+    spin(3000);
+    bool met = true;
+    for (int i = 0; i < o.cycles; ++i) {
+        met = unplugOnce(board, link, o, probe, counter) && met;
+        spin(2000);
+    }
+    return met ? 0 : 3;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const Options options = parse(app);
+    qInstallMessageHandler(countDebugLine);
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyQX57"));
+    return options.unplugSeconds > 0 ? measureUnplug(options, link) : measurePolling(options, link);
+}

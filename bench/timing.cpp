@@ -1,0 +1,191 @@
+// qx57rv-timing: the gap between consecutive requests on the wire, in ticks,
+// against the engine's rule. See README.md.
+#include "boardlauncher.h"
+#include "masterrig.h"
+#include "transactionrecorder.h"
+#include "wirelog.h"
+#include "wiretap.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMutexLocker>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double nominalTickNs = FSM::TickMicroseconds * 1000.0;
+
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Gaps of one kind (after a good reply, or after an error) in idle ticks.
+struct GapStats
+{
+    int count = 0;
+    double sum = 0;
+    double worst = 0; // largest distance from the rule, in ticks
+    int withinHalfTick = 0;
+
+    void add(double idleTicks, double rule)
+    {
+        ++count;
+        sum += idleTicks;
+        worst = std::max(worst, std::fabs(idleTicks - rule));
+        withinHalfTick += std::fabs(idleTicks - rule) < 0.5 ? 1 : 0;
+    }
+    void print(const char *what, int rule) const
+    {
+        if (count == 0) {
+            std::printf("%s: none seen\n", what);
+            return;
+        }
+        const double mean = sum / count;
+        std::printf("%s: %d gaps, mean %.3f idle ticks (rule: scanTicks + 1 = %d: ratio %.4f), "
+                    "worst %.3f ticks off, %.1f%% within half a tick\n",
+                    what, count, mean, rule, mean / rule, worst, 100.0 * withinHalfTick / count);
+    }
+};
+
+struct Run
+{
+    QVector<WireLog::Exchange> exchanges;
+    QVector<TransactionRecorder::Transaction> transactions;
+    QVector<int> pollIndexes; // poll index of each exchange's request, -1 unknown
+    int scanTicks = 0;
+    int timeoutTicks = 0;
+};
+
+int pollIndexOf(ModbusMaster &m, const QByteArray &request)
+{
+    if (request.size() < 6)
+        return -1;
+    const int address =
+        static_cast<quint8>(request.at(2)) << 8 | static_cast<quint8>(request.at(3));
+    const int count = static_cast<quint8>(request.at(4)) << 8 | static_cast<quint8>(request.at(5));
+    QMutexLocker locker(&m.requestLock);
+    for (int i = 0; i < m.pollList.size(); ++i) {
+        const ModbusRequest *r = m.pollList.at(i);
+        const bool tab = r->tabIndex == m.currentTab || r->tabIndex == ModbusMaster::EveryTab;
+        if (tab && r->requestType == ModbusRequest::ReadHoldingRegisters &&
+            r->startAddress == address && static_cast<int>(r->registerCount) == count)
+            return i;
+    }
+    return -1;
+}
+
+// The real tick is a little longer than the nominal one (the tick thread
+// sleeps the period, then works); requests go out right after ticks, so
+// every request-to-request interval is a whole number of real ticks.
+double realTickNs(const QVector<WireLog::Exchange> &x)
+{
+    double total = 0;
+    long ticks = 0;
+    for (int i = 0; i + 1 < x.size(); ++i) {
+        const double interval = x[i + 1].requestNs - x[i].requestNs;
+        total += interval;
+        ticks += std::lround(interval / nominalTickNs);
+    }
+    return ticks > 0 ? total / ticks : nominalTickNs;
+}
+
+// Ticks from the request's tick to the tick in which the engine finished the
+// transaction: accepted the reply, or reported the error.
+int ticksToEnd(const Run &run, int i, double tick, bool *good)
+{
+    const WireLog::Exchange &e = run.exchanges[i];
+    *good = run.transactions[i].status == QLatin1String("Read OK");
+    const int waited =
+        e.replyLastNs > 0 ? static_cast<int>(std::ceil((e.replyLastNs - e.requestNs) / tick)) : 0;
+    if (*good)
+        return waited + 1;
+    const bool complete = e.reply.size() == WireLog::expectedReplyLength(e.request, e.reply);
+    if (complete && waited < run.timeoutTicks)
+        return waited + 2; // validated in the next tick, reported in the one after
+    return run.timeoutTicks + 1;
+}
+
+int analyse(const Run &run)
+{
+    const int n = std::min(run.exchanges.size(), run.transactions.size());
+    const double tick = realTickNs(run.exchanges);
+    std::printf("%d requests on the wire; real tick %.3f ms (nominal %.3f ms: ratio %.4f)\n", n,
+                tick / 1e6, nominalTickNs / 1e6, tick / nominalTickNs);
+    GapStats afterReply;
+    GapStats afterError;
+    const int rule = run.scanTicks + 1;
+    for (int i = 0; i + 1 < n; ++i) {
+        if (run.pollIndexes[i] < 0 || run.pollIndexes[i + 1] < 0)
+            continue;
+        const int skipped =
+            (run.pollIndexes[i + 1] - run.pollIndexes[i] - 1 + ModbusMaster::PollListSize) %
+            ModbusMaster::PollListSize;
+        bool good = false;
+        const int end = ticksToEnd(run, i, tick, &good);
+        const double interval =
+            (run.exchanges[i + 1].requestNs - run.exchanges[i].requestNs) / tick;
+        (good ? afterReply : afterError).add(interval - end - skipped, rule);
+    }
+    std::printf("(one tick more for each poll entry skipped because it belongs to another tab)\n");
+    afterReply.print("after a good reply", rule);
+    afterError.print("after an error     ", rule);
+    const int total = afterReply.count + afterError.count;
+    return total > 0 && afterReply.withinHalfTick + afterError.withinHalfTick == total ? 0 : 3;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOptions({
+        {"seconds", "Time to poll (default 30).", "s", "30"},
+        {"board", "The qx57rv-board program.", "path", QStringLiteral(QX57RV_BOARD_EXE)},
+        {"board-args", "Fault switches for the board.", "args",
+         "--drop 0.15 --bad-crc 0.1 --seed 7"},
+    });
+    parser.process(app);
+    qInstallMessageHandler(quiet);
+
+    QTemporaryDir dir;
+    BoardLauncher board(parser.value("board"));
+    WireTap tap;
+    QString error;
+    const QStringList boardArgs = parser.value("board-args").split(' ', Qt::SkipEmptyParts);
+    if (!board.start(dir.filePath("board"), boardArgs, QString(), &error) ||
+        !tap.start(dir.filePath("board"), dir.filePath("tool"), &error)) {
+        std::fprintf(stderr, "qx57rv-timing: %s\n", qPrintable(error));
+        return 1;
+    }
+    Run run;
+    {
+        MasterRig rig;
+        TransactionRecorder recorder(rig.master);
+        rig.connectTo(dir.filePath("tool"));
+        spin(static_cast<int>(1000 * parser.value("seconds").toDouble()));
+        rig.disconnect();
+        WireLog wire;
+        wire.add(tap.chunks());
+        run.exchanges = wire.takeClosed();
+        run.transactions = recorder.transactions();
+        for (const WireLog::Exchange &e : run.exchanges)
+            run.pollIndexes.append(pollIndexOf(rig.master, e.request));
+        run.scanTicks = rig.master.scanTicks;
+        run.timeoutTicks = rig.master.timeoutTicks;
+    }
+    tap.stop();
+    board.stop();
+    return analyse(run);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <mutex>
+#include <thread>
+
+// A pass-through logger on the serial line: the tool opens a pseudo-terminal
+// of the tap's own, the tap opens the board's link, and every chunk of bytes
+// that goes either way is forwarded at once and recorded with the time it
+// was read. The tap adds a few microseconds, far below one tick.
+class WireTap
+{
+public:
+    struct Chunk
+    {
+        qint64 ns = 0;       // monotonic time the tap read the chunk
+        bool toBoard = true; // written by the tool (a request) or by the board
+        QByteArray bytes;
+    };
+
+    WireTap() = default;
+    ~WireTap();
+    WireTap(const WireTap &) = delete;
+    WireTap &operator=(const WireTap &) = delete;
+
+    // Opens the board's end at boardLink and publishes the tool's end as a
+    // symbolic link at toolLink.
+    bool start(const QString &boardLink, const QString &toolLink, QString *error);
+    void stop();
+    // The chunks recorded so far, in the order they were read.
+    QVector<Chunk> chunks() const;
+    // Monotonic clock in nanoseconds, the one the chunks carry.
+    static qint64 nowNs();
+
+private:
+    bool openToolSide(const QString &toolLink, QString *error);
+    bool openBoardSide(const QString &boardLink, QString *error);
+    void run();
+    bool forward(int from, int to, bool toBoard);
+    void closeAll();
+
+    int toolMaster = -1;
+    int toolSlave = -1; // held open so that the tool closing its port is no hang-up
+    int boardFd = -1;
+    int stopPipe[2] = {-1, -1};
+    std::thread worker;
+    mutable std::mutex lock;
+    QVector<Chunk> log;
+};

@@ -1,0 +1,256 @@
+#include "fuzzedtransaction.h"
+
+#include "replyoracle.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int slave = 1;
+
+struct KindEntry
+{
+    int pollIndex;
+    int tab;
+};
+
+// One request of the board's poll list for each kind of transaction.
+const KindEntry kinds[] = {
+    {ModbusMaster::RunningModeRead, ModbusMaster::MeasurementTab},
+    {ModbusMaster::DigitalInputsRead, ModbusMaster::MeasurementTab},
+    {ModbusMaster::CurrentsRead, ModbusMaster::MeasurementTab},
+    {ModbusMaster::RegistrationRead, ModbusMaster::RegisterTab},
+    {ModbusMaster::RegistrationAccessWrite, ModbusMaster::RegisterTab},
+    {ModbusMaster::CommWrite, ModbusMaster::ConnectionTab},
+    {ModbusMaster::CurrentConstantsWrite, ModbusMaster::CalibrationTab},
+    {ModbusMaster::RegistrationWrite, ModbusMaster::RegisterTab},
+};
+
+QString plain(QString s)
+{
+    s.remove(QStringLiteral("<font color='Blue'>"));
+    s.remove(QStringLiteral("<font color='Red'>"));
+    return s.remove(QStringLiteral("</font>"));
+}
+
+} // namespace
+
+FuzzedTransaction::FuzzedTransaction(FuzzPlan p) : plan(std::move(p))
+{
+    index = kinds[plan.kind].pollIndex;
+    request = m.pollList.at(index);
+    isRead = request->requestType == ModbusRequest::ReadHoldingRegisters;
+}
+
+void FuzzedTransaction::run()
+{
+    stage();
+    send();
+    for (const ModbusRequest *r : qAsConst(m.pollList))
+        before.append(valuesOf(r));
+    QObject::connect(
+        &m, &Modbus::setModbusInfo, &m,
+        [this](const QString &s) {
+            statuses.append(plain(s));
+            frameAtStatus = QByteArray(reinterpret_cast<const char *>(m.frame), m.frameLength);
+        },
+        Qt::DirectConnection);
+    feed();
+    checkOutcome();
+}
+
+void FuzzedTransaction::stage()
+{
+    m.connected = true;
+    m.currentTab = kinds[plan.kind].tab;
+    m.scanTicks = 0;
+    m.timeoutTicks = plan.timeoutTicks;
+    if (isRead) {
+        fillSentinels(request);
+        m.jumpIndex = index;
+    } else {
+        stageWrite();
+    }
+}
+
+// Values no reply is likely to carry, so that any store shows.
+void FuzzedTransaction::fillSentinels(ModbusRequest *r)
+{
+    for (int i = 0; i < r->registerValues.size(); ++i)
+        r->registerValues[i] = 0xA5A5 ^ i;
+    for (int i = 0; i < r->floatValues.size(); ++i) {
+        const quint32 bits = 0x7FC0DEAD + i;
+        std::memcpy(&r->floatValues[i], &bits, sizeof bits);
+    }
+    for (int i = 0; i < r->uintValues.size(); ++i)
+        r->uintValues[i] = 0xDEAD0000u + i;
+}
+
+void FuzzedTransaction::stageWrite()
+{
+    switch (plan.kind) {
+    case FuzzPlan::SingleWrite:
+        m.pendingWrites.append({index, 24680});
+        break;
+    case FuzzPlan::BlockWriteUInt32:
+        m.registrationValues = {231004017u, 230512003u, 123456789u};
+        m.pendingWrites.append({index, 0});
+        break;
+    case FuzzPlan::BlockWriteRegisters:
+        request->registerValues = {1, 19200, 2, 1, 1, 1800, 1800};
+        m.markBlockWrite(index);
+        break;
+    default:
+        request->floatValues = {1.5f, 2.5f, 3.5f, 4.5f,  5.5f,  6.5f,
+                                7.5f, 8.5f, 9.5f, 10.5f, 11.5f, 12.5f};
+        m.markBlockWrite(index);
+        break;
+    }
+}
+
+void FuzzedTransaction::send()
+{
+    for (int i = 0; i < 8 && m.currentState != &m.waitingState; ++i)
+        tick();
+    if (m.currentState != &m.waitingState)
+        fail("the request was never sent");
+    ByteQueueLocker locker(m.txQueue);
+    while (!m.txQueue.isEmpty())
+        sent.append(static_cast<char>(m.txQueue.pop()));
+    const int function = sent.size() > 1 ? static_cast<quint8>(sent.at(1)) : 0;
+    plan.shapeReply(slave, function, 2 * static_cast<int>(request->registerCount));
+}
+
+// One piece per waiting tick until the engine reports an outcome; then
+// silence. Every transaction ends by the time-out tick and the report.
+void FuzzedTransaction::feed()
+{
+    int waitingTicks = 0;
+    for (const QByteArray &piece : plan.pieces()) {
+        if (!statuses.isEmpty())
+            break;
+        {
+            ByteQueueLocker locker(m.rxQueue);
+            for (char c : piece)
+                m.rxQueue.push(static_cast<std::uint8_t>(c));
+        }
+        fed += piece;
+        tick();
+        ++waitingTicks;
+        if (!piece.isEmpty())
+            lastByteTick = waitingTicks;
+    }
+    for (int i = 0; i < plan.timeoutTicks + 2 && statuses.isEmpty(); ++i)
+        tick();
+    if (statuses.size() != 1)
+        fail("a transaction must end with exactly one status text");
+}
+
+void FuzzedTransaction::tick()
+{
+    m.tick();
+    checkInvariants();
+}
+
+// The fields right after `frame` in memory are where a write past its end
+// would land first.
+void FuzzedTransaction::checkInvariants()
+{
+    if (m.frameLength < 0 || m.frameLength > Protocol::FrameSize)
+        fail("frameLength outside the frame");
+    if (m.baudRate != 19200 || m.parity != 2 || m.portNumber != 4 || m.dataBits != 8 ||
+        m.stopBits != 1)
+        fail("a port field changed: something wrote past the frame");
+}
+
+void FuzzedTransaction::checkOutcome()
+{
+    const QString status = statuses.first();
+    const QString expected = expectedStatus();
+    if (!expected.isEmpty() && status != expected)
+        fail("a correct, timely reply was not reported as it should be");
+    if (status == QLatin1String("Read OK") || status == QLatin1String("Write OK")) {
+        checkAccepted(status);
+        return;
+    }
+    checkUnchangedExcept(-1);
+}
+
+void FuzzedTransaction::checkAccepted(const QString &status)
+{
+    if (isRead != (status == QLatin1String("Read OK")))
+        fail("the status names the wrong kind of transaction");
+    if (!replyIsValid(frameAtStatus))
+        fail("an invalid reply was accepted");
+    if (!isRead) {
+        checkUnchangedExcept(-1);
+        return;
+    }
+    checkStoredRead();
+    checkUnchangedExcept(index);
+}
+
+void FuzzedTransaction::checkStoredRead()
+{
+    Values wanted = before.at(index);
+    switch (request->readFormat) {
+    case ModbusRequest::Float32:
+        wanted.floatBits = ReplyOracle::quads(frameAtStatus);
+        break;
+    case ModbusRequest::UInt32:
+        wanted.quads = ReplyOracle::quads(frameAtStatus);
+        break;
+    default:
+        wanted.registers = ReplyOracle::registers(frameAtStatus);
+        break;
+    }
+    if (!(valuesOf(request) == wanted))
+        fail("the stored values differ from the reply's");
+}
+
+void FuzzedTransaction::checkUnchangedExcept(int keep)
+{
+    for (int i = 0; i < m.pollList.size(); ++i) {
+        if (i != keep && !(valuesOf(m.pollList.at(i)) == before.at(i)))
+            fail("values changed by a transaction that did not read them");
+    }
+}
+
+bool FuzzedTransaction::replyIsValid(const QByteArray &reply) const
+{
+    return isRead ? ReplyOracle::validReadReply(reply, slave, request->registerCount)
+                  : ReplyOracle::validWriteReply(reply, sent);
+}
+
+// The status a correct master must give when the bytes fed are exactly a
+// correct reply, complete before the time-out tick; empty when the input
+// decides nothing.
+QString FuzzedTransaction::expectedStatus() const
+{
+    if (lastByteTick == 0 || lastByteTick >= plan.timeoutTicks)
+        return QString();
+    if (replyIsValid(fed))
+        return isRead ? QStringLiteral("Read OK") : QStringLiteral("Write OK");
+    return QString();
+}
+
+FuzzedTransaction::Values FuzzedTransaction::valuesOf(const ModbusRequest *r)
+{
+    Values v;
+    v.registers = r->registerValues;
+    for (float f : r->floatValues) {
+        quint32 bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        v.floatBits.append(bits);
+    }
+    v.quads = r->uintValues;
+    return v;
+}
+
+void FuzzedTransaction::fail(const char *what)
+{
+    std::fprintf(stderr, "engine fuzzer: %s\n", what);
+    std::abort();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "device/modbusmaster.h"
+#include "fuzzplan.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+#include <QVector>
+
+// One transaction of a real master engine, driven tick by tick with no
+// serial thread: the request of the plan's kind is sent, the plan's pieces
+// arrive one per tick, and the outcome is checked against the wire format.
+// Any broken rule ends the process with a message, which libFuzzer reports.
+class FuzzedTransaction
+{
+public:
+    explicit FuzzedTransaction(FuzzPlan plan);
+    void run();
+
+private:
+    struct Values
+    {
+        QList<int> registers;
+        QList<quint32> floatBits;
+        QList<quint32> quads;
+        bool operator==(const Values &o) const
+        {
+            return registers == o.registers && floatBits == o.floatBits && quads == o.quads;
+        }
+    };
+
+    void stage();
+    void stageWrite();
+    void fillSentinels(ModbusRequest *r);
+    void send();
+    void feed();
+    void tick();
+    void checkInvariants();
+    void checkOutcome();
+    void checkAccepted(const QString &status);
+    void checkStoredRead();
+    void checkUnchangedExcept(int keep);
+    bool replyIsValid(const QByteArray &reply) const;
+    QString expectedStatus() const;
+    static Values valuesOf(const ModbusRequest *r);
+    [[noreturn]] static void fail(const char *what);
+
+    FuzzPlan plan;
+    ModbusMaster m;
+    int index = 0;
+    ModbusRequest *request = nullptr;
+    bool isRead = false;
+    QByteArray sent;
+    QByteArray fed;       // every reply byte given to the engine
+    int lastByteTick = 0; // waiting tick in which the last of them was given
+    QVector<Values> before;
+    QStringList statuses;
+    QByteArray frameAtStatus;
+};
