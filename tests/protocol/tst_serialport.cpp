@@ -3,7 +3,6 @@
 #include "support/ptypair.h"
 
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
@@ -14,6 +13,7 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
@@ -40,13 +40,13 @@ public:
     ~LogCapture()
     {
         qInstallMessageHandler(previous);
-        QMutexLocker locker(&mutex);
+        std::lock_guard<std::mutex> locker(mutex);
         lines.clear();
     }
 
     QStringList all() const
     {
-        QMutexLocker locker(&mutex);
+        std::lock_guard<std::mutex> locker(mutex);
         return lines;
     }
     int count(const QString &prefix) const
@@ -61,19 +61,19 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
         if (type == QtDebugMsg && qstrcmp(context.category, "default") == 0) {
-            QMutexLocker locker(&mutex);
+            std::lock_guard<std::mutex> locker(mutex);
             lines << text;
         }
         if (previous != nullptr)
             previous(type, context, text);
     }
 
-    static QMutex mutex;
+    static std::mutex mutex;
     static QStringList lines;
     static QtMessageHandler previous;
 };
 
-QMutex LogCapture::mutex;
+std::mutex LogCapture::mutex;
 QStringList LogCapture::lines;
 QtMessageHandler LogCapture::previous = nullptr;
 
