@@ -190,17 +190,14 @@ int PosixSerialDevice::read(std::uint8_t *buffer, int maxLength)
     const ssize_t n = ::read(fd, buffer, static_cast<size_t>(maxLength));
     if (n > 0)
         return static_cast<int>(n);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR))
-        return 0;
-    // A terminal in raw mode reads 0 bytes when none are there, so 0 means
-    // a hang-up only together with POLLHUP.
-    if (n < 0)
-        noteError(errno);
-    else if (events & (POLLHUP | POLLERR | POLLNVAL))
+    const int error = n < 0 ? errno : 0;
+    // A terminal in raw mode reads 0 bytes when none are there, so an empty
+    // read means a hang-up only together with the poll flags.
+    if ((events & (POLLHUP | POLLERR | POLLNVAL)) || isHangUpError(error)) {
         lostDevice = true;
-    else
-        return 0;
-    return -1;
+        return -1;
+    }
+    return n < 0 && error != EAGAIN && error != EINTR ? -1 : 0;
 }
 
 // Waits until the port has something to read (or has hung up), wake() is
@@ -245,8 +242,7 @@ bool PosixSerialDevice::write(const std::uint8_t *data, int length)
             continue;
         if (n < 0 && errno == EAGAIN && waitWritable())
             continue;
-        if (n < 0)
-            noteError(errno);
+        // A port that has gone is noticed by the next read.
         return false;
     }
     return true;
@@ -256,10 +252,4 @@ bool PosixSerialDevice::waitWritable()
 {
     pollfd port = {fd, POLLOUT, 0};
     return ::poll(&port, 1, WriteWaitMs) > 0 && (port.revents & POLLOUT);
-}
-
-void PosixSerialDevice::noteError(int error)
-{
-    if (isHangUpError(error))
-        lostDevice = true;
 }

@@ -29,7 +29,6 @@ private:
     bool waitWritable();
     void drainWakePipe();
     bool applyLineSettings();
-    void noteError(int error);
 
     SerialSettings settings;
     std::string path;
