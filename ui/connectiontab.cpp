@@ -32,6 +32,15 @@ ConnectionTab::ConnectionTab(ModbusMaster *master, MainWindow *window, QWidget *
     setLayout(layout);
 }
 
+// A field that holds the focus reports editingFinished while the children
+// are destroyed, when this object is no longer a ConnectionTab: such a last
+// commit must not reach the slots.
+ConnectionTab::~ConnectionTab()
+{
+    for (QLineEdit *field : findChildren<QLineEdit *>())
+        disconnect(field, nullptr, this, nullptr);
+}
+
 QGroupBox *ConnectionTab::createPcGroup()
 {
     createPcFields();

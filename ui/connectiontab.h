@@ -21,6 +21,7 @@ class ConnectionTab : public QWidget
     Q_OBJECT
 public:
     ConnectionTab(ModbusMaster *master, MainWindow *window, QWidget *parent = nullptr);
+    ~ConnectionTab() override;
 
 private:
     QIntValidator *addressValidator;
