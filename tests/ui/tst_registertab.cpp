@@ -1,4 +1,5 @@
 #include "device/modbusmaster.h"
+#include "support/debuglog.h"
 #include "ui/registertab.h"
 
 #include <QLabel>
@@ -9,21 +10,10 @@
 
 namespace {
 
-QStringList debugLines;
-QtMessageHandler previousHandler = nullptr;
-
-void recordDebugLine(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (type == QtDebugMsg && QByteArray(context.category) == "default")
-        debugLines << text;
-    else
-        previousHandler(type, context, text);
-}
-
-QStringList initRegLines()
+QStringList initRegLines(const DebugLog &log)
 {
     QStringList lines;
-    for (const QString &line : debugLines) {
+    for (const QString &line : log.lines) {
         if (line.startsWith("INIT REG"))
             lines << line;
     }
@@ -74,8 +64,6 @@ class TestRegisterTab : public QObject
 {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
     void startState();
     void zeroListShowsZerosAndFillsNothing();
     void firstNonZeroListFillsFields_data();
@@ -88,17 +76,6 @@ private slots:
     void validators_data();
     void validators();
 };
-
-void TestRegisterTab::init()
-{
-    debugLines.clear();
-    previousHandler = qInstallMessageHandler(recordDebugLine);
-}
-
-void TestRegisterTab::cleanup()
-{
-    qInstallMessageHandler(previousHandler);
-}
 
 void TestRegisterTab::startState()
 {
@@ -116,6 +93,7 @@ void TestRegisterTab::startState()
 
 void TestRegisterTab::zeroListShowsZerosAndFillsNothing()
 {
+    DebugLog log;
     ModbusMaster master;
     RegisterTab page(&master, nullptr);
     const Displays displays = displaysOf(page);
@@ -127,7 +105,7 @@ void TestRegisterTab::zeroListShowsZerosAndFillsNothing()
     QCOMPARE(displays.code->text(), QString("<b>0</b>"));
     QCOMPARE(fieldTexts(page), StartTexts);
     QVERIFY(!page.filled);
-    QCOMPARE(initRegLines(), QStringList());
+    QCOMPARE(initRegLines(log), QStringList());
 }
 
 void TestRegisterTab::firstNonZeroListFillsFields_data()
@@ -155,6 +133,7 @@ void TestRegisterTab::firstNonZeroListFillsFields()
     QFETCH(QStringList, list);
     QFETCH(QStringList, fields);
 
+    DebugLog log;
     ModbusMaster master;
     RegisterTab page(&master, nullptr);
 
@@ -164,11 +143,12 @@ void TestRegisterTab::firstNonZeroListFillsFields()
     // Filling goes through textChanged, so the master stages what is shown.
     QCOMPARE(stagedTexts(master), fields);
     QVERIFY(page.filled);
-    QCOMPARE(initRegLines(), QStringList{"INIT REG:  (\"" + list.join("\", \"") + "\")"});
+    QCOMPARE(initRegLines(log), QStringList{"INIT REG:  (\"" + list.join("\", \"") + "\")"});
 }
 
 void TestRegisterTab::laterListsChangeOnlyLabels()
 {
+    DebugLog log;
     ModbusMaster master;
     RegisterTab page(&master, nullptr);
     const Displays displays = displaysOf(page);
@@ -181,11 +161,12 @@ void TestRegisterTab::laterListsChangeOnlyLabels()
     QCOMPARE(displays.serial->text(), QString("<b>220101-001</b>"));
     QCOMPARE(displays.firmware->text(), QString("<b>220202-002</b>"));
     QCOMPARE(displays.code->text(), QString("<b>666000222</b>"));
-    QCOMPARE(initRegLines().size(), 1);
+    QCOMPARE(initRegLines(log).size(), 1);
 }
 
 void TestRegisterTab::clearedMarkerFillsAgain()
 {
+    DebugLog log;
     ModbusMaster master;
     RegisterTab page(&master, nullptr);
     emit master.Reg_Values({"210315042", "200101007", "555000111"});
@@ -197,7 +178,7 @@ void TestRegisterTab::clearedMarkerFillsAgain()
 
     QCOMPARE(fieldTexts(page), (QStringList{"220101", "001", "220202", "002", "666000222"}));
     QVERIFY(page.filled);
-    QCOMPARE(initRegLines().size(), 2);
+    QCOMPARE(initRegLines(log).size(), 2);
 }
 
 void TestRegisterTab::labelsShowDisplayForm_data()
