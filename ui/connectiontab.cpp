@@ -17,6 +17,16 @@ namespace {
 const QStringList BaudRates{"9600", "19200", "38400", "57600"};
 const QStringList Parities{"None", "Odd", "Even"};
 const QStringList StopBits{"1", "2"};
+
+// One row of a group: its label, its field and, for the times, the unit.
+void addRow(QGridLayout *grid, int row, const QString &label, QWidget *field,
+            const QString &unit = QString(), Qt::Alignment unitAlignment = Qt::Alignment())
+{
+    grid->addWidget(new QLabel(label), row, 0);
+    grid->addWidget(field, row, 1);
+    if (!unit.isEmpty())
+        grid->addWidget(new QLabel(unit), row, 2, unitAlignment);
+}
 } // namespace
 
 ConnectionTab::ConnectionTab(ModbusMaster *master, MainWindow *window, QWidget *parent)
@@ -52,24 +62,14 @@ QGroupBox *ConnectionTab::createPcGroup()
     buttons->addWidget(disconnectButton);
 
     auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(tr("Port:")), 0, 0);
-    grid->addWidget(portCombo, 0, 1);
-    grid->addWidget(new QLabel(tr("Unit ID:")), 1, 0);
-    grid->addWidget(slaveIdEdit, 1, 1);
-    grid->addWidget(new QLabel(tr("Baud Rate:")), 2, 0);
-    grid->addWidget(baudRateCombo, 2, 1);
-    grid->addWidget(new QLabel(tr("Data Bits:")), 3, 0);
-    grid->addWidget(dataBitsCombo, 3, 1);
-    grid->addWidget(new QLabel(tr("Parity:")), 4, 0);
-    grid->addWidget(parityCombo, 4, 1);
-    grid->addWidget(new QLabel(tr("Stop Bits:")), 5, 0);
-    grid->addWidget(stopBitsCombo, 5, 1);
-    grid->addWidget(new QLabel(tr("Scan Rate:")), 6, 0);
-    grid->addWidget(scanRateEdit, 6, 1);
-    grid->addWidget(new QLabel(tr("ms")), 6, 2, Qt::AlignLeft);
-    grid->addWidget(new QLabel(tr("Response Timeout:")), 7, 0);
-    grid->addWidget(responseTimeoutEdit, 7, 1);
-    grid->addWidget(new QLabel(tr("ms")), 7, 2, Qt::AlignLeft);
+    addRow(grid, 0, tr("Port:"), portCombo);
+    addRow(grid, 1, tr("Unit ID:"), slaveIdEdit);
+    addRow(grid, 2, tr("Baud Rate:"), baudRateCombo);
+    addRow(grid, 3, tr("Data Bits:"), dataBitsCombo);
+    addRow(grid, 4, tr("Parity:"), parityCombo);
+    addRow(grid, 5, tr("Stop Bits:"), stopBitsCombo);
+    addRow(grid, 6, tr("Scan Rate:"), scanRateEdit, tr("ms"), Qt::AlignLeft);
+    addRow(grid, 7, tr("Response Timeout:"), responseTimeoutEdit, tr("ms"), Qt::AlignLeft);
     grid->addLayout(buttons, 8, 0, 1, 3, Qt::AlignHCenter);
     grid->setRowStretch(9, 1);
 
@@ -142,20 +142,12 @@ QGroupBox *ConnectionTab::createBoardGroup()
     saveBox->addWidget(saveCommButton);
 
     auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(tr("Unit ID:")), 1, 0);
-    grid->addWidget(newUnitIdEdit, 1, 1);
-    grid->addWidget(new QLabel(tr("Baud Rate:")), 2, 0);
-    grid->addWidget(newBaudRateCombo, 2, 1);
-    grid->addWidget(new QLabel(tr("Parity:")), 3, 0);
-    grid->addWidget(newParityCombo, 3, 1);
-    grid->addWidget(new QLabel(tr("Stop Bits:")), 4, 0);
-    grid->addWidget(newStopBitsCombo, 4, 1);
-    grid->addWidget(new QLabel(tr("Delay Before:")), 5, 0);
-    grid->addWidget(delayBeforeEdit, 5, 1);
-    grid->addWidget(new QLabel(tr("usec")), 5, 2);
-    grid->addWidget(new QLabel(tr("Delay After:")), 6, 0);
-    grid->addWidget(delayAfterEdit, 6, 1);
-    grid->addWidget(new QLabel(tr("usec")), 6, 2);
+    addRow(grid, 1, tr("Unit ID:"), newUnitIdEdit);
+    addRow(grid, 2, tr("Baud Rate:"), newBaudRateCombo);
+    addRow(grid, 3, tr("Parity:"), newParityCombo);
+    addRow(grid, 4, tr("Stop Bits:"), newStopBitsCombo);
+    addRow(grid, 5, tr("Delay Before:"), delayBeforeEdit, tr("usec"));
+    addRow(grid, 6, tr("Delay After:"), delayAfterEdit, tr("usec"));
     grid->addLayout(saveBox, 7, 0, 1, 3, Qt::AlignHCenter);
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(8, 1);

@@ -18,6 +18,18 @@ QString bold(const QString &text)
 {
     return "<b>" + text + "</b>";
 }
+
+// A row of a value shown as YYMMDD-XXX: title, received value and the two
+// fields for the new one.
+void addDatedRow(QGridLayout *grid, int row, const QString &title, QLabel *display,
+                 QLineEdit *dateField, QLineEdit *sequenceField)
+{
+    grid->addWidget(new QLabel(title), row, 0, Qt::AlignRight);
+    grid->addWidget(display, row, 1);
+    grid->addWidget(dateField, row, 2);
+    grid->addWidget(new QLabel(QStringLiteral("-")), row, 3);
+    grid->addWidget(sequenceField, row, 4);
+}
 } // namespace
 
 RegisterTab::RegisterTab(ModbusMaster *master, MainWindow *window, QWidget *parent)
@@ -50,16 +62,10 @@ QGroupBox *RegisterTab::createGroup()
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(tr("(YYMMDD)")), 0, 2, Qt::AlignCenter);
     grid->addWidget(new QLabel(tr("(XXX)")), 0, 4, Qt::AlignCenter);
-    grid->addWidget(new QLabel(tr("Serial Number:")), 1, 0, Qt::AlignRight);
-    grid->addWidget(serialNumberLabel, 1, 1);
-    grid->addWidget(serialDateEdit, 1, 2);
-    grid->addWidget(new QLabel(tr("-")), 1, 3);
-    grid->addWidget(serialSequenceEdit, 1, 4);
-    grid->addWidget(new QLabel(tr("Firmware Version:")), 2, 0, Qt::AlignRight);
-    grid->addWidget(firmwareVersionLabel, 2, 1);
-    grid->addWidget(firmwareDateEdit, 2, 2);
-    grid->addWidget(new QLabel(tr("-")), 2, 3);
-    grid->addWidget(firmwareSequenceEdit, 2, 4);
+    addDatedRow(grid, 1, tr("Serial Number:"), serialNumberLabel, serialDateEdit,
+                serialSequenceEdit);
+    addDatedRow(grid, 2, tr("Firmware Version:"), firmwareVersionLabel, firmwareDateEdit,
+                firmwareSequenceEdit);
     grid->addWidget(new QLabel(tr("Configuration Code:")), 3, 0, Qt::AlignRight);
     grid->addWidget(configurationCodeLabel, 3, 1);
     grid->addWidget(configurationCodeEdit, 3, 2, 1, 3);
