@@ -74,10 +74,14 @@ void ModbusMaster::publishSettings()
     const QList<int> &cfg = pollList.at(CfgRead)->registerValues;
     emit R_Values(signed16(pollList.at(SensitivityRead)->registerValues, 0, 12));
     emit Mode_Value(cfg.at(0));
-    // Kept so that saveCfg sends the board's own delays and flag back.
-    delayBefore = cfg.at(1);
-    delayAfter = cfg.at(2);
-    defaultConfigFlag = cfg.at(3);
+    // Kept so that saveCfg sends the board's own delays and flag back; only
+    // once the board has answered, or a save would write back the zeros the
+    // read started with.
+    if (pollList.at(CfgRead)->answered) {
+        delayBefore = cfg.at(1);
+        delayAfter = cfg.at(2);
+        defaultConfigFlag = cfg.at(3);
+    }
     emit AvgTime_Value(QString::number(cfg.at(4)));
 }
 

@@ -102,6 +102,7 @@ void mbmProcessingReply::storeReadData()
     ModbusMaster *m = fsm;
     ModbusRequest *r = m->currentRequest;
     const int registers = m->byteCount / 2;
+    r->answered = true;
     switch (r->readFormat) {
     case ModbusRequest::Float32:
         for (int i = 0; i < r->floatValues.size() && 2 * i + 1 < registers; ++i) {

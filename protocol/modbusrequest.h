@@ -40,4 +40,7 @@ public:
     QList<float> floatValues;
     QList<int> registerValues;
     QList<quint32> uintValues;
+    // A reply has been stored since the request was built: until then its
+    // values are the zeros it started with, not the board's.
+    bool answered = false;
 };

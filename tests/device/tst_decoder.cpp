@@ -67,6 +67,7 @@ private slots:
     void zerosBeforeAnyReply();
     void delaysFollowTheBoardOnSettingsTab_data();
     void delaysFollowTheBoardOnSettingsTab();
+    void unansweredSettingsBlockKeepsStagedDelays();
     void floatsUseTheDefaultLocale();
 };
 
@@ -282,6 +283,25 @@ void TestDecoder::delaysFollowTheBoardOnSettingsTab()
     QCOMPARE(int(master.delayBefore), delayBefore);
     QCOMPARE(int(master.delayAfter), delayAfter);
     QCOMPARE(master.defaultConfigFlag, flag);
+}
+
+// Before the board has answered the Settings block, a republish (a reply of
+// another entry, or a disconnect) must not replace the staged delays and
+// flag with the zeros of the unanswered read: saveCfg would write them.
+void TestDecoder::unansweredSettingsBlockKeepsStagedDelays()
+{
+    ModbusMaster master;
+    master.setNewDelayBefore(QStringLiteral("70"));
+    master.tabChanged(1);
+    EngineDriver driver(master);
+    RegisterImage board;
+    driver.connect();
+    driver.serve(board, 2); // entry 13 (entry 0 is skipped in the first pass)
+    master.closeConnection();
+
+    QCOMPARE(int(master.delayBefore), 70);
+    QCOMPARE(int(master.delayAfter), 1800);
+    QCOMPARE(master.defaultConfigFlag, 1);
 }
 
 void TestDecoder::floatsUseTheDefaultLocale()
