@@ -59,6 +59,14 @@ QVector<TransactionRecorder::Transaction> TransactionRecorder::transactions() co
     return log;
 }
 
+QVector<TransactionRecorder::Transaction> TransactionRecorder::takeTransactions()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    QVector<Transaction> out;
+    out.swap(log);
+    return out;
+}
+
 int TransactionRecorder::count() const
 {
     std::lock_guard<std::mutex> guard(lock);

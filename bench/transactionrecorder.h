@@ -32,6 +32,8 @@ public:
 
     void setObserver(Observer observer);
     QVector<Transaction> transactions() const;
+    // The same, handed over and forgotten, for runs too long to keep them.
+    QVector<Transaction> takeTransactions();
     int count() const;
     // Status texts without their colour tags.
     static QString plainText(const QString &status);

@@ -115,6 +115,14 @@ QVector<WireTap::Chunk> WireTap::chunks() const
     return log;
 }
 
+QVector<WireTap::Chunk> WireTap::takeChunks()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    QVector<Chunk> out;
+    out.swap(log);
+    return out;
+}
+
 // Runs until stop() or until either side goes away.
 void WireTap::run()
 {

@@ -32,6 +32,8 @@ public:
     void stop();
     // The chunks recorded so far, in the order they were read.
     QVector<Chunk> chunks() const;
+    // The same, handed over and forgotten, for runs too long to keep them.
+    QVector<Chunk> takeChunks();
     // Monotonic clock in nanoseconds, the one the chunks carry.
     static qint64 nowNs();
 

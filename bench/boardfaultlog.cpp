@@ -1,0 +1,49 @@
+#include "boardfaultlog.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+BoardFaultLog::BoardFaultLog(const QString &path) : path(path) {}
+
+QList<BoardFaultLog::Entry> BoardFaultLog::takeNew()
+{
+    QList<Entry> entries;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return entries;
+    partial += file.readAll();
+    offset = file.pos();
+    int end;
+    while ((end = partial.indexOf('\n')) >= 0) {
+        Entry e;
+        if (parse(QString::fromUtf8(partial.left(end)), &e))
+            entries.append(e);
+        partial.remove(0, end + 1);
+    }
+    return entries;
+}
+
+// "qx57rv-board: slave 1 fc 3 addr 0 count 24: ok; faults: bad CRC, split, gaps 20 ms"
+bool BoardFaultLog::parse(const QString &line, Entry *e)
+{
+    static const QRegularExpression request(QStringLiteral(
+        "^qx57rv-board: slave \\d+ fc (\\d+)(?: addr (\\d+) count (\\d+))?(?: value \\d+)?: "
+        "(?:ok|exception (\\d+))(?:; faults: (.*))?$"));
+    const QRegularExpressionMatch m = request.match(line);
+    if (!m.hasMatch())
+        return false;
+    e->function = m.captured(1).toInt();
+    e->address = m.captured(2).isEmpty() ? -1 : m.captured(2).toInt();
+    e->count = m.captured(3).isEmpty() ? -1 : m.captured(3).toInt();
+    e->exceptionCode = m.captured(4).toInt();
+    const QString faults = m.captured(5);
+    e->drop = faults.contains(QLatin1String("drop"));
+    e->garbage = faults.contains(QLatin1String("garbage"));
+    e->wrongSlave = faults.contains(QLatin1String("wrong slave"));
+    e->badCrc = faults.contains(QLatin1String("bad CRC"));
+    e->split = faults.contains(QLatin1String("split"));
+    static const QRegularExpression late(QStringLiteral("late (\\d+) ms"));
+    const QRegularExpressionMatch l = late.match(faults);
+    e->lateMs = l.hasMatch() ? l.captured(1).toInt() : 0;
+    return true;
+}

@@ -1,0 +1,168 @@
+// qx57rv-soak: the tool polls the virtual board with its fault switches on
+// for a set time, through a wire tap; every transaction is checked against
+// the faults the board applied and the bytes it sent. See README.md.
+#include "boardfaultlog.h"
+#include "boardlauncher.h"
+#include "masterrig.h"
+#include "processstats.h"
+#include "soakchecker.h"
+#include "transactionrecorder.h"
+#include "wirelog.h"
+#include "wiretap.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMutexLocker>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+constexpr int checkEveryMs = 2000;
+// Growth of resident memory after the warm-up that still counts as flat:
+// allocator bookkeeping moves by a few pages.
+constexpr long flatToleranceKiB = 256;
+const char *const defaultFaults = "--drop 0.04 --bad-crc 0.04 --wrong-slave 0.04 "
+                                  "--exception 0.04:2 --late 0.04:600 --split 0.06 "
+                                  "--garbage 0.04";
+
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct Records
+{
+    WireTap &tap;
+    WireLog wire;
+    TransactionRecorder &recorder;
+    BoardFaultLog boardLog;
+    SoakChecker &checker;
+
+    void collect()
+    {
+        wire.add(tap.takeChunks());
+        checker.add(wire.takeClosed());
+        checker.add(recorder.takeTransactions());
+        checker.add(boardLog.takeNew());
+        checker.checkArrived();
+    }
+};
+
+SoakChecker makeChecker(ModbusMaster &m)
+{
+    QMap<SoakChecker::ReadKey, int> reads;
+    QMap<int, int> counts;
+    QMutexLocker locker(&m.requestLock);
+    for (int i = 0; i < m.pollList.size(); ++i) {
+        const ModbusRequest *r = m.pollList.at(i);
+        if (r->requestType != ModbusRequest::ReadHoldingRegisters)
+            continue;
+        counts.insert(i, static_cast<int>(r->registerCount));
+        for (int tab = 0; tab < ModbusMaster::EveryTab; ++tab) {
+            if (r->tabIndex == tab || r->tabIndex == ModbusMaster::EveryTab)
+                reads.insert({tab, {r->startAddress, static_cast<int>(r->registerCount)}}, i);
+        }
+    }
+    return SoakChecker(reads, counts, static_cast<int>(m.responseTimeoutUs / 1000));
+}
+
+// Tabs 0 to 3 in turn, each for `every` transactions; switched in the tick
+// thread between two transactions, so each one's tab is known.
+void switchTabs(TransactionRecorder &recorder, ModbusMaster &m, int every)
+{
+    auto done = std::make_shared<std::atomic<int>>(0);
+    recorder.setObserver([done, &m, every](const TransactionRecorder::Transaction &) {
+        if (++*done % every == 0)
+            m.tabChanged((m.currentTab + 1) % ModbusMaster::ConnectionTab);
+    });
+}
+
+bool report(const SoakChecker &c, long warmKiB, long endKiB, double seconds)
+{
+    std::printf("soak of %.0f s: %d transactions checked\nstatus texts:", seconds, c.checked());
+    const auto statuses = c.statusCounts();
+    for (auto it = statuses.begin(); it != statuses.end(); ++it)
+        std::printf(" \"%s\" %d;", qPrintable(it.key()), it.value());
+    std::printf("\nfaults applied by the board:");
+    bool everyFault = true;
+    const auto faults = c.faultCounts();
+    for (auto it = faults.begin(); it != faults.end(); ++it) {
+        std::printf(" %s %d;", qPrintable(it.key()), it.value());
+        everyFault = everyFault && it.value() > 0;
+    }
+    std::printf("\nresident memory after warm-up %ld KiB, at the end %ld KiB (growth %+ld KiB, "
+                "allowed %ld: ratio %.3f)\n",
+                warmKiB, endKiB, endKiB - warmKiB, flatToleranceKiB, double(endKiB) / warmKiB);
+    std::printf("mismatches: %d\n", c.failureCount());
+    for (const QString &f : c.firstFailures())
+        std::printf("  %s\n", qPrintable(f));
+    if (!everyFault)
+        std::printf("not every kind of fault struck: run longer\n");
+    const bool ok = c.failureCount() == 0 && c.checked() > 0 && everyFault &&
+                    endKiB - warmKiB <= flatToleranceKiB;
+    std::printf("%s\n", ok ? "soak passed" : "SOAK FAILED");
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOptions({
+        {"seconds", "Length of the run (default 150).", "s", "150"},
+        {"seed", "Seed of the board's fault dice (default 1).", "n", "1"},
+        {"faults", "The board's fault switches.", "args", defaultFaults},
+        {"tab-every", "Transactions per tab before the next tab (default 30).", "n", "30"},
+        {"board", "The qx57rv-board program.", "path", QStringLiteral(QX57RV_BOARD_EXE)},
+    });
+    parser.process(app);
+    qInstallMessageHandler(quiet);
+    const double seconds = parser.value("seconds").toDouble();
+
+    QTemporaryDir dir;
+    BoardLauncher board(parser.value("board"));
+    WireTap tap;
+    QString error;
+    const QStringList boardArgs = parser.value("faults").split(' ', Qt::SkipEmptyParts) +
+                                  QStringList{"--verbose", "--seed", parser.value("seed")};
+    if (!board.start(dir.filePath("board"), boardArgs, dir.filePath("board.log"), &error) ||
+        !tap.start(dir.filePath("board"), dir.filePath("tool"), &error)) {
+        std::fprintf(stderr, "qx57rv-soak: %s\n", qPrintable(error));
+        return 1;
+    }
+    MasterRig rig;
+    TransactionRecorder recorder(rig.master);
+    switchTabs(recorder, rig.master, std::max(1, parser.value("tab-every").toInt()));
+    rig.connectTo(dir.filePath("tool"));
+    SoakChecker checker = makeChecker(rig.master);
+    Records records{tap, {}, recorder, BoardFaultLog(dir.filePath("board.log")), checker};
+
+    const int rounds = std::max(2, static_cast<int>(1000 * seconds / checkEveryMs));
+    long warmKiB = 0;
+    for (int i = 0; i < rounds; ++i) {
+        spin(checkEveryMs);
+        records.collect();
+        if (i == rounds / 5)
+            warmKiB = ProcessStats::residentKiB();
+    }
+    const long endKiB = ProcessStats::residentKiB();
+    rig.disconnect();
+    spin(200);
+    records.collect();
+    tap.stop();
+    if (!board.stop())
+        std::printf("the board did not end cleanly\n");
+    return report(checker, warmKiB, endKiB, seconds) ? 0 : 1;
+}

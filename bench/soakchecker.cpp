@@ -1,0 +1,157 @@
+#include "soakchecker.h"
+
+#include "replyoracle.h"
+
+namespace {
+
+constexpr int slave = 1;
+constexpr int keptFailureTexts = 20;
+// A reply this much sooner than the time-out is surely in time; later than
+// the time-out surely not. In between the tick phase decides.
+constexpr int surelyInTimeMs = 300;
+
+const QString readOk = QStringLiteral("Read OK");
+const QString timeout = QStringLiteral("Response timout!");
+
+int word(const QByteArray &b, int at)
+{
+    return static_cast<quint8>(b.at(at)) << 8 | static_cast<quint8>(b.at(at + 1));
+}
+
+} // namespace
+
+SoakChecker::SoakChecker(const QMap<ReadKey, int> &reads, const QMap<int, int> &registerCounts,
+                         int responseTimeoutMs)
+    : reads(reads), model(registerCounts), timeoutMs(responseTimeoutMs)
+{
+}
+
+void SoakChecker::add(const QVector<WireLog::Exchange> &x)
+{
+    exchanges += x;
+}
+
+void SoakChecker::add(const QVector<TransactionRecorder::Transaction> &t)
+{
+    transactions += t;
+}
+
+void SoakChecker::add(const QList<BoardFaultLog::Entry> &e)
+{
+    entries += e;
+}
+
+void SoakChecker::checkArrived()
+{
+    const int n = std::min({exchanges.size(), transactions.size(), entries.size()});
+    for (int i = 0; i < n; ++i)
+        checkOne(exchanges.at(i), transactions.at(i), entries.at(i));
+    exchanges.remove(0, n);
+    transactions.remove(0, n);
+    entries.erase(entries.begin(), entries.begin() + n);
+}
+
+QString SoakChecker::errorText(int code)
+{
+    static const QMap<int, QString> texts = {
+        {1, "Illegal function!"},
+        {2, "Illegal data address!"},
+        {3, "Illegal data value!"},
+        {4, "Slave device failure!"},
+        {5, "Acknowledge!"},
+        {6, "Slave device busy!"},
+        {8, "Memory parity error!"},
+        {10, "Gateway path unavailable!"},
+        {11, "Gateway target device failed to respond!"},
+    };
+    return texts.value(code, QStringLiteral("Unknown ERROR!"));
+}
+
+void SoakChecker::checkOne(const WireLog::Exchange &x, const TransactionRecorder::Transaction &t,
+                           const BoardFaultLog::Entry &b)
+{
+    ++checkedCount;
+    ++statuses[t.status];
+    countFaults(b);
+    const QString where = QStringLiteral("transaction %1 (tab %2, fc %3 addr %4 count %5): ")
+                              .arg(checkedCount)
+                              .arg(t.tab)
+                              .arg(b.function)
+                              .arg(b.address)
+                              .arg(b.count);
+    if (x.request.size() < 6 || b.function != 3 || word(x.request, 2) != b.address ||
+        word(x.request, 4) != b.count) {
+        fail(where + "the board's log and the wire disagree; the records are out of step");
+        return;
+    }
+    const QStringList expected = expectedStatuses(b);
+    if (!expected.contains(t.status))
+        fail(where + "status \"" + t.status + "\", expected \"" + expected.join("\" or \"") + "\"");
+    if (t.status != readOk) {
+        if (!t.lists.isEmpty())
+            fail(where + "values published without a good reply");
+        return;
+    }
+    if (!replyValid(x, b.count)) {
+        fail(where + "a reply that is wrong on the wire was accepted");
+        return;
+    }
+    model.store(reads.value({t.tab, {b.address, b.count}}, -1), x.reply.mid(3, 2 * b.count));
+    checkLists(t);
+}
+
+// The status texts the faults the board applied call for.
+QStringList SoakChecker::expectedStatuses(const BoardFaultLog::Entry &b) const
+{
+    if (b.drop || b.garbage || b.wrongSlave || b.lateMs >= timeoutMs)
+        return {timeout};
+    const QString answer = b.badCrc               ? QStringLiteral("Error in CRC!")
+                           : b.exceptionCode != 0 ? errorText(b.exceptionCode)
+                                                  : readOk;
+    if (b.lateMs > surelyInTimeMs)
+        return {answer, timeout};
+    return {answer};
+}
+
+bool SoakChecker::replyValid(const WireLog::Exchange &x, int count) const
+{
+    const qint64 ms = (x.replyLastNs - x.requestNs) / 1000000;
+    return ReplyOracle::validReadReply(x.reply, slave, count) && ms < timeoutMs;
+}
+
+void SoakChecker::checkLists(const TransactionRecorder::Transaction &t)
+{
+    if (t.lists.isEmpty())
+        fail(QStringLiteral("transaction %1: a good read published nothing").arg(checkedCount));
+    for (auto it = t.lists.begin(); it != t.lists.end(); ++it) {
+        QStringList wanted;
+        if (!model.expected(it.key(), t.tab, &wanted)) {
+            fail(QStringLiteral("transaction %1: %2 published on tab %3")
+                     .arg(checkedCount)
+                     .arg(it.key())
+                     .arg(t.tab));
+        } else if (wanted != it.value()) {
+            fail(QStringLiteral("transaction %1: %2 shows %3, the board served %4")
+                     .arg(checkedCount)
+                     .arg(it.key(), it.value().join(' '), wanted.join(' ')));
+        }
+    }
+}
+
+void SoakChecker::countFaults(const BoardFaultLog::Entry &b)
+{
+    faults[QStringLiteral("drop")] += b.drop;
+    faults[QStringLiteral("garbage")] += b.garbage;
+    faults[QStringLiteral("wrong slave")] += b.wrongSlave;
+    faults[QStringLiteral("bad CRC")] += b.badCrc;
+    faults[QStringLiteral("exception")] += b.exceptionCode != 0;
+    faults[QStringLiteral("late")] += b.lateMs > 0;
+    faults[QStringLiteral("split")] += b.split;
+}
+
+void SoakChecker::fail(const QString &text)
+{
+    ++failures;
+    if (failureTexts.size() < keptFailureTexts)
+        failureTexts.append(text);
+}

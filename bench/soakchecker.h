@@ -1,0 +1,63 @@
+#pragma once
+
+#include "boardfaultlog.h"
+#include "transactionrecorder.h"
+#include "valuemodel.h"
+#include "wirelog.h"
+
+#include <QMap>
+#include <QPair>
+#include <QStringList>
+#include <QVector>
+
+// Checks a run against the faulty board transaction by transaction. Three
+// records of the same run arrive in pieces and are matched in order: the
+// board's log of the faults it applied, the wire tap's exchanges, and the
+// tool's status texts with the values it published. For each transaction:
+// the status must be the one the faults call for, only a reply that is
+// correct on the wire may be accepted, and the published values must be the
+// ones of the latest accepted replies.
+class SoakChecker
+{
+public:
+    // Poll index of a read, by (tab, (address, count)).
+    using ReadKey = QPair<int, QPair<int, int>>;
+
+    SoakChecker(const QMap<ReadKey, int> &reads, const QMap<int, int> &registerCounts,
+                int responseTimeoutMs);
+
+    void add(const QVector<WireLog::Exchange> &exchanges);
+    void add(const QVector<TransactionRecorder::Transaction> &transactions);
+    void add(const QList<BoardFaultLog::Entry> &entries);
+    // Checks every transaction for which all three records have arrived.
+    void checkArrived();
+
+    int checked() const { return checkedCount; }
+    int failureCount() const { return failures; }
+    QStringList firstFailures() const { return failureTexts; }
+    QMap<QString, int> statusCounts() const { return statuses; }
+    QMap<QString, int> faultCounts() const { return faults; }
+
+    static QString errorText(int exceptionCode);
+
+private:
+    void checkOne(const WireLog::Exchange &x, const TransactionRecorder::Transaction &t,
+                  const BoardFaultLog::Entry &b);
+    QStringList expectedStatuses(const BoardFaultLog::Entry &b) const;
+    bool replyValid(const WireLog::Exchange &x, int count) const;
+    void checkLists(const TransactionRecorder::Transaction &t);
+    void countFaults(const BoardFaultLog::Entry &b);
+    void fail(const QString &text);
+
+    QMap<ReadKey, int> reads;
+    ValueModel model;
+    int timeoutMs;
+    QVector<WireLog::Exchange> exchanges;
+    QVector<TransactionRecorder::Transaction> transactions;
+    QList<BoardFaultLog::Entry> entries;
+    int checkedCount = 0;
+    int failures = 0;
+    QStringList failureTexts;
+    QMap<QString, int> statuses;
+    QMap<QString, int> faults;
+};
