@@ -32,19 +32,13 @@ static void initImages()
     Q_INIT_RESOURCE(images);
 }
 
-namespace {
-
-// Only the digest of the calibration password is compiled in.
-bool isCalibrationPassword(const QString &typed)
+MainWindow::MainWindow(ModbusMaster *master)
+    : MainWindow(master, QByteArray(QX57RV_PASSWORD_SHA256))
 {
-    const QByteArray digest =
-        QCryptographicHash::hash(typed.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return digest == QByteArray(QX57RV_PASSWORD_SHA256);
 }
 
-} // namespace
-
-MainWindow::MainWindow(ModbusMaster *master) : master(master)
+MainWindow::MainWindow(ModbusMaster *master, const QByteArray &passwordDigest)
+    : master(master), passwordDigest(passwordDigest.toLower())
 {
     initImages();
     createTabs();
@@ -316,4 +310,12 @@ void MainWindow::displaySlaveOnline(bool isOnline)
 {
     if (!isOnline)
         runningModeLabel->setText(tr("Offline"));
+}
+
+// Only the digest of the calibration password is compiled in.
+bool MainWindow::isCalibrationPassword(const QString &typed) const
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(typed.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return digest == passwordDigest;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QMainWindow>
 
@@ -25,6 +26,9 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 public:
     explicit MainWindow(ModbusMaster *master);
+    // passwordDigest: hex SHA-256 of the calibration password; the other
+    // constructor uses the digest the program was built with.
+    MainWindow(ModbusMaster *master, const QByteArray &passwordDigest);
 
 private:
     QTabWidget *tabWidget;
@@ -48,6 +52,7 @@ private:
     QLabel *modbusLabel;
     QLabel *runningModeLabel;
     ModbusMaster *master;
+    QByteArray passwordDigest;
 
 private slots:
     void about();
@@ -76,4 +81,5 @@ private:
     void setConnectedState(bool connected);
     void resetPagesForNextConnection();
     void setProtectedTabsEnabled(bool enabled);
+    bool isCalibrationPassword(const QString &typed) const;
 };

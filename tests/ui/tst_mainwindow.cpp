@@ -1,5 +1,4 @@
 #include "device/modbusmaster.h"
-#include "passwordsetting.h"
 #include "ui/calibrationtab.h"
 #include "ui/connectiontab.h"
 #include "ui/mainwindow.h"
@@ -168,10 +167,13 @@ QString describe(QWidget *widget)
     return QString("%1 '%2'").arg(widget->metaObject()->className(), widget->toolTip());
 }
 
-bool builtWithShippedPassword()
+// The window under test is given the digest of a password of the test's
+// own, so the shipped password need not appear in any source.
+const QString testPassword = QStringLiteral("52718");
+
+QByteArray testPasswordDigest()
 {
-    return QCryptographicHash::hash("64039", QCryptographicHash::Sha256).toHex() ==
-           QByteArray(QX57RV_PASSWORD_SHA256);
+    return QCryptographicHash::hash(testPassword.toUtf8(), QCryptographicHash::Sha256).toHex();
 }
 
 } // namespace
@@ -248,12 +250,12 @@ void TestMainWindow::login_data()
     QTest::addColumn<bool>("accept");
     QTest::addColumn<bool>("granted");
 
-    QTest::newRow("cancelled") << "64039" << false << false;
+    QTest::newRow("cancelled") << testPassword << false << false;
     QTest::newRow("empty") << "" << true << false;
-    QTest::newRow("last digit off") << "64038" << true << false;
-    QTest::newRow("one digit more") << "640390" << true << false;
-    QTest::newRow("one digit less") << "6403" << true << false;
-    QTest::newRow("correct") << "64039" << true << true;
+    QTest::newRow("last digit off") << "52719" << true << false;
+    QTest::newRow("one digit more") << "527180" << true << false;
+    QTest::newRow("one digit less") << "5271" << true << false;
+    QTest::newRow("correct") << testPassword << true << true;
 }
 
 void TestMainWindow::login()
@@ -261,11 +263,8 @@ void TestMainWindow::login()
     QFETCH(QString, typed);
     QFETCH(bool, accept);
     QFETCH(bool, granted);
-    if (granted && !builtWithShippedPassword())
-        QSKIP("built with another calibration password");
-
     ModbusMaster master;
-    MainWindow window(&master);
+    MainWindow window(&master, testPasswordDigest());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     ModalAnswerer answerer([&](QWidget *modal) { answerLogin(modal, typed, accept); });
