@@ -1,6 +1,6 @@
 // Starting and stopping the virtual board: its link, its command line, and
 // serving on a device it did not create.
-#include "boardprocess.h"
+#include "support/boardprocess.h"
 #include "linemaster.h"
 #include "support/ptypair.h"
 

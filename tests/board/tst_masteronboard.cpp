@@ -3,7 +3,7 @@
 // board, and each misbehaviour of the line shows as its status text.
 #include "app/timer.h"
 #include "boardcodes.h"
-#include "boardprocess.h"
+#include "support/boardprocess.h"
 #include "device/modbusmaster.h"
 
 #include <QtTest>

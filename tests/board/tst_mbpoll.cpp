@@ -1,6 +1,6 @@
 // mbpoll, a Modbus master that knows nothing of this project, reads and
 // writes the virtual board: the board speaks standard Modbus RTU.
-#include "boardprocess.h"
+#include "support/boardprocess.h"
 
 #include <QMap>
 #include <QProcess>

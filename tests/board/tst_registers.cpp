@@ -1,7 +1,7 @@
 // The virtual board's register map and what it does with writes, seen
 // through libmodbus as the master. Each test gets a freshly started board.
 #include "boardcodes.h"
-#include "boardprocess.h"
+#include "support/boardprocess.h"
 #include "linemaster.h"
 
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "boardprocess.h"
+#include "support/boardprocess.h"
 
 #include <sys/types.h>
 

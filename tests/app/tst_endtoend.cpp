@@ -1,0 +1,138 @@
+// The whole tool as the user drives it: window, master, tick thread and
+// serial link against the virtual board on a pseudo-terminal.
+#include "app/shutdown.h"
+#include "app/timer.h"
+#include "device/modbusmaster.h"
+#include "support/boardprocess.h"
+#include "ui/connectiontab.h"
+#include "ui/mainwindow.h"
+#include "ui/settingstab.h"
+
+#include <QCryptographicHash>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString password = QStringLiteral("bench-login");
+
+// Answers every modal dialog that opens: types the password into the login
+// and closes message boxes, counting them.
+class ModalAnswerer : public QObject
+{
+public:
+    ModalAnswerer()
+    {
+        connect(&poll, &QTimer::timeout, this, &ModalAnswerer::answer);
+        poll.start(20);
+    }
+
+    int messageBoxes = 0;
+
+private:
+    void answer()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *login = qobject_cast<QInputDialog *>(modal)) {
+            login->setTextValue(password);
+            login->accept();
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            ++messageBoxes;
+            box->accept();
+        }
+    }
+    QTimer poll;
+};
+
+QString labelText(QWidget &window, const QString &name)
+{
+    auto *label = window.findChild<QLabel *>(name);
+    return label != nullptr ? label->text() : QString();
+}
+
+// "<b>1.49876</b>" and the like, as a number.
+double shownNumber(QWidget &window, const QString &name)
+{
+    QString text = labelText(window, name);
+    text.remove(QRegularExpression("<[^>]*>"));
+    return text.toDouble();
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void benchSession()
+    {
+        BoardProcess board;
+        QVERIFY(board.start());
+        qputenv("QX57RV_COM4", board.linkPath().toLocal8Bit());
+
+        ModbusMaster master;
+        Timer timer(&master);
+        timer.start();
+        struct Stop
+        {
+            Timer &timer;
+            ModbusMaster &master;
+            ~Stop() { shutDown(timer, master); }
+        } stop{timer, master};
+
+        MainWindow window(&master, QCryptographicHash::hash(password.toUtf8(),
+                                                            QCryptographicHash::Sha256)
+                                       .toHex());
+        window.show();
+        ModalAnswerer answerer;
+        window.loginAdmin();
+        auto *tabs = window.findChild<QTabWidget *>();
+        QVERIFY(tabs->isTabEnabled(ModbusMaster::SettingsTab));
+
+        // Connect from the Connection page's button, as the user does.
+        auto *connection = window.findChild<ConnectionTab *>();
+        QTest::mouseClick(connection->connectButton, Qt::LeftButton);
+        QVERIFY(!connection->connectButton->isEnabled());
+
+        // Sensor 1 of the board sits near 1.5 A; twelve currents are shown.
+        QTRY_VERIFY_WITH_TIMEOUT(shownNumber(window, "currentValue1") > 1.3, 10000);
+        QVERIFY(shownNumber(window, "currentValue1") < 1.7);
+        QTRY_VERIFY_WITH_TIMEOUT(shownNumber(window, "currentValue12") > 0.0, 10000);
+
+        // A new sensitivity for all sensors, saved from the Settings page.
+        tabs->setCurrentIndex(ModbusMaster::SettingsTab);
+        auto *settings = window.findChild<SettingsTab *>();
+        QTRY_VERIFY_WITH_TIMEOUT(settings->sensFilled, 10000);
+        settings->setAllSensField->clear();
+        QTest::keyClicks(settings->setAllSensField, "137");
+        QTest::mouseClick(settings->saveSensitivityButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(answerer.messageBoxes >= 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(window, "sensitivityValue12").remove(
+                                      QRegularExpression("<[^>]*>")),
+                                  QStringLiteral("137"), 10000);
+
+        // Disconnect keeps the last values on the pages.
+        QTest::mouseClick(connection->disconnectButton, Qt::LeftButton);
+        QTest::qWait(200);
+        QVERIFY(labelText(window, "sensitivityValue12").contains("137"));
+        QCOMPARE(settings->newSensFields[0]->text(), QStringLiteral("0"));
+
+        // Reconnect refills the Settings fields from the board.
+        QTest::mouseClick(connection->connectButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(settings->newSensFields[0]->text(), QStringLiteral("137"),
+                                  10000);
+        QCOMPARE(settings->newSensFields[11]->text(), QStringLiteral("137"));
+    }
+};
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
