@@ -5,14 +5,15 @@
 #include "boardcodes.h"
 #include "support/boardprocess.h"
 #include "device/modbusmaster.h"
+#include "support/statustexts.h"
 
 #include <QtTest>
 #include <memory>
 
 namespace {
 
-const QString restartMessage =
-    QStringLiteral("Data has been succesfully saved. The QX57 board is now restarting...");
+using StatusTexts::readOk;
+using StatusTexts::restartMessage;
 
 // Lives in the test's thread, so the master's signals from the tick thread
 // arrive queued, as they do in the window.
@@ -110,7 +111,7 @@ private slots:
         QCOMPARE(rig.seen.voltages.size(), 3);
         const double hz = rig.seen.frequency.first().toDouble();
         QVERIFY2(hz > 49.0 && hz < 51.0, qPrintable(rig.seen.frequency.first()));
-        QVERIFY(rig.seen.statuses.contains("<font color='Blue'>Read OK</font>"));
+        QVERIFY(rig.seen.statuses.contains(readOk));
         QVERIFY(rig.seen.online.contains(true));
     }
 
@@ -209,9 +210,8 @@ private slots:
         Rig rig;
         QVERIFY(rig.start(fault));
         rig.connectOn(ModbusMaster::ConnectionTab);
-        const QString red = "<font color='Red'>" + status + "</font>";
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(red), 10000);
-        QVERIFY(!rig.seen.statuses.contains("<font color='Blue'>Read OK</font>"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(StatusTexts::red(status)), 10000);
+        QVERIFY(!rig.seen.statuses.contains(readOk));
     }
 
     void splitRepliesStillArrive()
@@ -219,7 +219,7 @@ private slots:
         Rig rig;
         QVERIFY(rig.start({"--split", "1:5"}));
         rig.connectOn(ModbusMaster::ConnectionTab);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains("<font color='Blue'>Read OK</font>"),
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk),
                                  10000);
     }
 

@@ -4,6 +4,8 @@
 #include "device/modbusmaster.h"
 #include "support/debuglog.h"
 #include "support/enginedriver.h"
+#include "support/statustexts.h"
+#include "support/tabfixture.h"
 #include "support/registerimage.h"
 #include "support/wireframes.h"
 
@@ -13,46 +15,16 @@
 
 namespace {
 
-const QString writeOk = QStringLiteral("<font color='Blue'>Write OK</font>");
+using StatusTexts::restartMessage;
+using StatusTexts::writeOk;
+
 const QString read25 = QStringLiteral("01030000001845C0"); // 0, 24
 const QString read26 = QStringLiteral("010303B7000FB5AC"); // 951, 15
 
-void applyEdits(ModbusMaster &master, const QStringList &edits)
+// A master on the Calibration tab, connected.
+struct CalibrationTabFixture : TabFixture
 {
-    for (const QString &edit : edits) {
-        const int at = edit.indexOf(QLatin1Char('='));
-        const QByteArray slot = edit.left(at).toLatin1();
-        QVERIFY2(
-            QMetaObject::invokeMethod(&master, slot.constData(), Q_ARG(QString, edit.mid(at + 1))),
-            slot.constData());
-    }
-}
-
-// A master on the Calibration tab, connected, with read 25 answered.
-struct CalibrationTabFixture
-{
-    CalibrationTabFixture() : driver(master)
-    {
-        master.tabChanged(ModbusMaster::CalibrationTab);
-        driver.connect();
-    }
-    QStringList serve(int count) { return WireFrames::hex(driver.serve(board, count)); }
-    // Serves requests until a block write has gone out; returns it.
-    QString nextBlockWrite()
-    {
-        for (int i = 0; i < 10; ++i) {
-            const QString frame = serve(1).value(0);
-            if (frame.startsWith(QLatin1String("0110")))
-                return frame;
-        }
-        return {};
-    }
-
-    ModbusMaster master;
-    EngineDriver driver;
-    RegisterImage board;
-    QSignalSpy info{&master, &Modbus::setModbusInfo};
-    QSignalSpy message{&master, &ModbusMaster::modbusOKMessage};
+    CalibrationTabFixture() : TabFixture(ModbusMaster::CalibrationTab) {}
 };
 
 } // namespace

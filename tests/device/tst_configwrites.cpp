@@ -4,6 +4,8 @@
 #include "boardcodes.h"
 #include "device/modbusmaster.h"
 #include "support/enginedriver.h"
+#include "support/statustexts.h"
+#include "support/tabfixture.h"
 #include "support/registerimage.h"
 #include "support/wireframes.h"
 
@@ -13,26 +15,15 @@
 
 namespace {
 
-const QString writeOk = QStringLiteral("<font color='Blue'>Write OK</font>");
-const QString restartMessage =
-    QStringLiteral("Data has been succesfully saved. The QX57 board is now restarting...");
+using StatusTexts::restartMessage;
+using StatusTexts::writeOk;
+
 const QString read0 = QStringLiteral("0103038B0001F464");  // 907, 1
 const QString read13 = QStringLiteral("010303AB000C346B"); // 939, 12
 const QString read14 = QStringLiteral("010303C6000CA5B6"); // 966, 12
 const QString read15 = QStringLiteral("01030388000505A7"); // 904, 5
 const QString read17 = QStringLiteral("0103012C00088439"); // 300, 8
 const QString read19 = QStringLiteral("010303A1000815AA"); // 929, 8
-
-void applyEdits(ModbusMaster &master, const QStringList &edits)
-{
-    for (const QString &edit : edits) {
-        const int at = edit.indexOf(QLatin1Char('='));
-        const QByteArray slot = edit.left(at).toLatin1();
-        QVERIFY2(
-            QMetaObject::invokeMethod(&master, slot.constData(), Q_ARG(QString, edit.mid(at + 1))),
-            slot.constData());
-    }
-}
 
 int stagedValue(const ModbusMaster &m, const QByteArray &member, int index)
 {
@@ -55,20 +46,10 @@ int stagedValue(const ModbusMaster &m, const QByteArray &member, int index)
 
 // A master on the Settings tab, connected, with the first read of the tab
 // answered: idle has already chosen read 14.
-struct SettingsTabFixture
+// A master on the Settings tab, connected.
+struct SettingsTabFixture : TabFixture
 {
-    SettingsTabFixture() : driver(master)
-    {
-        master.tabChanged(ModbusMaster::SettingsTab);
-        driver.connect();
-    }
-    QStringList serve(int count) { return WireFrames::hex(driver.serve(board, count)); }
-
-    ModbusMaster master;
-    EngineDriver driver;
-    RegisterImage board;
-    QSignalSpy info{&master, &Modbus::setModbusInfo};
-    QSignalSpy message{&master, &ModbusMaster::modbusOKMessage};
+    SettingsTabFixture() : TabFixture(ModbusMaster::SettingsTab) {}
 };
 
 } // namespace

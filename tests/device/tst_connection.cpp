@@ -3,6 +3,8 @@
 #include "device/modbusmaster.h"
 #include "support/debuglog.h"
 #include "support/enginedriver.h"
+#include "support/statustexts.h"
+#include "support/tabfixture.h"
 #include "support/registerimage.h"
 #include "support/wireframes.h"
 
@@ -13,22 +15,10 @@
 
 namespace {
 
-const QString writeOk = QStringLiteral("<font color='Blue'>Write OK</font>");
-const QString restartMessage =
-    QStringLiteral("Data has been succesfully saved. The QX57 board is now restarting...");
-const QString read5 = QStringLiteral("0103038400074465"); // 900, 7
+using StatusTexts::restartMessage;
+using StatusTexts::writeOk;
 
-// "slot=text" edits, applied in order through the slots.
-void applyEdits(ModbusMaster &master, const QStringList &edits)
-{
-    for (const QString &edit : edits) {
-        const int at = edit.indexOf(QLatin1Char('='));
-        const QByteArray slot = edit.left(at).toLatin1();
-        QVERIFY2(
-            QMetaObject::invokeMethod(&master, slot.constData(), Q_ARG(QString, edit.mid(at + 1))),
-            slot.constData());
-    }
-}
+const QString read5 = QStringLiteral("0103038400074465"); // 900, 7
 
 qlonglong memberValue(const ModbusMaster &m, const QByteArray &name)
 {

@@ -3,6 +3,8 @@
 #include "boardcodes.h"
 #include "device/modbusmaster.h"
 #include "support/enginedriver.h"
+#include "support/statustexts.h"
+#include "support/tabfixture.h"
 #include "support/registerimage.h"
 #include "support/wireframes.h"
 
@@ -12,8 +14,9 @@
 
 namespace {
 
-const QString restartMessage =
-    QStringLiteral("Data has been succesfully saved. The QX57 board is now restarting...");
+using StatusTexts::restartMessage;
+using StatusTexts::writeOk;
+
 const QString read0 = QStringLiteral("0103038B0001F464");       // 907, 1
 const QString read1 = QStringLiteral("01030000001845C0");       // 0, 24
 const QString read2 = QStringLiteral("01030048001E45D4");       // 72, 30
@@ -21,17 +24,6 @@ const QString read6 = QStringLiteral("0103038D000655A7");       // 909, 6
 const QString closeAccess = QStringLiteral("0106039C00018860"); // 924 = 1
 // 909-914 with 123456789 three times (the defaults).
 const QString defaultData = QStringLiteral("0110038D00060C075BCD15075BCD15075BCD15BBAF");
-
-void applyEdits(ModbusMaster &master, const QStringList &edits)
-{
-    for (const QString &edit : edits) {
-        const int at = edit.indexOf(QLatin1Char('='));
-        const QByteArray slot = edit.left(at).toLatin1();
-        QVERIFY2(
-            QMetaObject::invokeMethod(&master, slot.constData(), Q_ARG(QString, edit.mid(at + 1))),
-            slot.constData());
-    }
-}
 
 QString openAccess()
 {

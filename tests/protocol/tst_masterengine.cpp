@@ -3,6 +3,7 @@
 #include "device/modbusmaster.h"
 #include "support/enginedriver.h"
 #include "support/registerimage.h"
+#include "support/statustexts.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -10,13 +11,10 @@
 
 namespace {
 
-const QString restartMessage =
-    QStringLiteral("Data has been succesfully saved. The QX57 board is now restarting...");
-
-QString red(const QString &text)
-{
-    return "<font color='Red'>" + text + "</font>";
-}
+using StatusTexts::readOk;
+using StatusTexts::red;
+using StatusTexts::restartMessage;
+using StatusTexts::writeOk;
 
 QString lastText(const QSignalSpy &spy)
 {
@@ -150,7 +148,7 @@ private slots:
         for (int i = 0; i < 12; ++i)
             image.setFloat(2 * i, 1.5f * float(i + 1));
         b.answerOne(image);
-        QCOMPARE(lastText(b.info), QStringLiteral("<font color='Blue'>Read OK</font>"));
+        QCOMPARE(lastText(b.info), readOk);
         QCOMPARE(r->floatValues.size(), 12);
         QCOMPARE(r->floatValues.at(0), 1.5f);
         QCOMPARE(r->floatValues.at(11), 18.0f);
@@ -173,8 +171,8 @@ private slots:
     {
         QTest::addColumn<int>("completeInTick");
         QTest::addColumn<QString>("status");
-        QTest::newRow("tick 1") << 1 << "<font color='Blue'>Read OK</font>";
-        QTest::newRow("tick 15") << 15 << "<font color='Blue'>Read OK</font>";
+        QTest::newRow("tick 1") << 1 << readOk;
+        QTest::newRow("tick 15") << 15 << readOk;
         QTest::newRow("tick 16") << 16 << red("Response timout!");
     }
 
@@ -247,9 +245,9 @@ private slots:
         QTest::newRow("block write, wrong count echo")
             << 2 << withCrc(QByteArray::fromHex("011003ab0002")) << red("Response timout!") << 1;
         QTest::newRow("block write, good") << 2 << withCrc(QByteArray::fromHex("011003ab0001"))
-                                           << "<font color='Blue'>Write OK</font>" << 0;
+                                           << writeOk << 0;
         QTest::newRow("single write, good") << 1 << QByteArray::fromHex("01060064000a4812")
-                                            << "<font color='Blue'>Write OK</font>" << 0;
+                                            << writeOk << 0;
     }
 
     void errorTexts()
@@ -369,7 +367,7 @@ private slots:
         b.start({b.single(924, 2), b.read(0, 1, 0, 2)}, 2);
         RegisterImage image;
         b.driver.serve(image, 2);
-        QCOMPARE(lastText(b.info), QStringLiteral("<font color='Blue'>Read OK</font>"));
+        QCOMPARE(lastText(b.info), readOk);
         QVERIFY(b.message.isEmpty());
     }
 
@@ -490,7 +488,7 @@ private slots:
         QVERIFY(!b.driver.tickUntilSent().isEmpty());
         b.driver.feed(QByteArray::fromHex("010302000a3843"));
         b.driver.tickUntilIdle();
-        QCOMPARE(lastText(b.info), QStringLiteral("<font color='Blue'>Read OK</font>"));
+        QCOMPARE(lastText(b.info), readOk);
         QCOMPARE(r->registerValues.at(0), 10);
     }
 
