@@ -15,13 +15,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 constexpr double cpuTargetPercent = 0.5;
 constexpr double resumeTargetSeconds = 1.0;
 constexpr double tickRate = 1e6 / FSM::TickMicroseconds;
+// Growth after the warm-up that is still flat: the allocator takes a page or
+// two now and then whatever the run's length (a leak grows with the run).
+constexpr long allocatorNoiseKiB = 64;
 
 std::atomic<long> transmitFailures{0};
 
@@ -119,14 +124,23 @@ int measurePolling(const Options &o, const QString &link)
     if (!startBoard(board, link) || !connectRig(rig, probe, link))
         return 1;
     const CostProbe::Reading start = probe.read();
-    long lowest = start.residentKiB;
-    long highest = start.residentKiB;
-    const int steps = std::max(1, static_cast<int>(o.seconds));
-    for (int i = 0; i < steps; ++i) {
+    // Memory is judged from the end of the warm-up (a tenth of the run, at
+    // least one pass over the poll list) on: the first replies, the first
+    // queued deliveries and the allocator's first arenas come before it.
+    const int steps = std::max(10, static_cast<int>(o.seconds));
+    const int warmUpSteps = std::max(steps / 10, static_cast<int>(steps * 5 / o.seconds));
+    long warm = 0;
+    long lowest = LONG_MAX;
+    long highest = 0;
+    for (int i = 1; i <= steps; ++i) {
         spin(static_cast<int>(1000 * o.seconds / steps));
         const long rss = probe.read().residentKiB;
-        lowest = std::min(lowest, rss);
-        highest = std::max(highest, rss);
+        if (i == warmUpSteps)
+            warm = rss;
+        if (i >= warmUpSteps) {
+            lowest = std::min(lowest, rss);
+            highest = std::max(highest, rss);
+        }
     }
     const CostProbe::Reading end = probe.read();
     std::printf("polled %.1f s, Measurement tab, default settings: %ld reads OK, %ld failed, "
@@ -134,11 +148,12 @@ int measurePolling(const Options &o, const QString &link)
                 CostProbe::seconds(start, end), counter.readsOk(), counter.failures(),
                 sink.deliveries());
     bool met = reportCost(start, end);
-    std::printf("resident memory: start %ld KiB, end %ld KiB, range %ld..%ld KiB "
-                "(growth %+ld KiB, ratio end/start %.3f)\n",
-                start.residentKiB, end.residentKiB, lowest, highest,
-                end.residentKiB - start.residentKiB, double(end.residentKiB) / start.residentKiB);
-    met = verdict(end.residentKiB <= start.residentKiB) && met;
+    std::printf("resident memory: %ld KiB at the start, %ld KiB after the warm-up, %ld KiB at "
+                "the end; %ld..%ld KiB after the warm-up (growth %+ld KiB, allowed %ld: "
+                "ratio end/warm-up %.4f)\n",
+                start.residentKiB, warm, end.residentKiB, lowest, highest, end.residentKiB - warm,
+                allocatorNoiseKiB, double(end.residentKiB) / warm);
+    met = verdict(end.residentKiB - warm <= allocatorNoiseKiB) && met;
     return met && counter.failures() == 0 ? 0 : 3;
 }
 
@@ -153,7 +168,7 @@ double waitForResume(const StatusCounter &counter, qint64 backNs)
 }
 
 bool unplugOnce(BoardLauncher &board, const QString &link, const Options &o, const CostProbe &probe,
-                const StatusCounter &counter)
+                const StatusCounter &counter, std::vector<double> *resumes)
 {
     const long failuresBefore = transmitFailures.load();
     const CostProbe::Reading a = probe.read();
@@ -166,6 +181,7 @@ bool unplugOnce(BoardLauncher &board, const QString &link, const Options &o, con
     if (!startBoard(board, link))
         return false;
     const double resume = waitForResume(counter, WireTap::nowNs());
+    resumes->push_back(resume < 0 ? 1e9 : resume);
     std::printf("polling resumed %.3f s after the board came back "
                 "(target < %.1f s: ratio %.2f)\n",
                 resume, resumeTargetSeconds, resume / resumeTargetSeconds);
@@ -184,10 +200,18 @@ int measureUnplug(const Options &o, const QString &link)
         return 1;
     spin(3000);
     bool met = true;
+    std::vector<double> resumes;
     for (int i = 0; i < o.cycles; ++i) {
-        met = unplugOnce(board, link, o, probe, counter) && met;
+        met = unplugOnce(board, link, o, probe, counter, &resumes) && met;
         spin(2000);
     }
+    std::sort(resumes.begin(), resumes.end());
+    const long late = std::count_if(resumes.begin(), resumes.end(),
+                                    [](double s) { return s >= resumeTargetSeconds; });
+    std::printf("%zu hang-ups: polling resumed after %.3f s at the median, %.3f s at the most; "
+                "%ld of them took %.1f s or more\n",
+                resumes.size(), resumes[resumes.size() / 2], resumes.back(), late,
+                resumeTargetSeconds);
     return met ? 0 : 3;
 }
 

@@ -131,7 +131,7 @@ void SoakChecker::checkLists(const TransactionRecorder::Transaction &t)
                      .arg(it.key())
                      .arg(t.tab));
         } else if (wanted != it.value()) {
-            fail(QStringLiteral("transaction %1: %2 shows %3, the board served %4")
+            fail(QStringLiteral("transaction %1: %2 shows %3, the latest good replies carried %4")
                      .arg(checkedCount)
                      .arg(it.key(), it.value().join(' '), wanted.join(' ')));
         }

@@ -2,6 +2,7 @@
 // against the engine's rule. See README.md.
 #include "boardlauncher.h"
 #include "masterrig.h"
+#include "tickmeter.h"
 #include "transactionrecorder.h"
 #include "wirelog.h"
 #include "wiretap.h"
@@ -45,6 +46,7 @@ struct GapStats
         worst = std::max(worst, std::fabs(idleTicks - rule));
         withinHalfTick += std::fabs(idleTicks - rule) < 0.5 ? 1 : 0;
     }
+    double mean() const { return count > 0 ? sum / count : 0.0; }
     void print(const char *what, int rule) const
     {
         if (count == 0) {
@@ -67,6 +69,7 @@ struct Run
     QVector<int> pollIndexes; // poll index of each exchange's request, -1 unknown
     int scanTicks = 0;
     int timeoutTicks = 0;
+    double realTickNs = 0; // measured beside the tool's tick thread
 };
 
 int pollIndexOf(ModbusMaster &m, const QByteArray &request)
@@ -85,21 +88,6 @@ int pollIndexOf(ModbusMaster &m, const QByteArray &request)
             return i;
     }
     return -1;
-}
-
-// The real tick is a little longer than the nominal one (the tick thread
-// sleeps the period, then works); requests go out right after ticks, so
-// every request-to-request interval is a whole number of real ticks.
-double realTickNs(const QVector<WireLog::Exchange> &x)
-{
-    double total = 0;
-    long ticks = 0;
-    for (int i = 0; i + 1 < x.size(); ++i) {
-        const double interval = x[i + 1].requestNs - x[i].requestNs;
-        total += interval;
-        ticks += std::lround(interval / nominalTickNs);
-    }
-    return ticks > 0 ? total / ticks : nominalTickNs;
 }
 
 // Ticks from the request's tick to the tick in which the engine finished the
@@ -121,9 +109,9 @@ int ticksToEnd(const Run &run, int i, double tick, bool *good)
 int analyse(const Run &run)
 {
     const int n = std::min(run.exchanges.size(), run.transactions.size());
-    const double tick = realTickNs(run.exchanges);
-    std::printf("%d requests on the wire; real tick %.3f ms (nominal %.3f ms: ratio %.4f)\n", n,
-                tick / 1e6, nominalTickNs / 1e6, tick / nominalTickNs);
+    std::printf("%d requests on the wire; gaps in nominal ticks of %.3f ms. A real tick lasted "
+                "%.3f ms (ratio %.4f)\n",
+                n, nominalTickNs / 1e6, run.realTickNs / 1e6, run.realTickNs / nominalTickNs);
     GapStats afterReply;
     GapStats afterError;
     const int rule = run.scanTicks + 1;
@@ -136,7 +124,7 @@ int analyse(const Run &run)
         bool good = false;
         const int end = ticksToEnd(run, i, nominalTickNs, &good);
         const double interval =
-            (run.exchanges[i + 1].requestNs - run.exchanges[i].requestNs) / tick;
+            (run.exchanges[i + 1].requestNs - run.exchanges[i].requestNs) / nominalTickNs;
         (good ? afterReply : afterError).add(interval - end - skipped, rule);
         if (qEnvironmentVariableIsSet("QX57RV_TIMING_TRACE"))
             std::printf("  #%d idx %d->%d %s end %d skipped %d interval %.3f\n", i,
@@ -147,7 +135,10 @@ int analyse(const Run &run)
     afterReply.print("after a good reply", rule);
     afterError.print("after an error     ", rule);
     std::printf("(a fraction of a tick off is the tick thread waking late: it sleeps a full\n"
-                " period after each tick's work; a whole tick off would be the engine's)\n");
+                " period after each tick's work; a whole tick off would be the engine's.\n"
+                " In real ticks the mean gaps are %.3f and %.3f)\n",
+                afterReply.mean() * nominalTickNs / run.realTickNs,
+                afterError.mean() * nominalTickNs / run.realTickNs);
     return afterReply.count + afterError.count > 0 ? 0 : 3;
 }
 
@@ -179,6 +170,7 @@ int main(int argc, char **argv)
     }
     Run run;
     {
+        TickMeter meter;
         MasterRig rig;
         TransactionRecorder recorder(rig.master);
         rig.connectTo(dir.filePath("tool"));
@@ -192,6 +184,7 @@ int main(int argc, char **argv)
             run.pollIndexes.append(pollIndexOf(rig.master, e.request));
         run.scanTicks = rig.master.scanTicks;
         run.timeoutTicks = rig.master.timeoutTicks;
+        run.realTickNs = meter.tickNs();
     }
     tap.stop();
     board.stop();

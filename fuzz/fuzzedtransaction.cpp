@@ -214,7 +214,7 @@ void FuzzedTransaction::checkUnchangedExcept(int keep)
 {
     for (int i = 0; i < m.pollList.size(); ++i) {
         if (i != keep && !(valuesOf(m.pollList.at(i)) == before.at(i)))
-            fail("values changed by a transaction that did not read them");
+            fail("values changed by a transaction that was not a good read of them");
     }
 }
 
