@@ -2,6 +2,7 @@
 // and crc16 throughput (Google Benchmark). See README.md.
 #include "device/modbusmaster.h"
 #include "protocol/crc16.h"
+#include "runloop.h"
 
 #include <QCoreApplication>
 
@@ -16,8 +17,6 @@ namespace {
 constexpr double tickSeconds = FSM::TickMicroseconds / 1e6;
 // 19200 baud, 11 bits per character (start, 8 data, parity, stop).
 constexpr double lineBytesPerSecond = 19200.0 / 11.0;
-
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 // Adds the cost of one iteration as a share of the tick period ("of_tick").
 void shareOfTick(benchmark::State &state)
@@ -248,7 +247,7 @@ BENCHMARK(errorTick);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(quiet);
+    silenceDebugLog();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

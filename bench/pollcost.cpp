@@ -4,6 +4,7 @@
 #include "costprobe.h"
 #include "displaysink.h"
 #include "masterrig.h"
+#include "runloop.h"
 #include "statuscounter.h"
 #include "wiretap.h"
 
@@ -36,13 +37,6 @@ void countDebugLine(QtMsgType, const QMessageLogContext &, const QString &messag
 {
     if (message.contains(QLatin1String("Failed to transmit data!")))
         ++transmitFailures;
-}
-
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 struct Options

@@ -5,6 +5,7 @@
 #include "boardlauncher.h"
 #include "masterrig.h"
 #include "processstats.h"
+#include "runloop.h"
 #include "soakchecker.h"
 #include "transactionrecorder.h"
 #include "wirelog.h"
@@ -29,15 +30,6 @@ constexpr long flatToleranceKiB = 256;
 const char *const defaultFaults = "--drop 0.04 --bad-crc 0.04 --wrong-slave 0.04 "
                                   "--exception 0.04:2 --late 0.04:600 --split 0.06 "
                                   "--garbage 0.04";
-
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 struct Records
 {
@@ -128,7 +120,7 @@ int main(int argc, char **argv)
         {"board", "The qx57rv-board program.", "path", QStringLiteral(QX57RV_BOARD_EXE)},
     });
     parser.process(app);
-    qInstallMessageHandler(quiet);
+    silenceDebugLog();
     const double seconds = parser.value("seconds").toDouble();
 
     QTemporaryDir dir;

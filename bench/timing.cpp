@@ -2,6 +2,7 @@
 // against the engine's rule. See README.md.
 #include "boardlauncher.h"
 #include "masterrig.h"
+#include "runloop.h"
 #include "tickmeter.h"
 #include "transactionrecorder.h"
 #include "wirelog.h"
@@ -20,15 +21,6 @@
 namespace {
 
 constexpr double nominalTickNs = FSM::TickMicroseconds * 1000.0;
-
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // Gaps of one kind (after a good reply, or after an error) in idle ticks of
 // the nominal period.
@@ -156,7 +148,7 @@ int main(int argc, char **argv)
          "--drop 0.15 --bad-crc 0.1 --seed 7"},
     });
     parser.process(app);
-    qInstallMessageHandler(quiet);
+    silenceDebugLog();
 
     QTemporaryDir dir;
     BoardLauncher board(parser.value("board"));
