@@ -79,6 +79,10 @@ public:
     void buildPollList();
     // Publishes the current tab's values from the poll list's latest data.
     void decodeReply();
+    // Engine steps shared by the reply and error states; each takes
+    // requestLock for its moment only.
+    bool noQueuedWriteLeft();
+    void advancePollIndex();
     // Microseconds to ticks, as the tick thread counts them.
     static int toTicks(unsigned long microseconds);
 

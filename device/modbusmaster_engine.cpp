@@ -4,6 +4,7 @@
 #include "device/modbusmaster.h"
 #include "protocol/crc16.h"
 
+#include <QMutexLocker>
 #include <cstring>
 
 namespace {
@@ -105,4 +106,16 @@ void ModbusMaster::buildWriteMultipleRequest()
         seal(txQueue);
     }
     r->pending = false;
+}
+
+bool ModbusMaster::noQueuedWriteLeft()
+{
+    QMutexLocker locker(&requestLock);
+    return pendingWrites.isEmpty();
+}
+
+void ModbusMaster::advancePollIndex()
+{
+    QMutexLocker locker(&requestLock);
+    ++pollIndex;
 }

@@ -2,7 +2,6 @@
 
 #include "device/modbusmaster.h"
 
-#include <QMutexLocker>
 
 const char *mbmProcessingError::errorText(int code)
 {
@@ -44,17 +43,10 @@ void mbmProcessingError::process()
     }
     if (m->connected) {
         emit m->setModbusInfo(text);
-        bool lastWrite;
-        {
-            QMutexLocker locker(&m->requestLock);
-            lastWrite = m->pendingWrites.isEmpty();
-        }
-        if (m->functionCode == 16 && lastWrite && m->currentTab != ModbusMaster::CalibrationTab)
+        if (m->functionCode == 16 && m->noQueuedWriteLeft() &&
+            m->currentTab != ModbusMaster::CalibrationTab)
             emit m->modbusOKMessage(text);
     }
-    {
-        QMutexLocker locker(&m->requestLock);
-        ++m->pollIndex;
-    }
+    m->advancePollIndex();
     m->setState(m->idleState.id);
 }

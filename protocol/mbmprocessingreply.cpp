@@ -142,12 +142,7 @@ void mbmProcessingReply::writeSuccess()
         emit m->setModbusInfo("<font color='Blue'>" + ModbusMaster::tr("Write OK") + "</font>");
     else
         emit m->setModbusInfo(ModbusMaster::tr("<font color='Blue'>Write OK</font>"));
-    bool lastWrite;
-    {
-        QMutexLocker locker(&m->requestLock);
-        lastWrite = m->pendingWrites.isEmpty();
-    }
-    if (lastWrite && m->currentTab != ModbusMaster::CalibrationTab)
+    if (m->noQueuedWriteLeft() && m->currentTab != ModbusMaster::CalibrationTab)
         emit m->modbusOKMessage(ModbusMaster::tr(
             "Data has been succesfully saved. The QX57 board is now restarting..."));
     commonSuccess();
@@ -156,10 +151,7 @@ void mbmProcessingReply::writeSuccess()
 void mbmProcessingReply::commonSuccess()
 {
     ModbusMaster *m = fsm;
-    {
-        QMutexLocker locker(&m->requestLock);
-        ++m->pollIndex;
-    }
+    m->advancePollIndex();
     m->timeoutCount = 0;
     emit m->isOnline(true);
     m->requestState(m->idleState.id);
