@@ -55,6 +55,18 @@ public:
         master.setState(master.idleState.id);
     }
 
+    // Six reads of one register each, sent at once and timing out after two
+    // ticks, so a whole pass of failures takes few ticks.
+    void startSixQuickReads()
+    {
+        master.scanTicks = 0;
+        master.timeoutTicks = 2;
+        QList<ModbusRequest *> list;
+        for (int i = 0; i < 6; ++i)
+            list << read(i, 1);
+        start(list);
+    }
+
     // Sends the current request and lets it time out.
     void timeOutOne()
     {
@@ -280,12 +292,7 @@ private slots:
     void offlineAfterPassWithSixTimeouts()
     {
         Bench b;
-        b.master.scanTicks = 0;
-        b.master.timeoutTicks = 2;
-        QList<ModbusRequest *> list;
-        for (int i = 0; i < 6; ++i)
-            list << b.read(i, 1);
-        b.start(list);
+        b.startSixQuickReads();
         for (int i = 0; i < 6; ++i)
             b.timeOutOne();
         b.driver.tick(); // the next idle entry closes the pass
@@ -296,12 +303,7 @@ private slots:
     void onlineAtOnceAfterAGoodReplyAndAfterPassWithFiveTimeouts()
     {
         Bench b;
-        b.master.scanTicks = 0;
-        b.master.timeoutTicks = 2;
-        QList<ModbusRequest *> list;
-        for (int i = 0; i < 6; ++i)
-            list << b.read(i, 1);
-        b.start(list);
+        b.startSixQuickReads();
         RegisterImage image;
         b.answerOne(image);
         QCOMPARE(b.online.size(), 1); // at once, not at the end of the pass
