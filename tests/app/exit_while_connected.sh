@@ -3,6 +3,11 @@
 # virtual board, let it poll, then quit with the Exit shortcut while still
 # connected. The program must end by itself with exit code 0.
 # Arguments: path of qx57rv-config, path of qx57rv-board.
+#
+# There is no window manager, so focus and key delivery race with the
+# program's own window activation; every key is therefore repeated until its
+# effect is seen (each of them is harmless when repeated), and a failure
+# prints what the program and the X server said.
 set -euo pipefail
 tool=$1
 board=$2
@@ -15,43 +20,84 @@ done
 
 workdir=$(mktemp -d)
 pids=()
+tool_pid=
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}" $tool_pid; do kill -9 "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$workdir"
 }
 trap cleanup EXIT
 
-display=:$((200 + RANDOM % 200))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
+fail() {
+    echo "FAIL: $*"
+    for log in tool board xvfb; do
+        echo "--- $log.log"
+        cat "$workdir/$log.log" 2>/dev/null || true
+    done
+    echo "--- windows of the program"
+    for w in $(xdotool search --pid "$tool_pid" --name '.' 2>/dev/null); do
+        echo "$w: $(xdotool getwindowname "$w" 2>/dev/null)"
+    done
+    exit 1
+}
+
+wait_until() { # TRIES COMMAND... ; tries COMMAND up to TRIES times, 0.1 s apart
+    local tenths=$1
+    shift
+    for _ in $(seq "$tenths"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Xvfb picks a free display itself, so a server left over elsewhere on the
+# machine is never mistaken for ours.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
 pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+wait_until 300 grep -q . "$workdir/display" || fail "the X server did not start"
+export DISPLAY=:$(head -n 1 "$workdir/display")
+wait_until 200 xdpyinfo >/dev/null 2>&1 || fail "the X server does not answer"
 
 "$board" --link "$workdir/com4" >"$workdir/board.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 200); do [ -e "$workdir/com4" ] && break; sleep 0.05; done
+wait_until 200 test -e "$workdir/com4" || fail "the virtual board did not start"
 
 QT_QPA_PLATFORM=xcb QX57RV_COM4="$workdir/com4" "$tool" >"$workdir/tool.log" 2>&1 &
 tool_pid=$!
 
-login=$(timeout 20 xdotool search --sync --name '^Login$' | head -n 1)
-xdotool windowfocus --sync "$login" key Escape
-window=$(timeout 20 xdotool search --sync --name '^QX57RV Config - v0.6$' | head -n 1)
-xdotool windowfocus --sync "$window" key ctrl+c
-for _ in $(seq 100); do grep -q '^Connected\.' "$workdir/tool.log" && break; sleep 0.05; done
+visible_window() { # NAME-PATTERN; prints the first visible window of the tool
+    xdotool search --all --onlyvisible --pid "$tool_pid" --name "$1" 2>/dev/null | head -n 1
+}
+press() { # NAME-PATTERN KEY; focuses the tool's window and presses KEY there
+    local window
+    window=$(visible_window "$1")
+    [ -n "$window" ] || return 0
+    xdotool windowfocus "$window" 2>/dev/null || true
+    sleep 0.1
+    xdotool key --clearmodifiers "$2" 2>/dev/null || true
+}
+tool_running() { kill -0 "$tool_pid" 2>/dev/null; }
+login_open() { [ -n "$(visible_window '^Login$')" ]; }
+main_open() { [ -n "$(visible_window '^QX57RV Config - v0.6$')" ]; }
+connected() { grep -q '^Connected\.' "$workdir/tool.log"; }
+
+wait_until 300 login_open || fail "no login dialog"
+cancel_login() { press '^Login$' Escape; ! login_open; }
+wait_until 20 cancel_login || fail "the login dialog did not close on Escape"
+
+wait_until 300 main_open || fail "no main window"
+connect_board() { press '^QX57RV Config - v0.6$' ctrl+c; wait_until 10 connected; }
+wait_until 20 connect_board || fail "it never connected"
 sleep 1 # a few polls while connected
-xdotool windowfocus --sync "$window" key ctrl+q
+tool_running || fail "the program ended by itself while connected"
+
+exit_program() { press '^QX57RV Config - v0.6$' ctrl+q; wait_until 10 eval '! tool_running'; }
+wait_until 20 exit_program || fail "the program did not end after Exit"
 
 status=0
-for _ in $(seq 100); do kill -0 "$tool_pid" 2>/dev/null || break; sleep 0.05; done
-if kill -0 "$tool_pid" 2>/dev/null; then
-    echo "FAIL: the program did not end after Exit"
-    kill -9 "$tool_pid"
-    exit 1
-fi
 wait "$tool_pid" || status=$?
+tool_pid=
 cat "$workdir/tool.log"
-grep -q '^Connected\.' "$workdir/tool.log" || { echo "FAIL: it never connected"; exit 1; }
-[ "$status" -eq 0 ] || { echo "FAIL: exit code $status"; exit 1; }
+[ "$status" -eq 0 ] || fail "exit code $status"
 echo "PASS: exit code 0 after Exit while connected"
