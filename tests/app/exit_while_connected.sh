@@ -42,9 +42,9 @@ fail() {
 }
 
 wait_until() { # TRIES COMMAND... ; tries COMMAND up to TRIES times, 0.1 s apart
-    local tenths=$1
+    local tries=$1
     shift
-    for _ in $(seq "$tenths"); do
+    for _ in $(seq "$tries"); do
         "$@" && return 0
         sleep 0.1
     done
