@@ -9,9 +9,11 @@
 #include "protocol/modbusrequest.h"
 
 #include <QList>
+#include <QMetaObject>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <atomic>
 
 // The board's Modbus master. The engine half (four states, frame builders,
@@ -83,6 +85,16 @@ public:
     // requestLock for its moment only.
     bool noQueuedWriteLeft();
     void advancePollIndex();
+    // The transaction under way was started on the connection that is open
+    // now; false once a Disconnect or Connect came after its frame was built.
+    bool transactionIsCurrent() const { return connected && transactionConnection == connectionId; }
+    // A queued write of a guarded sequence has been answered (ok) or has
+    // failed with this text; after the closing write, reports the sequence.
+    void finishQueuedWrite(bool ok, const QString &failure);
+    // Runs emitSignal in the master's own thread. From the tick thread it is
+    // queued and dropped on delivery if the connection it came from has been
+    // closed meanwhile, so nothing of an earlier connection reaches the pages.
+    template <typename Emit> void deliver(Emit emitSignal);
     // Microseconds to ticks, as the tick thread counts them.
     static int toTicks(unsigned long microseconds);
 
@@ -102,6 +114,15 @@ public:
     int pollIndex = 0;
     int jumpIndex = -1;
     QList<PendingWrite> pendingWrites;
+    // The current request was taken from pendingWrites: it goes out whatever
+    // the tab, so that a started sequence is never split.
+    bool currentIsQueued = false;
+    // The request taken from pendingWrites for the transaction under way.
+    PendingWrite currentWrite;
+    // The opening write of a guarded sequence has gone out and its closing
+    // write has not been answered yet; failures of its steps so far.
+    bool sequenceRunning = false;
+    QStringList sequenceFailures;
     QList<quint32> registrationValues;
     ModbusRequest *currentRequest = nullptr;
     std::atomic<int> currentTab{0};
@@ -109,6 +130,15 @@ public:
     int expectedLength = 0;
     bool exceptionReply = false;
     int timeoutCount = 0;
+    // Counts connections: raised by every Connect and Disconnect. A
+    // transaction remembers the one it was started on.
+    std::atomic<unsigned> connectionId{0};
+    unsigned transactionConnection = 0;
+    // Ticks of line silence still needed before the next request may go out.
+    // A reply that came too late for its own request must never be taken for
+    // the next one's, so after a time-out, and whenever stray bytes arrive
+    // while idle, the line has to stay quiet for a whole response time-out.
+    int guardCountdown = 0;
     // Requests sent, and those of them that timed out, in the current pass:
     // a pass in which every request timed out means the board is gone even
     // when the tab sends too few requests to pass the time-out threshold.
@@ -164,6 +194,9 @@ signals:
     void defaultConfig(int i);
     void isOnline(bool b);
     void Reg_Values(QStringList list);
+    // A connection has been opened: every value shown so far belongs to
+    // another board, or to this one before it was last read.
+    void readingsCleared();
 
 public slots:
     void openConnection();
@@ -306,6 +339,16 @@ private:
     void calcVCoef(int n);
     void saveRegisterBlock(int index, const QList<int> &values);
 
+    // Clears the queue and the marked block writes; how many writes were
+    // still waiting to go out. Caller holds requestLock.
+    int dropQueuedWrites();
+    void discardLineBuffers();
+    // Why a save that carries over values of the board was refused: they
+    // have not been read from the connected board yet.
+    static QString notReadYet(const QString &what);
+
+    bool answered(int index) const;
+    void publishList(void (ModbusMaster::*signal)(QStringList), const QStringList &list);
     void publishMeasurement();
     void publishSettings();
     void publishCalibration();
@@ -315,3 +358,19 @@ private:
     // poll list, so none is freed before the master itself.
     QList<ModbusRequest *> ownedRequests;
 };
+
+template <typename Emit> void ModbusMaster::deliver(Emit emitSignal)
+{
+    if (QThread::currentThread() == thread()) {
+        emitSignal();
+        return;
+    }
+    const unsigned from = connectionId;
+    QMetaObject::invokeMethod(
+        this,
+        [this, from, emitSignal] {
+            if (from == connectionId)
+                emitSignal();
+        },
+        Qt::QueuedConnection);
+}

@@ -116,8 +116,19 @@ void ModbusMaster::saveCNTMode()
 
 void ModbusMaster::saveCfg()
 {
-    // Delays and flag are the board's own, as last read on the Settings tab.
-    saveRegisterBlock(CfgWrite, {newMode, delayBefore, delayAfter, defaultConfigFlag, newAvgTime});
+    // Delays and flag are the board's own, as last read on the Settings tab;
+    // taken under the lock, as the engine's decoder writes them, and only
+    // once that read has answered on this connection.
+    {
+        QMutexLocker locker(&requestLock);
+        if (pollList.at(CfgRead)->answered) {
+            pollList.at(CfgWrite)->registerValues = {newMode, delayBefore, delayAfter,
+                                                     defaultConfigFlag, newAvgTime};
+            markBlockWrite(CfgWrite);
+            return;
+        }
+    }
+    emit modbusOKMessage(notReadYet(tr("the board's configuration")));
 }
 
 void ModbusMaster::resetToDefault()

@@ -25,6 +25,10 @@ bool isSlaveAddress(unsigned value)
 
 } // namespace
 
+// A new connection starts from nothing: no queued write, no jump, no
+// request or reply of an earlier connection, and no value read before.
+// The waiting state's countdown is left alone: the engine reloads it when it
+// next sends, and a transaction under way is dropped by the connection count.
 void ModbusMaster::openConnection()
 {
     buildPollList();
@@ -33,26 +37,53 @@ void ModbusMaster::openConnection()
         scanTicks = toTicks(scanRateUs);
         scanCountdown = scanTicks;
         timeoutTicks = toTicks(responseTimeoutUs);
-        timeoutCountdown = timeoutTicks;
+        dropQueuedWrites();
+        guardCountdown = 0;
+        ++connectionId;
     }
+    discardLineBuffers();
     configure(slaveId, static_cast<unsigned>(baudRate), static_cast<unsigned>(parity), portNumber,
               static_cast<unsigned>(dataBits), static_cast<unsigned>(stopBits));
+    emit readingsCleared();
     openPort();
     connected = true;
     qDebug() << "Connected.";
 }
 
+// Nothing queued before a Disconnect may go out later, to this board or to
+// the next one plugged in; the user is told when writes were dropped.
 void ModbusMaster::closeConnection()
 {
-    connected = false;
+    int dropped = 0;
+    {
+        QMutexLocker locker(&requestLock);
+        connected = false;
+        ++connectionId;
+        dropped = dropQueuedWrites();
+    }
     closePortIfOpen();
+    discardLineBuffers();
     {
         QMutexLocker locker(&requestLock);
         decodeReply();
     }
     emit clearModbusInfo();
+    if (dropped > 0)
+        emit setModbusInfo("<font color='Red'>" +
+                           tr("Disconnected: %n queued write(s) not sent", nullptr, dropped) +
+                           "</font>");
     emit setConnectionInfo(tr("No connection"));
     qDebug() << "Disconnected.";
+}
+
+void ModbusMaster::discardLineBuffers()
+{
+    {
+        ByteQueueLocker locker(txQueue);
+        txQueue.clear();
+    }
+    ByteQueueLocker locker(rxQueue);
+    rxQueue.clear();
 }
 
 void ModbusMaster::setBaudRate(QString text)
@@ -133,12 +164,20 @@ void ModbusMaster::setNewDelayAfter(QString text)
     delayAfter = static_cast<int>(text.toULong());
 }
 
+// The mode in register 904 is carried over from the board's own block, so
+// the save waits until that block has been read from this board.
 void ModbusMaster::saveCommSettings()
 {
-    QMutexLocker locker(&requestLock);
-    const int mode = pollList.at(CommRead)->registerValues.at(4);
-    pollList.at(CommWrite)->registerValues = {newUnitId, static_cast<int>(newBaudRate), newParity,
-                                              static_cast<int>(newStopBits), mode, delayBefore,
-                                              delayAfter};
-    markBlockWrite(CommWrite);
+    {
+        QMutexLocker locker(&requestLock);
+        const ModbusRequest *read = pollList.at(CommRead);
+        if (read->answered) {
+            pollList.at(CommWrite)->registerValues = {
+                newUnitId, static_cast<int>(newBaudRate), newParity, static_cast<int>(newStopBits),
+                read->registerValues.at(4), delayBefore, delayAfter};
+            markBlockWrite(CommWrite);
+            return;
+        }
+    }
+    emit modbusOKMessage(notReadYet(tr("the board's communication settings")));
 }

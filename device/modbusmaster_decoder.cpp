@@ -36,12 +36,18 @@ QStringList unsigned32(const QList<quint32> &values, int count)
 
 } // namespace
 
+// Only entries answered on this connection are published: the zeros a read
+// starts with are no reading, and must neither show on a page nor fill a
+// field that a later Save would write.
 void ModbusMaster::decodeReply()
 {
     // Only the board's own schedule has the entries decoded here.
     if (pollList.size() != PollListSize)
         return;
-    emit defaultConfig(pollList.at(RunningModeRead)->registerValues.at(0));
+    if (answered(RunningModeRead)) {
+        const int flag = pollList.at(RunningModeRead)->registerValues.at(0);
+        deliver([this, flag] { emit defaultConfig(flag); });
+    }
     switch (currentTab) {
     case MeasurementTab:
         publishMeasurement();
@@ -60,40 +66,66 @@ void ModbusMaster::decodeReply()
     }
 }
 
+bool ModbusMaster::answered(int index) const
+{
+    return pollList.at(index)->answered;
+}
+
+// The list signals differ only in which signal carries the texts.
+void ModbusMaster::publishList(void (ModbusMaster::*signal)(QStringList), const QStringList &list)
+{
+    deliver([this, signal, list] { emit(this->*signal)(list); });
+}
+
 void ModbusMaster::publishMeasurement()
 {
     const QList<float> &powers = pollList.at(PowersRead)->floatValues;
-    emit I_Values(fixed(pollList.at(CurrentsRead)->floatValues, 0, 12, 5));
-    emit P_Values(fixed(powers, 0, 12, 5));
-    emit V_Values(fixed(powers, 12, 3, 5));
-    emit Freq_Values(fixed(pollList.at(FrequencyRead)->floatValues, 0, 1, 5));
+    if (answered(CurrentsRead))
+        publishList(&ModbusMaster::I_Values, fixed(pollList.at(CurrentsRead)->floatValues, 0, 12, 5));
+    if (answered(PowersRead)) {
+        publishList(&ModbusMaster::P_Values, fixed(powers, 0, 12, 5));
+        publishList(&ModbusMaster::V_Values, fixed(powers, 12, 3, 5));
+    }
+    if (answered(FrequencyRead))
+        publishList(&ModbusMaster::Freq_Values,
+                    fixed(pollList.at(FrequencyRead)->floatValues, 0, 1, 5));
 }
 
 void ModbusMaster::publishSettings()
 {
+    if (answered(SensitivityRead))
+        publishList(&ModbusMaster::R_Values,
+                    signed16(pollList.at(SensitivityRead)->registerValues, 0, 12));
+    if (!answered(CfgRead))
+        return;
     const QList<int> &cfg = pollList.at(CfgRead)->registerValues;
-    emit R_Values(signed16(pollList.at(SensitivityRead)->registerValues, 0, 12));
-    emit Mode_Value(cfg.at(0));
-    // Kept so that saveCfg sends the board's own delays and flag back; only
-    // once the board has answered, or a save would write back the zeros the
-    // read started with.
-    if (pollList.at(CfgRead)->answered) {
-        delayBefore = cfg.at(1);
-        delayAfter = cfg.at(2);
-        defaultConfigFlag = cfg.at(3);
-    }
-    emit AvgTime_Value(QString::number(cfg.at(4)));
+    const int mode = cfg.at(0);
+    deliver([this, mode] { emit Mode_Value(mode); });
+    // Kept so that saveCfg sends the board's own delays and flag back.
+    delayBefore = cfg.at(1);
+    delayAfter = cfg.at(2);
+    defaultConfigFlag = cfg.at(3);
+    const QString periods = QString::number(cfg.at(4));
+    deliver([this, periods] { emit AvgTime_Value(periods); });
 }
 
 void ModbusMaster::publishCalibration()
 {
-    emit I_Values(fixed(pollList.at(CalibrationCurrentsRead)->floatValues, 0, 12, 4));
-    emit O_Values(signed16(pollList.at(OffsetsRead)->registerValues, 0, 15));
-    emit K_Values(fixed(pollList.at(CoefficientsRead)->floatValues, 0, 15, 4));
-    emit Vc_Values(fixed(pollList.at(VoltagesRead)->floatValues, 0, 3, 4));
+    if (answered(CalibrationCurrentsRead))
+        publishList(&ModbusMaster::I_Values,
+                    fixed(pollList.at(CalibrationCurrentsRead)->floatValues, 0, 12, 4));
+    if (answered(OffsetsRead))
+        publishList(&ModbusMaster::O_Values, signed16(pollList.at(OffsetsRead)->registerValues, 0, 15));
+    if (answered(CoefficientsRead))
+        publishList(&ModbusMaster::K_Values,
+                    fixed(pollList.at(CoefficientsRead)->floatValues, 0, 15, 4));
+    if (answered(VoltagesRead))
+        publishList(&ModbusMaster::Vc_Values, fixed(pollList.at(VoltagesRead)->floatValues, 0, 3, 4));
 }
 
 void ModbusMaster::publishRegistration()
 {
-    emit Reg_Values(unsigned32(pollList.at(RegistrationRead)->uintValues, 3));
+    if (answered(RegistrationRead))
+        publishList(&ModbusMaster::Reg_Values,
+                    unsigned32(pollList.at(RegistrationRead)->uintValues, 3));
 }

@@ -44,7 +44,7 @@ void ModbusMaster::buildReadRequest()
 {
     ModbusRequest *r = currentRequest;
     functionCode = 3;
-    slaveId = r->slaveId;
+    transactionSlave = r->slaveId;
     startAddress = r->startAddress;
     registerCount = static_cast<int>(r->registerCount);
     byteCount = 2 * registerCount;
@@ -52,7 +52,7 @@ void ModbusMaster::buildReadRequest()
     discardStaleInput(rxQueue);
     {
         ByteQueueLocker locker(txQueue);
-        pushHeader(txQueue, slaveId, functionCode, startAddress, registerCount);
+        pushHeader(txQueue, transactionSlave, functionCode, startAddress, registerCount);
         seal(txQueue);
     }
     if (r->onDemand)
@@ -63,14 +63,14 @@ void ModbusMaster::buildWriteSingleRequest()
 {
     ModbusRequest *r = currentRequest;
     functionCode = 6;
-    slaveId = r->slaveId;
+    transactionSlave = r->slaveId;
     startAddress = r->startAddress;
     singleValue = r->value;
     expectedLength = 8;
     discardStaleInput(rxQueue);
     {
         ByteQueueLocker locker(txQueue);
-        pushHeader(txQueue, slaveId, functionCode, startAddress, singleValue);
+        pushHeader(txQueue, transactionSlave, functionCode, startAddress, singleValue);
         seal(txQueue);
     }
     r->pending = false;
@@ -80,7 +80,7 @@ void ModbusMaster::buildWriteMultipleRequest()
 {
     ModbusRequest *r = currentRequest;
     functionCode = 16;
-    slaveId = r->slaveId;
+    transactionSlave = r->slaveId;
     startAddress = r->startAddress;
     registerCount = r->writeRegisterCount();
     byteCount = 2 * registerCount;
@@ -88,7 +88,7 @@ void ModbusMaster::buildWriteMultipleRequest()
     discardStaleInput(rxQueue);
     {
         ByteQueueLocker locker(txQueue);
-        pushHeader(txQueue, slaveId, functionCode, startAddress, registerCount);
+        pushHeader(txQueue, transactionSlave, functionCode, startAddress, registerCount);
         txQueue.push(static_cast<std::uint8_t>(byteCount));
         if (r->writeFormat == ModbusRequest::Float32) {
             for (float f : qAsConst(r->floatValues)) {
@@ -106,6 +106,32 @@ void ModbusMaster::buildWriteMultipleRequest()
         seal(txQueue);
     }
     r->pending = false;
+}
+
+// Success is reported only when every write of the sequence was answered;
+// a failed step is named, even on the Calibration tab, where a silent
+// failure would look like a finished calibration.
+void ModbusMaster::finishQueuedWrite(bool ok, const QString &failure)
+{
+    QString message;
+    {
+        QMutexLocker locker(&requestLock);
+        if (!ok)
+            sequenceFailures.append(tr("write to register %1: %2")
+                                        .arg(currentRequest != nullptr ? currentRequest->startAddress : 0)
+                                        .arg(failure));
+        if (!currentWrite.closesSequence)
+            return;
+        sequenceRunning = false;
+        if (!sequenceFailures.isEmpty())
+            message = "<font color='Red'>" + tr("Not carried out: ") +
+                      sequenceFailures.join(QStringLiteral("; ")) + "</font>";
+        else if (currentTab != CalibrationTab)
+            message = tr("Data has been succesfully saved. The QX57 board is now restarting...");
+        sequenceFailures.clear();
+    }
+    if (!message.isEmpty())
+        deliver([this, message] { emit modbusOKMessage(message); });
 }
 
 bool ModbusMaster::noQueuedWriteLeft()

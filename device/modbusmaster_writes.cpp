@@ -13,9 +13,39 @@ void ModbusMaster::markBlockWrite(int index)
 
 void ModbusMaster::queueGuardedSequence(int accessIndex, int commandIndex, int value)
 {
-    // A sequence still queued is cut off after what the engine already took.
+    // A sequence that has not started yet is replaced; one whose unlock has
+    // gone out runs to its closing write first, so the board is never left
+    // unlocked and no command is cut off from its own unlock.
+    if (!sequenceRunning)
+        pendingWrites.clear();
+    pendingWrites.append({accessIndex, BoardCodes::unlockCode, true, false});
+    pendingWrites.append({commandIndex, value, false, false});
+    pendingWrites.append({accessIndex, 1, false, true});
+}
+
+int ModbusMaster::dropQueuedWrites()
+{
+    int dropped = pendingWrites.size();
     pendingWrites.clear();
-    pendingWrites.append({accessIndex, BoardCodes::unlockCode});
-    pendingWrites.append({commandIndex, value});
-    pendingWrites.append({accessIndex, 1});
+    for (ModbusRequest *r : qAsConst(pollList)) {
+        if (r->requestType != ModbusRequest::ReadHoldingRegisters && r->pending) {
+            r->pending = false;
+            ++dropped;
+        }
+    }
+    jumpIndex = -1;
+    currentRequest = nullptr;
+    currentIsQueued = false;
+    sequenceRunning = false;
+    sequenceFailures.clear();
+    return dropped;
+}
+
+QString ModbusMaster::notReadYet(const QString &what)
+{
+    return "<font color='Red'>" +
+           tr("Not saved: %1 have not been read from this board yet. "
+              "Wait for the first reading and try again.")
+               .arg(what) +
+           "</font>";
 }

@@ -7,4 +7,8 @@ struct PendingWrite
 {
     int index = 0;
     int value = 0;
+    // The last write of a guarded sequence: its answer ends the sequence,
+    // whose outcome is then reported as a whole.
+    bool opensSequence = false;
+    bool closesSequence = false;
 };

@@ -3,6 +3,7 @@
 #include "device/modbusmaster.h"
 
 #include <QMutexLocker>
+#include <algorithm>
 #include <cstring>
 
 void mbmIdle::onEnter()
@@ -23,7 +24,7 @@ void mbmIdle::onEnter()
         m->timeoutCount = 0;
         m->passRequests = 0;
         m->passTimeouts = 0;
-        emit m->isOnline(online);
+        m->deliver([m, online] { emit m->isOnline(online); });
     }
     if (m->jumpIndex >= 0) {
         m->pollIndex = m->jumpIndex;
@@ -37,8 +38,14 @@ void mbmIdle::onEnter()
 void mbmIdle::chooseRequest()
 {
     ModbusMaster *m = fsm;
-    if (!m->pendingWrites.isEmpty()) {
+    m->currentIsQueued = !m->pendingWrites.isEmpty();
+    if (m->currentIsQueued) {
         const PendingWrite write = m->pendingWrites.takeFirst();
+        m->currentWrite = write;
+        if (write.opensSequence) {
+            m->sequenceRunning = true;
+            m->sequenceFailures.clear();
+        }
         m->pollIndex = write.index;
         m->currentRequest = m->pollList.value(write.index, nullptr);
         if (m->currentRequest != nullptr) {
@@ -60,8 +67,27 @@ bool mbmIdle::requestIsDue() const
     const ModbusRequest *r = fsm->currentRequest;
     if (r == nullptr)
         return false;
-    const bool forThisTab = r->tabIndex == fsm->currentTab || r->tabIndex == ModbusMaster::EveryTab;
-    return forThisTab && !(r->onDemand && !r->pending);
+    return forThisTab(r) && !(r->onDemand && !r->pending);
+}
+
+// A write of a guarded sequence belongs to no tab once queued: the user
+// pressed the button, and an unlock must never wait for a tab change.
+bool mbmIdle::forThisTab(const ModbusRequest *r) const
+{
+    return fsm->currentIsQueued || r->tabIndex == fsm->currentTab ||
+           r->tabIndex == ModbusMaster::EveryTab;
+}
+
+// Bytes that arrive while no request is outstanding are thrown away and
+// restart the guard time: the line must be quiet before the next request.
+void mbmIdle::discardStrayInput()
+{
+    ModbusMaster *m = fsm;
+    ByteQueueLocker locker(m->rxQueue);
+    if (m->rxQueue.isEmpty())
+        return;
+    m->rxQueue.clear();
+    m->guardCountdown = std::max(m->timeoutTicks, 1);
 }
 
 void mbmIdle::process()
@@ -69,18 +95,27 @@ void mbmIdle::process()
     ModbusMaster *m = fsm;
     if (!m->connected)
         return;
+    discardStrayInput();
     {
         QMutexLocker locker(&m->requestLock);
+        if (!m->connected)
+            return;
         const ModbusRequest *r = m->currentRequest;
-        if (r == nullptr ||
-            (r->tabIndex != m->currentTab && r->tabIndex != ModbusMaster::EveryTab)) {
+        if (r == nullptr || !forThisTab(r)) {
             ++m->pollIndex;
             m->requestState(id);
             return;
         }
-        // Post-decrement: the request goes out on idle tick scanTicks + 1.
-        if (m->scanCountdown-- != 0)
+        // Post-decrement: the request goes out on idle tick scanTicks + 1,
+        // and not before the line has been quiet for the guard time. Both
+        // count down together; neither can get stuck below zero.
+        const bool scanDone = m->scanCountdown-- <= 0;
+        const bool lineQuiet = m->guardCountdown <= 0;
+        if (!lineQuiet)
+            --m->guardCountdown;
+        if (!scanDone || !lineQuiet)
             return;
+        m->transactionConnection = m->connectionId;
         switch (r->requestType) {
         case ModbusRequest::ReadHoldingRegisters:
             m->buildReadRequest();

@@ -2,6 +2,8 @@
 
 #include "protocol/fsmstate.h"
 
+class ModbusRequest;
+
 // Chooses the next request on entry; waits the scan countdown, then sends it.
 class mbmIdle : public FSMState
 {
@@ -12,4 +14,6 @@ public:
 private:
     void chooseRequest();
     bool requestIsDue() const;
+    bool forThisTab(const ModbusRequest *r) const;
+    void discardStrayInput();
 };

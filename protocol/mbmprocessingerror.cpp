@@ -2,6 +2,8 @@
 
 #include "device/modbusmaster.h"
 
+#include <algorithm>
+
 
 const char *mbmProcessingError::errorText(int code)
 {
@@ -36,16 +38,24 @@ const char *mbmProcessingError::errorText(int code)
 void mbmProcessingError::process()
 {
     ModbusMaster *m = fsm;
-    const QString text = "<font color='Red'>" + ModbusMaster::tr(errorText(m->errorCode)) + "</font>";
+    if (!m->transactionIsCurrent()) {
+        m->setState(m->idleState.id);
+        return;
+    }
+    const QString reason = ModbusMaster::tr(errorText(m->errorCode));
+    const QString text = "<font color='Red'>" + reason + "</font>";
     if (m->errorCode == 0) {
         ++m->timeoutCount;
         ++m->passTimeouts;
+        // The answer may still be on its way: it must not meet the next request.
+        m->guardCountdown = std::max(m->timeoutTicks, 1);
     }
-    if (m->connected) {
-        emit m->setModbusInfo(text);
-        if (m->functionCode == 16 && m->noQueuedWriteLeft() &&
-            m->currentTab != ModbusMaster::CalibrationTab)
-            emit m->modbusOKMessage(text);
+    m->deliver([m, text] { emit m->setModbusInfo(text); });
+    if (m->currentIsQueued) {
+        m->finishQueuedWrite(false, reason);
+    } else if (m->functionCode == 16 && m->noQueuedWriteLeft() &&
+               m->currentTab != ModbusMaster::CalibrationTab) {
+        m->deliver([m, text] { emit m->modbusOKMessage(text); });
     }
     m->advancePollIndex();
     m->setState(m->idleState.id);

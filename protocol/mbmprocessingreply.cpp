@@ -24,7 +24,11 @@ quint32 quad(const std::uint8_t *frame, int at)
 void mbmProcessingReply::process()
 {
     ModbusMaster *m = fsm;
-    if (m->frame[0] != m->slaveId)
+    if (!m->transactionIsCurrent()) {
+        m->setState(m->idleState.id);
+        return;
+    }
+    if (m->frame[0] != m->transactionSlave)
         return fail(0);
     if (m->exceptionReply && m->frameLength == 5) {
         checkException();
@@ -128,23 +132,35 @@ void mbmProcessingReply::readSuccess()
     ModbusMaster *m = fsm;
     {
         QMutexLocker locker(&m->requestLock);
+        // A Disconnect may have come while the reply was checked: its data
+        // must reach neither the request nor the pages.
+        if (!m->transactionIsCurrent()) {
+            m->setState(m->idleState.id);
+            return;
+        }
         storeReadData();
         m->decodeReply();
     }
-    emit m->setModbusInfo("<font color='Blue'>" + ModbusMaster::tr("Read OK") + "</font>");
+    const QString text = "<font color='Blue'>" + ModbusMaster::tr("Read OK") + "</font>";
+    m->deliver([m, text] { emit m->setModbusInfo(text); });
     commonSuccess();
 }
 
 void mbmProcessingReply::writeSuccess()
 {
     ModbusMaster *m = fsm;
-    if (m->functionCode == 6)
-        emit m->setModbusInfo("<font color='Blue'>" + ModbusMaster::tr("Write OK") + "</font>");
-    else
-        emit m->setModbusInfo(ModbusMaster::tr("<font color='Blue'>Write OK</font>"));
-    if (m->noQueuedWriteLeft() && m->currentTab != ModbusMaster::CalibrationTab)
-        emit m->modbusOKMessage(ModbusMaster::tr(
-            "Data has been succesfully saved. The QX57 board is now restarting..."));
+    const QString text =
+        m->functionCode == 6
+            ? "<font color='Blue'>" + ModbusMaster::tr("Write OK") + "</font>"
+            : ModbusMaster::tr("<font color='Blue'>Write OK</font>");
+    m->deliver([m, text] { emit m->setModbusInfo(text); });
+    if (m->currentIsQueued) {
+        m->finishQueuedWrite(true, QString());
+    } else if (m->noQueuedWriteLeft() && m->currentTab != ModbusMaster::CalibrationTab) {
+        const QString saved = ModbusMaster::tr(
+            "Data has been succesfully saved. The QX57 board is now restarting...");
+        m->deliver([m, saved] { emit m->modbusOKMessage(saved); });
+    }
     commonSuccess();
 }
 
@@ -153,7 +169,7 @@ void mbmProcessingReply::commonSuccess()
     ModbusMaster *m = fsm;
     m->advancePollIndex();
     m->timeoutCount = 0;
-    emit m->isOnline(true);
+    m->deliver([m] { emit m->isOnline(true); });
     m->requestState(m->idleState.id);
 }
 

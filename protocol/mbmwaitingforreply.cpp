@@ -10,18 +10,27 @@ void mbmWaitingForReply::onEnter()
 
 void mbmWaitingForReply::onExit()
 {
-    emit fsm->clearModbusInfo();
+    ModbusMaster *m = fsm;
+    if (m->transactionIsCurrent())
+        m->deliver([m] { emit m->clearModbusInfo(); });
 }
 
 void mbmWaitingForReply::process()
 {
     ModbusMaster *m = fsm;
+    // A Disconnect or Connect since the frame went out: whatever comes now
+    // is no answer of this connection's, and the request is gone with it.
+    if (!m->transactionIsCurrent()) {
+        m->setState(m->idleState.id);
+        return;
+    }
     drain();
     // Both tests on every tick: a reply completed in the last waiting tick
-    // still ends as a time-out.
+    // still ends as a time-out. The countdown is tested as "run out", not
+    // "exactly zero", so no reload can ever step over the end.
     if (m->frameLength == m->expectedLength)
         m->setState(m->replyState.id);
-    if (--m->timeoutCountdown == 0)
+    if (--m->timeoutCountdown <= 0)
         m->setState(m->errorState.id);
 }
 

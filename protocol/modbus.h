@@ -21,15 +21,17 @@ public:
     QString connectionText() const;
 
     QString name;
-    // Also the configured board address; written by the GUI thread's setter
-    // and by the engine's frame builders.
+    // The configured board address, set from the Connection tab; the address
+    // of the transaction under way is transactionSlave.
     std::atomic<int> slaveId{0};
+    int transactionSlave = 0;
     int startAddress = 0;
     int functionCode = 0;
     int registerCount = 0;
     int singleValue = 0;
     int byteCount = 0;
-    int errorCode = 0;
+    // Written by the tick thread, reset by configure() in the GUI thread.
+    std::atomic<int> errorCode{0};
 
 signals:
     void setConnectionInfo(QString s);

@@ -66,6 +66,7 @@ private slots:
     void parseRules();
     void resetToDefault();
     void resetPressedAgainWhileQueued();
+    void resetPressedTwiceBeforeItStarts();
     void writeWaitsForItsTab();
 };
 
@@ -232,8 +233,9 @@ void TestConfigWrites::resetToDefault()
 }
 
 // The engine has sent the access write and taken the reset command when the
-// button is pressed again: the first sequence's closing write is dropped and
-// the second sequence runs whole.
+// button is pressed again: the first sequence runs to its closing write (the
+// board is never left unlocked, no command loses its unlock), then the second
+// runs whole; each reports once.
 void TestConfigWrites::resetPressedAgainWhileQueued()
 {
     SettingsTabFixture f;
@@ -245,7 +247,22 @@ void TestConfigWrites::resetPressedAgainWhileQueued()
     QCOMPARE(f.serve(2), (QStringList{read14, access}));
 
     f.master.resetToDefault();
-    QCOMPARE(f.serve(5), (QStringList{reset, access, reset, close, read17}));
+    QCOMPARE(f.serve(6), (QStringList{reset, close, access, reset, close, read17}));
+    QCOMPARE(f.message.count(), 2);
+}
+
+// Pressed twice before the engine took anything: the second press replaces
+// the first sequence, which never starts.
+void TestConfigWrites::resetPressedTwiceBeforeItStarts()
+{
+    SettingsTabFixture f;
+    const QString access = WireFrames::hex(WireFrames::singleWrite(924, BoardCodes::unlockCode));
+    const QString reset = WireFrames::hex(WireFrames::singleWrite(923, BoardCodes::resetCode));
+    const QString close = QStringLiteral("0106039C00018860");
+    QCOMPARE(f.serve(1), QStringList{read13});
+    f.master.resetToDefault();
+    f.master.resetToDefault();
+    QCOMPARE(f.serve(5), (QStringList{read14, access, reset, close, read17}));
     QCOMPARE(f.message.count(), 1);
 }
 

@@ -294,6 +294,8 @@ void TestConnection::closeWhileNotConnectedRepeatsItself()
     ModbusMaster master;
     EngineDriver driver(master);
     master.pollList.at(ModbusMaster::CurrentsRead)->floatValues[0] = 0.25f;
+    master.pollList.at(ModbusMaster::CurrentsRead)->answered = true;
+    master.pollList.at(ModbusMaster::RunningModeRead)->answered = true;
     QSignalSpy info(&master, &Modbus::setConnectionInfo);
     QSignalSpy cleared(&master, &Modbus::clearModbusInfo);
     QSignalSpy currents(&master, &ModbusMaster::I_Values);

@@ -188,8 +188,8 @@ void TestDecoder::emissionsPerReply_data()
     QTest::newRow("no tab: only the flag") << -1 << QStringList{"defaultConfig"};
 }
 
-// Each read reply publishes the whole tab once, in a fixed order, whatever
-// request it answered.
+// Once the tab's reads have all answered, each read reply publishes the
+// whole tab once, in a fixed order, whatever request it answered.
 void TestDecoder::emissionsPerReply()
 {
     QFETCH(int, tab);
@@ -201,7 +201,9 @@ void TestDecoder::emissionsPerReply()
     RegisterImage board;
     EmissionLog log(master);
     driver.connect();
+    driver.serve(board, framesForAFullCycle);
 
+    log.names.clear();
     QCOMPARE(driver.serve(board, 1).size(), 1);
     QCOMPARE(log.names, names);
     log.names.clear();
@@ -228,8 +230,10 @@ void TestDecoder::zerosBeforeAnyReply_data()
     QTest::newRow("Register Data") << 3 << QByteArray("Reg_Values(QStringList)") << 3 << "0";
 }
 
-// closeConnection republishes the tab; with nothing received yet that is
-// the zeros the read requests start with.
+// closeConnection republishes the tab; with nothing received yet there is
+// nothing to publish: the zeros the read requests start with are no reading,
+// and a page that took them would show, and could save, values never read.
+// Once the board has answered, the same republish carries its values.
 void TestDecoder::zerosBeforeAnyReply()
 {
     QFETCH(int, tab);
@@ -242,11 +246,15 @@ void TestDecoder::zerosBeforeAnyReply()
     QSignalSpy spy(&master, QByteArray("2" + signal).constData());
     QSignalSpy flag(&master, &ModbusMaster::defaultConfig);
     master.closeConnection();
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(flag.count(), 0);
 
+    for (ModbusRequest *r : qAsConst(master.pollList))
+        r->answered = true;
+    master.closeConnection();
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toStringList(), QStringList(QVector<QString>(length, zero).toList()));
     QCOMPARE(flag.count(), 1);
-    QCOMPARE(flag.at(0).at(0).toInt(), 0);
 }
 
 void TestDecoder::delaysFollowTheBoardOnSettingsTab_data()

@@ -39,7 +39,7 @@ private slots:
     void initTestCase();
     void saveRegData_data();
     void saveRegData();
-    void dataWriteWaitsForRegisterTab();
+    void sequenceIsNotSplitByTheTab();
 };
 
 void TestRegistration::initTestCase()
@@ -111,24 +111,29 @@ void TestRegistration::saveRegData()
     QCOMPARE(WireFrames::hex(driver.serve(board, 2)), (QStringList{read0, read6}));
 }
 
-// Started on the Measurement tab: the access writes (every tab) go out, the
-// data write waits, staged, until the Register Data tab shows and the cycle
-// reaches entry 8, and then goes out without an access write before it.
-void TestRegistration::dataWriteWaitsForRegisterTab()
+// Started on the Measurement tab: the sequence is not split by the tab. The
+// data write goes out between its own access writes at once, and nothing of
+// it is left pending to go out later when the Register Data tab shows.
+void TestRegistration::sequenceIsNotSplitByTheTab()
 {
     ModbusMaster master;
     EngineDriver driver(master);
     RegisterImage board;
+    QSignalSpy message(&master, &ModbusMaster::modbusOKMessage);
     driver.connect();
     QCOMPARE(WireFrames::hex(driver.serve(board, 1)), QStringList{read1});
 
     master.saveRegData();
-    QCOMPARE(WireFrames::hex(driver.serve(board, 3)),
-             (QStringList{read2, openAccess(), closeAccess}));
-
-    master.tabChanged(ModbusMaster::RegisterTab);
     QCOMPARE(WireFrames::hex(driver.serve(board, 4)),
-             (QStringList{read0, read6, defaultData, read0}));
+             (QStringList{read2, openAccess(), defaultData, closeAccess}));
+    QCOMPARE(message.count(), 1);
+    QCOMPARE(message.at(0).at(0).toString(), restartMessage);
+
+    // Polling goes on after the sequence's entry; entry 8 is not pending.
+    master.tabChanged(ModbusMaster::RegisterTab);
+    const QStringList registerTab = WireFrames::hex(driver.serve(board, 4));
+    QVERIFY(!registerTab.contains(defaultData));
+    QVERIFY(registerTab.contains(read6));
 }
 
 QTEST_GUILESS_MAIN(TestRegistration)

@@ -350,7 +350,7 @@ private slots:
         Bench b;
         ModbusRequest *access = b.single(924);
         ModbusRequest *command = b.single(923);
-        b.master.pendingWrites = {{1, 7}, {2, 9}};
+        b.master.pendingWrites = {{1, 7, true, false}, {2, 9, false, true}};
         b.start({b.read(0, 1), access, command, b.read(5, 1)});
         RegisterImage image;
         const QList<QByteArray> frames = b.driver.serve(image, 3);
@@ -401,16 +401,17 @@ private slots:
                  withCrc(QByteArray::fromHex("0110038d00060c" "075bcd15" "0e4fdd3f" "00000000")).toHex());
     }
 
-    void queuedWriteForAnotherTabStaysPending()
+    // A queued write is part of a sequence the user started: it goes out
+    // next even when its entry belongs to another tab.
+    void queuedWriteGoesOutWhateverTheTab()
     {
         Bench b;
         ModbusRequest *w = b.single(919, 2);
         b.master.pendingWrites = {{0, 77}};
         b.start({w, b.read(0, 1)}, 0);
         const QByteArray frame = b.driver.tickUntilSent();
-        QCOMPARE(frame.toHex(), withCrc(QByteArray::fromHex("010300000001")).toHex());
-        QVERIFY(w->pending);
-        QCOMPARE(w->value, 77);
+        QCOMPARE(frame.toHex(), withCrc(QByteArray::fromHex("01060397004d")).toHex());
+        QVERIFY(!w->pending);
     }
 
     void jumpContinuesTheCycleAtTheMarkedEntry()

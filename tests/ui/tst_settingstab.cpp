@@ -335,6 +335,8 @@ void TestSettingsTab::buttonsStartTheirWrites()
     QFETCH(int, commandIndex);
 
     enableLikeConnected();
+    // Save Cfg carries the board's delays back: they have been read.
+    master->pollList.at(ModbusMaster::CfgRead)->answered = true;
     QPushButton *target = nullptr;
     for (QPushButton *b :
          {page->saveSensitivityButton, page->saveCfgButton, page->resetToDefaultsButton})
