@@ -20,7 +20,7 @@ SerialPort::SerialPort(Protocol *protocol, QObject *parent) : QThread(parent), p
     if (!result.opened)
         qDebug() << "E012_Failed to open port";
     logSetupFailures(result);
-    // A frame left in txQueue by an earlier link goes out on the first pass.
+    // A frame already sealed goes out on the first pass.
     device->wake();
 }
 
@@ -79,8 +79,14 @@ void SerialPort::transmit()
     }
     if (txLength == 0)
         return;
-    if (!device->write(txBuffer, txLength))
+    if (!device->write(txBuffer, txLength)) {
         qDebug() << "Failed to transmit data!";
+        return;
+    }
+    // Whatever was received before the request left cannot be its answer
+    // (a late reply to an earlier request, noise): the reply starts after.
+    ByteQueueLocker locker(protocol->rxQueue);
+    protocol->rxQueue.clear();
 }
 
 // Failed attempts stay quiet: the loss was logged once when it happened.
