@@ -95,6 +95,10 @@ public:
     // queued and dropped on delivery if the connection it came from has been
     // closed meanwhile, so nothing of an earlier connection reaches the pages.
     template <typename Emit> void deliver(Emit emitSignal);
+    // A calibration reference the board can compute a coefficient from: a
+    // number in the default locale, finite and not zero.
+    static bool isUsableReference(const QString &text);
+    static bool isUsableReference(float value);
     // Microseconds to ticks, as the tick thread counts them.
     static int toTicks(unsigned long microseconds);
 
@@ -337,6 +341,10 @@ private:
     void setRvalAt(int n, const QString &text);
     void calcICoef(int n);
     void calcVCoef(int n);
+    // Stages a coefficient command of these references starting at register
+    // `start`, or, if one of them is not usable, refuses it with a message.
+    void sendReferences(int index, int start, const QList<float> &values, int firstNumber,
+                        const QString &what);
     void saveRegisterBlock(int index, const QList<int> &values);
 
     // Clears the queue and the marked block writes; how many writes were

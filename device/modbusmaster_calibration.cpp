@@ -7,6 +7,8 @@
 #include <QDebug>
 #include <QLocale>
 #include <QMutexLocker>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -15,12 +17,27 @@ namespace {
 constexpr int currentConstantsStart = 1008;
 constexpr int voltageConstantsStart = 1032;
 
+// Text the locale cannot read is kept as NaN, never as 0.0: a reference of
+// 0 makes the board's coefficient 0, and only a number the user typed may
+// reach the board.
 float parseReference(const QString &text)
 {
-    return QLocale().toFloat(text); // 0.0 for text the locale cannot read
+    bool ok = false;
+    const float value = QLocale().toFloat(text, &ok);
+    return ok ? value : std::numeric_limits<float>::quiet_NaN();
 }
 
 } // namespace
+
+bool ModbusMaster::isUsableReference(float value)
+{
+    return std::isfinite(value) && value != 0.0f;
+}
+
+bool ModbusMaster::isUsableReference(const QString &text)
+{
+    return isUsableReference(parseReference(text));
+}
 
 void ModbusMaster::setICal(int n, const QString &text)
 {
@@ -32,42 +49,48 @@ void ModbusMaster::setVCal(int n, const QString &text)
     vCalValues[n - 1] = parseReference(text);
 }
 
+void ModbusMaster::sendReferences(int index, int start, const QList<float> &values,
+                                  int firstNumber, const QString &what)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        if (!isUsableReference(values.at(i))) {
+            emit modbusOKMessage("<font color='Red'>" +
+                                 tr("Not sent: the reference for %1 %2 is not a usable number.")
+                                     .arg(what)
+                                     .arg(firstNumber + i) +
+                                 "</font>");
+            return;
+        }
+    }
+    QMutexLocker locker(&requestLock);
+    ModbusRequest *r = pollList.at(index);
+    r->startAddress = start;
+    r->floatValues = values;
+    markBlockWrite(index);
+}
+
 void ModbusMaster::calcICoef(int n)
 {
-    QMutexLocker locker(&requestLock);
-    ModbusRequest *r = pollList.at(CurrentConstantsWrite);
-    r->startAddress = currentConstantsStart + 2 * (n - 1);
-    r->floatValues = {iCalValues.at(n - 1)};
-    markBlockWrite(CurrentConstantsWrite);
+    sendReferences(CurrentConstantsWrite, currentConstantsStart + 2 * (n - 1),
+                   {iCalValues.at(n - 1)}, n, tr("sensor"));
 }
 
 void ModbusMaster::calcCurrentCoefs()
 {
-    QMutexLocker locker(&requestLock);
-    ModbusRequest *r = pollList.at(CurrentConstantsWrite);
-    r->startAddress = currentConstantsStart;
-    r->floatValues = iCalValues;
-    markBlockWrite(CurrentConstantsWrite);
+    sendReferences(CurrentConstantsWrite, currentConstantsStart, iCalValues, 1, tr("sensor"));
 }
 
 void ModbusMaster::calcVCoef(int n)
 {
     if (n == 3)
         qDebug() << "SENDING: " << vCalValues.at(2);
-    QMutexLocker locker(&requestLock);
-    ModbusRequest *r = pollList.at(VoltageConstantsWrite);
-    r->startAddress = voltageConstantsStart + 2 * (n - 1);
-    r->floatValues = {vCalValues.at(n - 1)};
-    markBlockWrite(VoltageConstantsWrite);
+    sendReferences(VoltageConstantsWrite, voltageConstantsStart + 2 * (n - 1),
+                   {vCalValues.at(n - 1)}, n, tr("voltage"));
 }
 
 void ModbusMaster::calcVoltageCoefs()
 {
-    QMutexLocker locker(&requestLock);
-    ModbusRequest *r = pollList.at(VoltageConstantsWrite);
-    r->startAddress = voltageConstantsStart;
-    r->floatValues = vCalValues;
-    markBlockWrite(VoltageConstantsWrite);
+    sendReferences(VoltageConstantsWrite, voltageConstantsStart, vCalValues, 1, tr("voltage"));
 }
 
 void ModbusMaster::calcIOffsets()

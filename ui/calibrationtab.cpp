@@ -92,6 +92,17 @@ int shownCount(const QStringList &list, int labels)
     return std::min(static_cast<int>(list.size()), labels);
 }
 
+// A reference the board can compute a coefficient from: a number in the
+// user's locale, and not zero (a zero reference makes the coefficient zero).
+// An emptied field or a lone "-" disarms the row instead of arming it.
+void armIfUsable(MyCheckBox *box, const QString &text)
+{
+    if (ModbusMaster::isUsableReference(text))
+        box->setChecked(text);
+    else
+        box->setUnchecked(false);
+}
+
 void showEntry(QLabel *label, const QStringList &list, int entry)
 {
     if (entry < list.size())
@@ -231,6 +242,9 @@ void CalibrationTab::wireSignals()
         connect(iCalFields[i], &QLineEdit::textChanged, master, iCalSlots[i]);
         connect(calibrateNowButtons[i], &QPushButton::clicked, master, coefficientSlots[i]);
     }
+    // A new connection: what the pages show belongs to another board, or
+    // to this one before it was last read.
+    connect(master, &ModbusMaster::readingsCleared, this, [this] { ValueLabel::clearAllIn(this); });
     connect(master, &ModbusMaster::I_Values, this, &CalibrationTab::updateIValues);
     connect(master, &ModbusMaster::O_Values, this, &CalibrationTab::updateOValues);
     connect(master, &ModbusMaster::K_Values, this, &CalibrationTab::updateKValues);
@@ -252,7 +266,8 @@ void CalibrationTab::wireRowInterlock(int index)
 {
     MyCheckBox *box = rowBoxes[index];
     QPushButton *button = calibrateNowButtons[index];
-    connect(iCalFields[index], &QLineEdit::textChanged, box, &MyCheckBox::setChecked);
+    connect(iCalFields[index], &QLineEdit::textChanged, box,
+            [box](const QString &text) { armIfUsable(box, text); });
     connect(box, &MyCheckBox::isChecked, button, &QPushButton::setEnabled);
     connect(box, &MyCheckBox::toggled, button, &QPushButton::setEnabled);
     for (int other = 0; other < SensorCount; ++other) {
@@ -264,7 +279,8 @@ void CalibrationTab::wireRowInterlock(int index)
 
 void CalibrationTab::wireAllSensorsInterlock()
 {
-    connect(setAllICalsField, &QLineEdit::textChanged, allSensorsBox, &MyCheckBox::setChecked);
+    connect(setAllICalsField, &QLineEdit::textChanged, allSensorsBox,
+            [this](const QString &text) { armIfUsable(allSensorsBox, text); });
     connect(allSensorsBox, &MyCheckBox::isChecked, calibrateAllButton, &QPushButton::setEnabled);
     connect(allSensorsBox, &MyCheckBox::toggled, calibrateAllButton, &QPushButton::setEnabled);
     for (MyCheckBox *box : rowBoxes)

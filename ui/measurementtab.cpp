@@ -104,6 +104,9 @@ QLabel *MeasurementTab::buildLogo()
 
 void MeasurementTab::wireSignals()
 {
+    // A new connection: what the pages show belongs to another board, or
+    // to this one before it was last read.
+    connect(master, &ModbusMaster::readingsCleared, this, [this] { ValueLabel::clearAllIn(this); });
     connect(master, &ModbusMaster::I_Values, this, &MeasurementTab::updateIValues);
     connect(master, &ModbusMaster::P_Values, this, &MeasurementTab::updatePValues);
     connect(master, &ModbusMaster::V_Values, this, &MeasurementTab::updateVValues);

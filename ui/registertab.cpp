@@ -1,6 +1,7 @@
 #include "ui/registertab.h"
 
 #include "device/modbusmaster.h"
+#include "ui/valuelabel.h"
 
 #include <QDebug>
 #include <QGridLayout>
@@ -45,6 +46,9 @@ RegisterTab::RegisterTab(ModbusMaster *master, MainWindow *window, QWidget *pare
     setLayout(layout);
 
     connect(master, &ModbusMaster::Reg_Values, this, &RegisterTab::updateRegValues);
+    // A new connection: what the pages show belongs to another board, or
+    // to this one before it was last read.
+    connect(master, &ModbusMaster::readingsCleared, this, [this] { ValueLabel::clearAllIn(this); });
 }
 
 QGroupBox *RegisterTab::createGroup()
@@ -113,12 +117,9 @@ void RegisterTab::createSaveButton()
 
 QLabel *RegisterTab::createDisplayLabel(const QString &tip)
 {
-    auto *label = new QLabel;
-    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    auto *label = new ValueLabel(tip);
     label->setMinimumWidth(70);
     label->setMinimumHeight(20);
-    label->setStatusTip(tip);
-    label->setToolTip(tip);
     return label;
 }
 
@@ -136,15 +137,26 @@ QLineEdit *RegisterTab::createField(const QString &text, const QString &tip,
     return field;
 }
 
+// A YYMMDD-XXX number is nine digits; one with leading zeros comes from the
+// board without them (1023 is 000001-023), and splitting it unpadded would
+// move digits from one part to the other.
+QString RegisterTab::nineDigits(const QString &value)
+{
+    return value.rightJustified(9, QLatin1Char('0'));
+}
+
 QString RegisterTab::displayForm(const QString &value)
 {
-    return value.left(6) + "-" + value.right(3);
+    const QString digits = nineDigits(value);
+    return digits.left(digits.size() - 3) + "-" + digits.right(3);
 }
 
 void RegisterTab::updateRegValues(QStringList list)
 {
     showLabels(list);
-    if (!filled && isNonZero(list)) {
+    // The master publishes only what this board answered, zeros included:
+    // the first list of a connection is the board's own.
+    if (!filled) {
         qDebug() << "INIT REG: " << list;
         fillFields(list);
         filled = true;
@@ -158,29 +170,20 @@ void RegisterTab::showLabels(const QStringList &list)
     if (list.size() > 1)
         firmwareVersionLabel->setText(bold(displayForm(list.at(1))));
     if (list.size() > 2)
-        configurationCodeLabel->setText(bold(list.at(2)));
-}
-
-// A list of only "0" is what the master publishes before it has read the
-// registration registers; it must not overwrite the fields.
-bool RegisterTab::isNonZero(const QStringList &list)
-{
-    for (const QString &entry : list) {
-        if (entry != "0")
-            return true;
-    }
-    return false;
+        configurationCodeLabel->setText(bold(nineDigits(list.at(2))));
 }
 
 void RegisterTab::fillFields(const QStringList &list)
 {
-    serialDateEdit->setText(list.at(0).left(6));
-    serialSequenceEdit->setText(list.at(0).right(3));
+    const QString serial = nineDigits(list.at(0));
+    serialDateEdit->setText(serial.left(serial.size() - 3));
+    serialSequenceEdit->setText(serial.right(3));
     if (list.size() < 2)
         return;
-    firmwareDateEdit->setText(list.at(1).left(6));
-    firmwareSequenceEdit->setText(list.at(1).right(3));
+    const QString firmware = nineDigits(list.at(1));
+    firmwareDateEdit->setText(firmware.left(firmware.size() - 3));
+    firmwareSequenceEdit->setText(firmware.right(3));
     if (list.size() < 3)
         return;
-    configurationCodeEdit->setText(list.at(2));
+    configurationCodeEdit->setText(nineDigits(list.at(2)));
 }

@@ -53,7 +53,7 @@ private:
                            QRegularExpressionValidator *validator, int maxLength, int maxWidth);
     void showLabels(const QStringList &list);
     void fillFields(const QStringList &list);
-    static bool isNonZero(const QStringList &list);
+    static QString nineDigits(const QString &value);
     // "YYMMDD-XXX" from a nine-digit string; shorter strings keep their
     // whole text on both sides of the hyphen.
     static QString displayForm(const QString &value);

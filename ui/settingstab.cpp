@@ -167,6 +167,9 @@ void SettingsTab::wireSignals()
     for (int i = 0; i < SensorCount; ++i)
         connect(newSensFields[i], &QLineEdit::textChanged, master, sensSlots[i]);
     connect(master, &ModbusMaster::R_Values, this, &SettingsTab::updateRValues);
+    // A new connection: what the pages show belongs to another board, or
+    // to this one before it was last read.
+    connect(master, &ModbusMaster::readingsCleared, this, [this] { ValueLabel::clearAllIn(this); });
     connect(setAllSensField, &QLineEdit::textChanged, master, &ModbusMaster::setSens);
     connect(setAllSensField, &QLineEdit::textChanged, this, &SettingsTab::setAllSens);
     connect(saveSensitivityButton, &QPushButton::clicked, master, &ModbusMaster::saveSensitivity);
@@ -181,14 +184,11 @@ void SettingsTab::wireSignals()
 void SettingsTab::updateRValues(const QStringList &list)
 {
     const int count = std::min(static_cast<int>(list.size()), int(SensorCount));
-    bool nonZero = false;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
         sensitivityLabels[i]->setText(list[i]);
-        nonZero = nonZero || list[i] != QLatin1String("0");
-    }
-    // Until the master has read the sensitivity registers it reports zeros;
-    // those must not overwrite the fields.
-    if (!nonZero || sensFilled)
+    // The master publishes only what this board answered, zeros included:
+    // the first list of a connection is the board's own.
+    if (sensFilled)
         return;
     qDebug() << " INIT SENS: " << list;
     for (int i = 0; i < count; ++i)

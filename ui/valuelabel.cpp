@@ -8,3 +8,10 @@ ValueLabel::ValueLabel(const QString &tip, QWidget *parent) : QLabel(parent)
         setStatusTip(tip);
     }
 }
+
+void ValueLabel::clearAllIn(const QWidget *page)
+{
+    const QList<ValueLabel *> labels = page->findChildren<ValueLabel *>();
+    for (ValueLabel *label : labels)
+        label->clear();
+}

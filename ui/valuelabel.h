@@ -9,4 +9,8 @@ class ValueLabel : public QLabel
 {
 public:
     explicit ValueLabel(const QString &tip = QString(), QWidget *parent = nullptr);
+
+    // Empties every value label on a page: nothing has been read from the
+    // board that is connected now.
+    static void clearAllIn(const QWidget *page);
 };

@@ -37,6 +37,8 @@ private slots:
     void cleanup();
     void coefficientCommands_data();
     void coefficientCommands();
+    void unusableReferencesAreRefused_data();
+    void unusableReferencesAreRefused();
     void offsetCommands_data();
     void offsetCommands();
     void calcV3CoefLogsBeforeSending();
@@ -61,25 +63,25 @@ void TestCalibration::coefficientCommands_data()
     QTest::addColumn<QStringList>("frames");
 
     const QString i5 = QStringLiteral("011003F800020440200000FDB7"); // 1016: 2.5
-    // 1008, 24 registers: sensor 5 holds 2.5, the others 0.0.
-    const QString zero = QStringLiteral("00000000");
-    const QString allCurrents = QStringLiteral("011003F0001830") + zero.repeated(4) +
-                                QStringLiteral("40200000") + zero.repeated(7) +
-                                QStringLiteral("52AD");
+    // 1008, 24 registers: sensor 5 holds 2.5, the others 1.0.
+    const QString one = QStringLiteral("3F800000");
+    const QString allCurrents = QStringLiteral("011003F0001830") + one.repeated(4) +
+                                QStringLiteral("40200000") + one.repeated(7) +
+                                QStringLiteral("4C60");
+    QStringList allSensorsOne;
+    for (int n = 1; n <= 12; ++n)
+        allSensorsOne << QStringLiteral("setICal_%1=1").arg(n);
     const QString allVoltages = // 1032: 500.0, 500.0, 24.0
         QStringLiteral("0110040800060C43FA000043FA000041C00000621A");
 
     QTest::newRow("sensor 5 alone: 0x4020 0x0000 in 1016-1017")
         << QStringList{"setICal_5=2.5"} << QStringList{"calcI5Coef"} << QStringList{i5};
     QTest::newRow("sensor 5, then all currents from 1008")
-        << QStringList{"setICal_5=2.5"} << QStringList{"calcI5Coef", "calcCurrentCoefs"}
-        << QStringList{i5, allCurrents};
+        << allSensorsOne + QStringList{"setICal_5=2.5"}
+        << QStringList{"calcI5Coef", "calcCurrentCoefs"} << QStringList{i5, allCurrents};
     QTest::newRow("sensor 12 negative")
         << QStringList{"setICal_12=-1.25"} << QStringList{"calcI12Coef"}
         << QStringList{"01100406000204BFA0000064B3"};
-    QTest::newRow("unreadable reference is 0.0")
-        << QStringList{"setICal_1=abc"} << QStringList{"calcI1Coef"}
-        << QStringList{"011003F000020400000000E81B"};
     QTest::newRow("all voltages, defaults")
         << QStringList{} << QStringList{"calcVoltageCoefs"} << QStringList{allVoltages};
     QTest::newRow("voltage 2, then all voltages from 1032")
@@ -106,6 +108,49 @@ void TestCalibration::coefficientCommands()
     }
     QCOMPARE(sent, frames);
     QCOMPARE(f.message.count(), 0);
+}
+
+void TestCalibration::unusableReferencesAreRefused_data()
+{
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("unreadable") << QStringList{"setICal_1=abc"} << QByteArray("calcI1Coef")
+                                << "sensor 1";
+    QTest::newRow("emptied") << QStringList{"setICal_4=2", "setICal_4="}
+                             << QByteArray("calcI4Coef") << "sensor 4";
+    QTest::newRow("a lone minus") << QStringList{"setICal_7=-"} << QByteArray("calcI7Coef")
+                                  << "sensor 7";
+    QTest::newRow("zero") << QStringList{"setICal_2=0"} << QByteArray("calcI2Coef") << "sensor 2";
+    QTest::newRow("never typed") << QStringList{} << QByteArray("calcI12Coef") << "sensor 12";
+    QTest::newRow("all currents, one never typed")
+        << QStringList{"setICal_1=1", "setICal_2=1", "setICal_3=1", "setICal_4=1", "setICal_5=1",
+                       "setICal_6=1", "setICal_7=1", "setICal_8=1", "setICal_9=1", "setICal_10=1",
+                       "setICal_11=1"}
+        << QByteArray("calcCurrentCoefs") << "sensor 12";
+    QTest::newRow("voltage 3 emptied") << QStringList{"setVCal_3="} << QByteArray("calcV3Coef")
+                                       << "voltage 3";
+}
+
+// A reference the user did not type as a usable number never reaches the
+// board (a zero reference makes its coefficient zero): nothing is written
+// and the message names the value.
+void TestCalibration::unusableReferencesAreRefused()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(QByteArray, command);
+    QFETCH(QString, named);
+
+    CalibrationTabFixture f;
+    QCOMPARE(f.serve(1), QStringList{read25});
+    applyEdits(f.master, edits);
+    QVERIFY(QMetaObject::invokeMethod(&f.master, command.constData()));
+    for (const QString &frame : f.serve(8))
+        QVERIFY2(frame.startsWith(QLatin1String("0103")), qPrintable(frame));
+    QCOMPARE(f.message.count(), 1);
+    const QString text = f.message.at(0).at(0).toString();
+    QVERIFY2(text.contains(QLatin1String("color='Red'")) && text.contains(named), qPrintable(text));
 }
 
 void TestCalibration::offsetCommands_data()

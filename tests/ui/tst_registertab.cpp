@@ -65,9 +65,9 @@ class TestRegisterTab : public QObject
     Q_OBJECT
 private slots:
     void startState();
-    void zeroListShowsZerosAndFillsNothing();
-    void firstNonZeroListFillsFields_data();
-    void firstNonZeroListFillsFields();
+    void boardZerosArePaddedAndFill();
+    void firstListFillsFields_data();
+    void firstListFillsFields();
     void laterListsChangeOnlyLabels();
     void clearedMarkerFillsAgain();
     void labelsShowDisplayForm_data();
@@ -91,7 +91,9 @@ void TestRegisterTab::startState()
         QVERIFY2(!field->isEnabled(), qPrintable(field->toolTip()));
 }
 
-void TestRegisterTab::zeroListShowsZerosAndFillsNothing()
+// The master publishes only what the board answered: zeros are the board's
+// own numbers, shown and filled nine digits wide like any other.
+void TestRegisterTab::boardZerosArePaddedAndFill()
 {
     DebugLog log;
     ModbusMaster master;
@@ -100,15 +102,15 @@ void TestRegisterTab::zeroListShowsZerosAndFillsNothing()
 
     emit master.Reg_Values({"0", "0", "0"});
 
-    QCOMPARE(displays.serial->text(), QString("<b>0-0</b>"));
-    QCOMPARE(displays.firmware->text(), QString("<b>0-0</b>"));
-    QCOMPARE(displays.code->text(), QString("<b>0</b>"));
-    QCOMPARE(fieldTexts(page), StartTexts);
-    QVERIFY(!page.filled);
-    QCOMPARE(initRegLines(log), QStringList());
+    QCOMPARE(displays.serial->text(), QString("<b>000000-000</b>"));
+    QCOMPARE(displays.firmware->text(), QString("<b>000000-000</b>"));
+    QCOMPARE(displays.code->text(), QString("<b>000000000</b>"));
+    QCOMPARE(fieldTexts(page), (QStringList{"000000", "000", "000000", "000", "000000000"}));
+    QVERIFY(page.filled);
+    QCOMPARE(initRegLines(log).size(), 1);
 }
 
-void TestRegisterTab::firstNonZeroListFillsFields_data()
+void TestRegisterTab::firstListFillsFields_data()
 {
     QTest::addColumn<QStringList>("list");
     QTest::addColumn<QStringList>("fields");
@@ -123,12 +125,19 @@ void TestRegisterTab::firstNonZeroListFillsFields_data()
     QTest::newRow("no code") << QStringList{"210315042", "200101007"}
                              << QStringList{"210315", "042", "200101", "007", "123456789"};
     QTest::newRow("non-zero only in the code")
-        << QStringList{"0", "0", "555000111"} << QStringList{"0", "0", "0", "0", "555000111"};
+        << QStringList{"0", "0", "555000111"}
+        << QStringList{"000000", "000", "000000", "000", "555000111"};
     QTest::newRow("non-zero only beyond the code")
-        << QStringList{"0", "0", "0", "1"} << QStringList{"0", "0", "0", "0", "0"};
+        << QStringList{"0", "0", "0", "1"}
+        << QStringList{"000000", "000", "000000", "000", "000000000"};
+    // Fewer than nine digits: split unpadded, 1023 became "1023" and "023",
+    // and an unchanged Save wrote 1023023.
+    QTest::newRow("short numbers keep their value")
+        << QStringList{"1023", "50101001", "1023"}
+        << QStringList{"000001", "023", "050101", "001", "000001023"};
 }
 
-void TestRegisterTab::firstNonZeroListFillsFields()
+void TestRegisterTab::firstListFillsFields()
 {
     QFETCH(QStringList, list);
     QFETCH(QStringList, fields);
@@ -172,9 +181,9 @@ void TestRegisterTab::clearedMarkerFillsAgain()
     emit master.Reg_Values({"210315042", "200101007", "555000111"});
 
     page.filled = false; // what the window does on disconnection
-    emit master.Reg_Values({"0", "0", "0"});
-    QCOMPARE(fieldTexts(page), (QStringList{"210315", "042", "200101", "007", "555000111"}));
     emit master.Reg_Values({"220101001", "220202002", "666000222"});
+    QCOMPARE(fieldTexts(page), (QStringList{"220101", "001", "220202", "002", "666000222"}));
+    emit master.Reg_Values({"0", "0", "0"});
 
     QCOMPARE(fieldTexts(page), (QStringList{"220101", "001", "220202", "002", "666000222"}));
     QVERIFY(page.filled);
@@ -192,12 +201,18 @@ void TestRegisterTab::labelsShowDisplayForm_data()
                                  << "<b>210315-042</b>"
                                  << "<b>200101-007</b>"
                                  << "<b>555000111</b>";
-    QTest::newRow("five characters") << QStringList{"12345", "54321", "7"} << "<b>12345-345</b>"
-                                     << "<b>54321-321</b>"
-                                     << "<b>7</b>";
-    QTest::newRow("two characters") << QStringList{"12", "0", "0"} << "<b>12-12</b>"
-                                    << "<b>0-0</b>"
-                                    << "<b>0</b>";
+    // Shorter numbers are shown nine digits wide: splitting them unpadded
+    // showed one digit twice ("12345-345").
+    QTest::newRow("five characters") << QStringList{"12345", "54321", "7"} << "<b>000012-345</b>"
+                                     << "<b>000054-321</b>"
+                                     << "<b>000000007</b>";
+    QTest::newRow("two characters") << QStringList{"12", "0", "0"} << "<b>000000-012</b>"
+                                    << "<b>000000-000</b>"
+                                    << "<b>000000000</b>";
+    QTest::newRow("ten digits keep them all")
+        << QStringList{"4294967295", "1", "4294967295"} << "<b>4294967-295</b>"
+        << "<b>000000-001</b>"
+        << "<b>4294967295</b>";
     QTest::newRow("one entry leaves the others") << QStringList{"210315042"} << "<b>210315-042</b>"
                                                  << ""
                                                  << "";

@@ -66,7 +66,7 @@ private slots:
     void init();
     void cleanup();
 
-    void zeroListFillsNothing();
+    void boardZerosFillTheFields();
     void firstNonZeroListFillsFieldsOnce();
     void listsOfUnexpectedLength_data();
     void listsOfUnexpectedLength();
@@ -134,18 +134,19 @@ void TestSettingsTab::enableLikeConnected()
         w->setEnabled(true);
 }
 
-// Before the master has read the sensitivity registers it reports zeros:
-// they reach the labels but must neither fill the fields nor log.
-void TestSettingsTab::zeroListFillsNothing()
+// The master publishes only what the board answered: a board whose
+// sensitivities are all zero fills the fields with its zeros, so that Save
+// writes back what the board holds, not the page's starting "100".
+void TestSettingsTab::boardZerosFillTheFields()
 {
     DebugCapture capture;
     emit master->R_Values(repeated("0", 12));
 
     QCOMPARE(sensitivityLabelTexts(), repeated("0", 12));
-    QCOMPARE(fieldTexts(), repeated("100", 12));
-    QVERIFY(!page->sensFilled);
-    QCOMPARE(master->sensitivities, QList<int>(toInts(repeated("100", 12))));
-    QCOMPARE(capturedDebug, QStringList());
+    QCOMPARE(fieldTexts(), repeated("0", 12));
+    QVERIFY(page->sensFilled);
+    QCOMPARE(master->sensitivities, QList<int>(toInts(repeated("0", 12))));
+    QCOMPARE(capturedDebug.size(), 1);
 }
 
 void TestSettingsTab::firstNonZeroListFillsFieldsOnce()
@@ -200,7 +201,7 @@ void TestSettingsTab::listsOfUnexpectedLength_data()
 
     const QStringList zeros = repeated("0", 12);
     const QStringList hundreds = repeated("100", 12);
-    QStringList shortLabels = zeros;
+    QStringList shortLabels = repeated(QString(), 12);
     QStringList shortFields = hundreds;
     for (int i = 0; i < 3; ++i)
         shortLabels[i] = shortFields[i] = QString::number(7 + i);
@@ -210,8 +211,8 @@ void TestSettingsTab::listsOfUnexpectedLength_data()
     const QStringList twelve = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
     QTest::newRow("surplus entries are ignored")
         << twelve + QStringList{"13", "14"} << twelve << twelve << true;
-    QTest::newRow("a non-zero surplus entry does not fill")
-        << zeros + QStringList{"5"} << zeros << hundreds << false;
+    QTest::newRow("a surplus entry after twelve zeros is ignored")
+        << zeros + QStringList{"5"} << zeros << zeros << true;
 }
 
 void TestSettingsTab::listsOfUnexpectedLength()
@@ -221,7 +222,6 @@ void TestSettingsTab::listsOfUnexpectedLength()
     QFETCH(QStringList, fields);
     QFETCH(bool, filled);
 
-    emit master->R_Values(repeated("0", 12)); // labels known, fields untouched
     emit master->R_Values(list);
     QCOMPARE(sensitivityLabelTexts(), labels);
     QCOMPARE(fieldTexts(), fields);
