@@ -177,6 +177,15 @@ void TestCalibrationTab::interlockSteps()
              typeInto(field(8), "1");
          },
          8},
+        // Only a usable reference arms: an emptied field, a lone "-" or a
+        // zero would send the board a reference of 0.
+        {"empty field 9", [this] { field(8)->clear(); }, Nothing},
+        {"type a lone minus into field 9", [this] { typeInto(field(8), "-"); }, Nothing},
+        {"type 0 into field 9", [this] { typeInto(field(8), "0"); }, Nothing},
+        {"type -0.5 into field 9", [this] { typeInto(field(8), "-0.5"); }, 8},
+        {"a lone minus in Set All Icals To: reaches every field, arms nothing",
+         [this] { typeInto(field(All), "-"); },
+         Nothing},
         {"arm all, then disconnect",
          [this] {
              typeInto(field(All), "4");
