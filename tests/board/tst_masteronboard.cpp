@@ -4,6 +4,7 @@
 #include "app/timer.h"
 #include "boardcodes.h"
 #include "support/boardprocess.h"
+#include "support/boardrig.h"
 #include "device/modbusmaster.h"
 #include "support/statustexts.h"
 
@@ -14,69 +15,6 @@ namespace {
 
 using StatusTexts::readOk;
 using StatusTexts::restartMessage;
-
-// Lives in the test's thread, so the master's signals from the tick thread
-// arrive queued, as they do in the window.
-class Recorder : public QObject
-{
-    Q_OBJECT
-public:
-    explicit Recorder(ModbusMaster &m)
-    {
-        connect(&m, &ModbusMaster::I_Values, this, [this](QStringList l) { currents = l; });
-        connect(&m, &ModbusMaster::P_Values, this, [this](QStringList l) { powers = l; });
-        connect(&m, &ModbusMaster::V_Values, this, [this](QStringList l) { voltages = l; });
-        connect(&m, &ModbusMaster::Freq_Values, this, [this](QStringList l) { frequency = l; });
-        connect(&m, &ModbusMaster::R_Values, this, [this](QStringList l) { sensitivities = l; });
-        connect(&m, &ModbusMaster::K_Values, this, [this](QStringList l) { coefficients = l; });
-        connect(&m, &ModbusMaster::Reg_Values, this, [this](QStringList l) { registration = l; });
-        connect(&m, &ModbusMaster::Mode_Value, this, [this](int i) { mode = i; });
-        connect(&m, &ModbusMaster::AvgTime_Value, this, [this](QString s) { periods = s; });
-        connect(&m, &ModbusMaster::defaultConfig, this, [this](int i) { runningMode = i; });
-        connect(&m, &ModbusMaster::isOnline, this, [this](bool b) { online << b; });
-        connect(&m, &ModbusMaster::modbusOKMessage, this, [this](QString s) { messages << s; });
-        connect(&m, &Modbus::setModbusInfo, this, [this](QString s) { statuses << s; });
-    }
-
-    QStringList currents, powers, voltages, frequency, sensitivities, coefficients, registration;
-    QStringList messages, statuses;
-    QList<bool> online;
-    int mode = -1;
-    int runningMode = -1;
-    QString periods;
-};
-
-// Board, master and tick thread, stopped in order whatever the test does.
-class Rig
-{
-public:
-    bool start(const QStringList &boardArguments = {}, const QString &timeoutMs = "300")
-    {
-        if (!board.start(boardArguments))
-            return false;
-        qputenv("QX57RV_COM4", board.linkPath().toLocal8Bit());
-        master.setNewScanRate("40");
-        master.setNewResponseTimeout(timeoutMs);
-        timer.start();
-        return true;
-    }
-    void connectOn(int tab)
-    {
-        master.tabChanged(tab);
-        master.openConnection();
-    }
-    ~Rig()
-    {
-        timer.requestStop();
-        timer.wait();
-        master.closeConnection();
-    }
-
-    BoardProcess board;
-    ModbusMaster master;
-    Recorder seen{master};
-    Timer timer{&master};
-};
 
 bool allEqual(const QStringList &list, const QString &value, int count)
 {

@@ -1,0 +1,332 @@
+// The sequences a bench really sees, with the real master, its tick thread
+// and serial link against the virtual board: a Disconnect in the middle of a
+// save, the next board plugged in, replies that come late, steps of a
+// guarded sequence that fail, a tab change between its writes. Nothing may
+// reach a board that it was not meant to get, and no failure may be reported
+// as a success.
+#include "device/modbusmaster.h"
+#include "support/boardrig.h"
+#include "support/statustexts.h"
+#include "ui/mainwindow.h"
+#include "ui/registertab.h"
+#include "ui/settingstab.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace {
+
+using StatusTexts::readOk;
+using StatusTexts::red;
+using StatusTexts::restartMessage;
+
+bool isSequenceRunning(ModbusMaster &m)
+{
+    QMutexLocker locker(&m.requestLock);
+    return m.sequenceRunning;
+}
+
+QList<int> storedRegisters(ModbusMaster &m, int index, bool *answered)
+{
+    QMutexLocker locker(&m.requestLock);
+    *answered = m.pollList.at(index)->answered;
+    return m.pollList.at(index)->registerValues;
+}
+
+QStringList labelTexts(const QWidget *page, const QString &prefix, int count)
+{
+    QStringList texts;
+    for (int n = 1; n <= count; ++n) {
+        auto *label = page->findChild<QLabel *>(prefix + QString::number(n));
+        texts << (label ? label->text() : QStringLiteral("<no label>"));
+    }
+    return texts;
+}
+
+} // namespace
+
+class TestDataSafety : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void disconnectDropsEverythingInFlight_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QString>("commandRequest");
+
+        QTest::newRow("reset to defaults")
+            << int(ModbusMaster::SettingsTab) << QByteArray("resetToDefault")
+            << "fc 6 addr 923 count 1";
+        QTest::newRow("offset calculation")
+            << int(ModbusMaster::CalibrationTab) << QByteArray("calcIOffsets")
+            << "fc 6 addr 919 count 1";
+    }
+
+    // Disconnect while the unlock is on the wire (its reply held back by
+    // the board), Connect again: the command and the closing write of the
+    // sequence must never go out, and the status bar says so.
+    void disconnectDropsEverythingInFlight()
+    {
+        QFETCH(int, tab);
+        QFETCH(QByteArray, command);
+        QFETCH(QString, commandRequest);
+
+        Rig rig;
+        QVERIFY(rig.start({"--late", "1:300@924"}, "600"));
+        rig.connectOn(tab);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), 10000);
+        QVERIFY(QMetaObject::invokeMethod(&rig.master, command.constData()));
+        QTRY_VERIFY_WITH_TIMEOUT(isSequenceRunning(rig.master), 5000);
+        QTest::qWait(120); // the unlock has gone out; its reply is 300 ms late
+
+        rig.master.closeConnection();
+        QCOMPARE(rig.seen.statuses.last(), red("Disconnected: 2 queued write(s) not sent"));
+        rig.connectOn(tab);
+        QTest::qWait(2500);
+
+        const QStringList served = rig.boardRequests();
+        QCOMPARE(served.count("fc 6 addr 924 count 1"), 1);
+        QCOMPARE(served.count(commandRequest), 0);
+        QVERIFY(!rig.seen.messages.contains(restartMessage));
+    }
+
+    // Values queued to the window just before a Disconnect must not refill
+    // the pages afterwards; and Connect shows nothing of the earlier board,
+    // also when the next board never answers.
+    void valuesOfAClosedConnectionNeverReachThePages()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        MainWindow window(&rig.master);
+        auto *settings = window.findChild<SettingsTab *>();
+        QVERIFY(settings);
+        rig.master.tabChanged(ModbusMaster::SettingsTab);
+        window.connectBoard();
+        QTRY_VERIFY_WITH_TIMEOUT(settings->sensFilled, 10000);
+        const QStringList shown = labelTexts(settings, "sensitivityValue", 12);
+        QCOMPARE(shown.count("100"), 12);
+
+        // The window is busy while the board keeps answering: replies queue up.
+        QThread::msleep(1500);
+        window.disconnectBoard();
+        QTest::qWait(500);
+        QVERIFY(!settings->sensFilled);
+        for (QLineEdit *field : settings->newSensFields)
+            QCOMPARE(field->text(), QStringLiteral("0"));
+
+        // The next board on the bench does not answer at all.
+        BoardProcess silent;
+        QVERIFY(silent.start({"--drop", "1"}));
+        qputenv("QX57RV_COM4", silent.linkPath().toLocal8Bit());
+        window.connectBoard();
+        QTest::qWait(1500);
+        QCOMPARE(labelTexts(settings, "sensitivityValue", 12), QStringList(QVector<QString>(12).toList()));
+        QVERIFY(!settings->sensFilled);
+        window.disconnectBoard();
+    }
+
+    // Connect and Disconnect at any moment, with a response time-out
+    // shorter than one tick: the engine must never be left waiting forever.
+    void engineKeepsPollingThroughReconnects()
+    {
+        Rig rig;
+        QVERIFY(rig.start({"--drop", "1"}, "10"));
+        rig.connectOn(ModbusMaster::MeasurementTab);
+        for (int i = 0; i < 30; ++i) {
+            QTest::qWait(QRandomGenerator::global()->bounded(90));
+            rig.master.closeConnection();
+            rig.master.openConnection();
+        }
+        rig.seen.statuses.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.count(red("Response timout!")) >= 3, 5000);
+    }
+
+    void lateRepliesAreNeverTakenForTheNextRequest_data()
+    {
+        QTest::addColumn<QStringList>("faults");
+        QTest::addColumn<int>("victim");
+
+        // The board answers the first read late and never answers the read
+        // that follows it, which has the same length: all the follower can
+        // receive is the late answer to its predecessor. Delays from just
+        // past the time-out (300 ms) to twice it straddle the follower.
+        for (int ms : {310, 400, 500, 600}) {
+            QTest::addRow("sensitivities %d ms late, Vscr read silent", ms)
+                << QStringList{"--late", QStringLiteral("1:%1@939").arg(ms), "--drop", "1@966"}
+                << int(ModbusMaster::VscrRead);
+            QTest::addRow("digital inputs %d ms late, counter read silent", ms)
+                << QStringList{"--late", QStringLiteral("1:%1@300").arg(ms), "--drop", "1@929"}
+                << int(ModbusMaster::CounterConfigRead);
+        }
+    }
+
+    void lateRepliesAreNeverTakenForTheNextRequest()
+    {
+        QFETCH(QStringList, faults);
+        QFETCH(int, victim);
+
+        Rig rig;
+        QVERIFY(rig.start(faults));
+        rig.connectOn(ModbusMaster::SettingsTab);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.periods == QLatin1String("50"), 10000);
+        QTest::qWait(4000);
+        bool answered = false;
+        const QList<int> stored = storedRegisters(rig.master, victim, &answered);
+        // The victim's own reply never comes: nothing may have been stored.
+        QVERIFY2(!answered, qPrintable(QStringLiteral("stored %1, %2, ...")
+                                           .arg(stored.value(0))
+                                           .arg(stored.value(1))));
+    }
+
+    // The wire address belongs to the transaction; the setting is the user's.
+    void slaveIdStaysAsTyped()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.connectOn(ModbusMaster::MeasurementTab);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), 10000);
+        rig.master.setSlaveID("12");
+        const int before = rig.seen.statuses.count(readOk);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.count(readOk) >= before + 3, 10000);
+        QCOMPARE(rig.master.slaveId.load(), 12);
+    }
+
+    void savesWaitForTheBoardsValues_data()
+    {
+        QTest::addColumn<QByteArray>("save");
+        QTest::addColumn<QString>("request");
+
+        QTest::newRow("Save Comm Data") << QByteArray("saveCommSettings") << "fc 16 addr 900";
+        QTest::newRow("Save Cfg") << QByteArray("saveCfg") << "fc 16 addr 904";
+    }
+
+    // On the Measurement tab nothing of the board's settings has been read:
+    // a save that carries them over is refused with a message.
+    void savesWaitForTheBoardsValues()
+    {
+        QFETCH(QByteArray, save);
+        QFETCH(QString, request);
+
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.connectOn(ModbusMaster::MeasurementTab);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), 10000);
+        QVERIFY(QMetaObject::invokeMethod(&rig.master, save.constData()));
+        QTest::qWait(1500);
+
+        for (const QString &served : rig.boardRequests())
+            QVERIFY2(!served.startsWith(request), qPrintable(served));
+        QCOMPARE(rig.seen.messages.size(), 1);
+        QVERIFY2(rig.seen.messages.first().contains("have not been read from this board yet"),
+                 qPrintable(rig.seen.messages.first()));
+    }
+
+    void failedSequenceStepIsReported_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QStringList>("faults");
+        QTest::addColumn<QString>("failure");
+
+        QTest::newRow("reset command refused")
+            << int(ModbusMaster::SettingsTab) << QByteArray("resetToDefault")
+            << QStringList{"--exception", "1:3@923"}
+            << "write to register 923: Illegal data value!";
+        QTest::newRow("unlock lost")
+            << int(ModbusMaster::SettingsTab) << QByteArray("resetToDefault")
+            << QStringList{"--drop", "1@924"} << "write to register 924: Response timout!";
+        QTest::newRow("offset command refused, Calibration tab")
+            << int(ModbusMaster::CalibrationTab) << QByteArray("calcIOffsets")
+            << QStringList{"--exception", "1:4@919"}
+            << "write to register 919: Slave device failure!";
+        QTest::newRow("registration data lost")
+            << int(ModbusMaster::RegisterTab) << QByteArray("saveRegData")
+            << QStringList{"--drop", "1@909"} << "write to register 909: Response timout!";
+    }
+
+    // Success only when every write of the sequence was answered; a failed
+    // step is named, on every tab.
+    void failedSequenceStepIsReported()
+    {
+        QFETCH(int, tab);
+        QFETCH(QByteArray, command);
+        QFETCH(QStringList, faults);
+        QFETCH(QString, failure);
+
+        Rig rig;
+        QVERIFY(rig.start(faults));
+        rig.connectOn(tab);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), 10000);
+        QVERIFY(QMetaObject::invokeMethod(&rig.master, command.constData()));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.seen.messages.isEmpty(), 10000);
+        QTest::qWait(1000);
+        QCOMPARE(rig.seen.messages.size(), 1);
+        const QString message = rig.seen.messages.first();
+        QVERIFY2(message.startsWith("<font color='Red'>") && message.contains(failure),
+                 qPrintable(message));
+    }
+
+    // Once started, a sequence runs to its end whatever the tab: no command
+    // is left pending without its unlock, to go out at a later moment.
+    void sequenceIsNotSplitByATabChange()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.connectOn(ModbusMaster::SettingsTab);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), 10000);
+        rig.master.resetToDefault();
+        QTRY_VERIFY_WITH_TIMEOUT(isSequenceRunning(rig.master), 5000);
+        rig.master.tabChanged(ModbusMaster::MeasurementTab);
+
+        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.messages.value(0), restartMessage, 10000);
+        const QStringList served = rig.boardRequests();
+        const int unlock = served.indexOf("fc 6 addr 924 count 1");
+        QVERIFY(unlock >= 0);
+        QCOMPARE(served.mid(unlock, 3), (QStringList{"fc 6 addr 924 count 1",
+                                                     "fc 6 addr 923 count 1",
+                                                     "fc 6 addr 924 count 1"}));
+    }
+
+    // A board whose numbers have fewer than nine digits: the page fills its
+    // fields from them, and a Save with nothing edited writes them back as
+    // they are.
+    void unchangedRegistrationSaveKeepsTheNumbers()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.connectOn(ModbusMaster::RegisterTab);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.registration.size() == 3, 10000);
+        rig.master.setSerialNumber_1("1");
+        rig.master.setSerialNumber_2("23");
+        rig.master.setFirmwareVersion_1("50101");
+        rig.master.setFirmwareVersion_2("1");
+        rig.master.setConfigurationCode("1023");
+        rig.master.saveRegData();
+        const QStringList held{"1023", "50101001", "1023"};
+        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.registration, held, 10000);
+
+        rig.master.closeConnection();
+        RegisterTab page(&rig.master, nullptr);
+        rig.seen.messages.clear();
+        rig.connectOn(ModbusMaster::RegisterTab);
+        QTRY_VERIFY_WITH_TIMEOUT(page.filled, 10000);
+        page.saveButton->setEnabled(true);
+        QTest::mouseClick(page.saveButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.messages.value(0), restartMessage, 10000);
+        rig.seen.registration.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.registration.size() == 3, 10000);
+        QCOMPARE(rig.seen.registration, held);
+    }
+};
+
+QTEST_MAIN(TestDataSafety)
+#include "tst_datasafety.moc"

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/timer.h"
+#include "device/modbusmaster.h"
+#include "support/boardprocess.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// Lives in the test's thread, so the master's signals from the tick thread
+// arrive queued, as they do in the window.
+class Recorder : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Recorder(ModbusMaster &m);
+
+    QStringList currents, powers, voltages, frequency, sensitivities, coefficients, registration;
+    QStringList messages, statuses;
+    QList<bool> online;
+    int mode = -1;
+    int runningMode = -1;
+    QString periods;
+};
+
+// Board, master and tick thread, stopped in order whatever the test does.
+class Rig
+{
+public:
+    bool start(const QStringList &boardArguments = {}, const QString &timeoutMs = "300");
+    void connectOn(int tab);
+    ~Rig();
+
+    // The requests the board has served so far, one "fc F addr A count C"
+    // line each, in order (the board runs with --verbose).
+    QStringList boardRequests();
+
+    BoardProcess board;
+    ModbusMaster master;
+    Recorder seen{master};
+    Timer timer{&master};
+};
