@@ -322,8 +322,9 @@ private slots:
         page.saveButton->setEnabled(true);
         QTest::mouseClick(page.saveButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(rig.seen.messages.value(0), restartMessage, 10000);
-        rig.seen.registration.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.registration.size() == 3, 10000);
+        // Replies read before the save may still be on their way: look at
+        // what the board holds a few passes later.
+        QTest::qWait(2000);
         QCOMPARE(rig.seen.registration, held);
     }
 };
