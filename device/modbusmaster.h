@@ -159,8 +159,13 @@ public:
     unsigned newBaudRate = 19200;
     int newParity = 2;
     unsigned newStopBits = 1;
+    // The reply delays typed on the Connection tab, for saveCommSettings.
     std::atomic<int> delayBefore{1800};
     std::atomic<int> delayAfter{1800};
+    // The board's own delays and running-mode flag, as last read with the
+    // Settings block: saveCfg sends them back unchanged.
+    std::atomic<int> cfgDelayBefore{1800};
+    std::atomic<int> cfgDelayAfter{1800};
     int defaultConfigFlag = 1;
 
     // Staged configuration.
@@ -198,6 +203,11 @@ signals:
     void defaultConfig(int i);
     void isOnline(bool b);
     void Reg_Values(QStringList list);
+    // The board's communication block as read on the Connection tab: unit
+    // ID, baud rate, parity code, stop bits, mode, delay before, delay after.
+    void Comm_Values(QStringList list);
+    // A save or command was refused before anything was sent; the reason.
+    void saveRefused(QString reason);
     // A connection has been opened: every value shown so far belongs to
     // another board, or to this one before it was last read.
     void readingsCleared();
@@ -361,6 +371,11 @@ private:
     void publishSettings();
     void publishCalibration();
     void publishRegistration();
+    void publishConnection();
+    // The first entry of `values` outside [lowest, highest], named for the
+    // user, or an empty text when all fit: nothing is cut to 16 bits.
+    static QString outOfRange(const QList<int> &values, int lowest, int highest,
+                              const QString &name);
 
     // Every request ever built. The engine may still hold one of an earlier
     // poll list, so none is freed before the master itself.

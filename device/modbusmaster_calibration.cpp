@@ -54,7 +54,7 @@ void ModbusMaster::sendReferences(int index, int start, const QList<float> &valu
 {
     for (int i = 0; i < values.size(); ++i) {
         if (!isUsableReference(values.at(i))) {
-            emit modbusOKMessage("<font color='Red'>" +
+            emit saveRefused("<font color='Red'>" +
                                  tr("Not sent: the reference for %1 %2 is not a usable number.")
                                      .arg(what)
                                      .arg(firstNumber + i) +

@@ -89,13 +89,39 @@ void ModbusMaster::saveRegisterBlock(int index, const QList<int> &values)
     markBlockWrite(index);
 }
 
+QString ModbusMaster::outOfRange(const QList<int> &values, int lowest, int highest,
+                                 const QString &name)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        const int v = values.at(i);
+        if (v < lowest || v > highest)
+            return "<font color='Red'>" +
+                   tr("Not saved: %1 %2 is %3; allowed from %4 to %5.")
+                       .arg(name)
+                       .arg(values.size() > 1 ? QString::number(i + 1) : QString())
+                       .arg(v)
+                       .arg(lowest)
+                       .arg(highest)
+                       .simplified() +
+                   "</font>";
+    }
+    return QString();
+}
+
 void ModbusMaster::saveVscrs()
 {
     saveRegisterBlock(VscrWrite, vscrCodes);
 }
 
+// Sensitivities are signed 16-bit registers: a value outside that range
+// would reach the board as another number, so it is refused, not cut.
 void ModbusMaster::saveSensitivity()
 {
+    const QString refusal = outOfRange(sensitivities, -32768, 32767, tr("sensitivity of sensor"));
+    if (!refusal.isEmpty()) {
+        emit saveRefused(refusal);
+        return;
+    }
     saveRegisterBlock(SensitivityWrite, sensitivities);
 }
 
@@ -116,19 +142,24 @@ void ModbusMaster::saveCNTMode()
 
 void ModbusMaster::saveCfg()
 {
+    const QString refusal = outOfRange({newAvgTime}, 0, 65535, tr("number of periods"));
+    if (!refusal.isEmpty()) {
+        emit saveRefused(refusal);
+        return;
+    }
     // Delays and flag are the board's own, as last read on the Settings tab;
     // taken under the lock, as the engine's decoder writes them, and only
     // once that read has answered on this connection.
     {
         QMutexLocker locker(&requestLock);
         if (pollList.at(CfgRead)->answered) {
-            pollList.at(CfgWrite)->registerValues = {newMode, delayBefore, delayAfter,
+            pollList.at(CfgWrite)->registerValues = {newMode, cfgDelayBefore, cfgDelayAfter,
                                                      defaultConfigFlag, newAvgTime};
             markBlockWrite(CfgWrite);
             return;
         }
     }
-    emit modbusOKMessage(notReadYet(tr("the board's configuration")));
+    emit saveRefused(notReadYet(tr("the board's configuration")));
 }
 
 void ModbusMaster::resetToDefault()

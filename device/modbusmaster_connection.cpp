@@ -168,6 +168,11 @@ void ModbusMaster::setNewDelayAfter(QString text)
 // the save waits until that block has been read from this board.
 void ModbusMaster::saveCommSettings()
 {
+    const QString refusal = outOfRange({delayBefore, delayAfter}, 0, 65535, tr("reply delay"));
+    if (!refusal.isEmpty()) {
+        emit saveRefused(refusal);
+        return;
+    }
     {
         QMutexLocker locker(&requestLock);
         const ModbusRequest *read = pollList.at(CommRead);
@@ -179,5 +184,5 @@ void ModbusMaster::saveCommSettings()
             return;
         }
     }
-    emit modbusOKMessage(notReadYet(tr("the board's communication settings")));
+    emit saveRefused(notReadYet(tr("the board's communication settings")));
 }

@@ -26,6 +26,14 @@ QStringList signed16(const QList<int> &values, int from, int count)
     return list;
 }
 
+QStringList unsignedRegisters(const QList<int> &values, int from, int count)
+{
+    QStringList list;
+    for (int i = from; i < from + count && i < values.size(); ++i)
+        list.append(QString::number(values.at(i)));
+    return list;
+}
+
 QStringList unsigned32(const QList<quint32> &values, int count)
 {
     QStringList list;
@@ -60,6 +68,9 @@ void ModbusMaster::decodeReply()
         break;
     case RegisterTab:
         publishRegistration();
+        break;
+    case ConnectionTab:
+        publishConnection();
         break;
     default:
         break;
@@ -101,9 +112,11 @@ void ModbusMaster::publishSettings()
     const QList<int> &cfg = pollList.at(CfgRead)->registerValues;
     const int mode = cfg.at(0);
     deliver([this, mode] { emit Mode_Value(mode); });
-    // Kept so that saveCfg sends the board's own delays and flag back.
-    delayBefore = cfg.at(1);
-    delayAfter = cfg.at(2);
+    // Kept so that saveCfg sends the board's own delays and flag back. The
+    // delays typed on the Connection tab are not touched: Save Comm Data
+    // writes what that tab shows.
+    cfgDelayBefore = cfg.at(1);
+    cfgDelayAfter = cfg.at(2);
     defaultConfigFlag = cfg.at(3);
     const QString periods = QString::number(cfg.at(4));
     deliver([this, periods] { emit AvgTime_Value(periods); });
@@ -128,4 +141,11 @@ void ModbusMaster::publishRegistration()
     if (answered(RegistrationRead))
         publishList(&ModbusMaster::Reg_Values,
                     unsigned32(pollList.at(RegistrationRead)->uintValues, 3));
+}
+
+void ModbusMaster::publishConnection()
+{
+    if (answered(CommRead))
+        publishList(&ModbusMaster::Comm_Values,
+                    unsignedRegisters(pollList.at(CommRead)->registerValues, 0, 7));
 }

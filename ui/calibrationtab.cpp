@@ -1,6 +1,7 @@
 #include "ui/calibrationtab.h"
 
 #include "device/modbusmaster.h"
+#include "ui/fieldguard.h"
 #include "ui/mycheckbox.h"
 #include "ui/valuelabel.h"
 
@@ -240,7 +241,8 @@ void CalibrationTab::wireSignals()
 {
     for (int i = 0; i < SensorCount; ++i) {
         connect(iCalFields[i], &QLineEdit::textChanged, master, iCalSlots[i]);
-        connect(calibrateNowButtons[i], &QPushButton::clicked, master, coefficientSlots[i]);
+        connect(calibrateNowButtons[i], &QPushButton::clicked, this,
+                [this, i] { sendIfAcceptable({iCalFields[i]}, coefficientSlots[i]); });
     }
     // A new connection: what the pages show belongs to another board, or
     // to this one before it was last read.
@@ -250,14 +252,39 @@ void CalibrationTab::wireSignals()
     connect(master, &ModbusMaster::K_Values, this, &CalibrationTab::updateKValues);
     connect(setAllICalsField, &QLineEdit::textChanged, this, &CalibrationTab::setAllICals);
     connect(calculateIOffsetsButton, &QPushButton::clicked, master, &ModbusMaster::calcIOffsets);
-    connect(calibrateAllButton, &QPushButton::clicked, master, &ModbusMaster::calcCurrentCoefs);
+    connect(calibrateAllButton, &QPushButton::clicked, this, [this] {
+        sendIfAcceptable(QList<QLineEdit *>(iCalFields.begin(), iCalFields.end()),
+                         &ModbusMaster::calcCurrentCoefs);
+    });
     for (int i = 0; i < SensorCount; ++i)
         wireRowInterlock(i);
     wireAllSensorsInterlock();
     connect(vCalField, &QLineEdit::textChanged, master, &ModbusMaster::setVCal_3);
-    connect(calculateCoefficientButton, &QPushButton::clicked, master, &ModbusMaster::calcV3Coef);
+    connect(calculateCoefficientButton, &QPushButton::clicked, this,
+            [this] { sendIfAcceptable({vCalField}, &ModbusMaster::calcV3Coef); });
     connect(master, &ModbusMaster::Vc_Values, this, &CalibrationTab::updateVcValues);
     connect(calculateOffsetButton, &QPushButton::clicked, master, &ModbusMaster::calcVOffsets);
+    watchFields();
+}
+
+void CalibrationTab::watchFields()
+{
+    guard = new FieldGuard(this);
+    const QString currentRange = tr("a number from -999.999999 to 999.999999, six decimals at most");
+    for (QLineEdit *field : iCalFields)
+        guard->watch(field, field->toolTip(), currentRange);
+    guard->watch(setAllICalsField, tr("Set All Icals To:"), currentRange);
+    guard->watch(vCalField, tr("*Vcal:"), tr("a number from 0 to 1000, six decimals at most"));
+}
+
+void CalibrationTab::sendIfAcceptable(const QList<QLineEdit *> &fields,
+                                      void (ModbusMaster::*command)())
+{
+    const QString refusal = guard->problem(fields);
+    if (refusal.isEmpty())
+        (master->*command)();
+    else
+        emit saveRefused(refusal);
 }
 
 // The box follows both its own slots (isChecked) and the user's clicks

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <array>
 
+class FieldGuard;
 class ModbusMaster;
 class MainWindow;
 class MyCheckBox;
@@ -55,6 +56,10 @@ public slots:
     // calls it when it disconnects.
     void disarm();
 
+signals:
+    // A command was refused before anything was sent; the reason.
+    void saveRefused(QString reason);
+
 private:
     using SensorLabels = std::array<QLabel *, SensorCount>;
 
@@ -69,6 +74,7 @@ private:
     QLabel *voltageCoefficientLabel = nullptr;
     ModbusMaster *master;
     MainWindow *mainWindow;
+    FieldGuard *guard = nullptr;
 
 public:
     // Reached by the main window, which enables them when a connection opens
@@ -99,4 +105,7 @@ private:
     void wireRowInterlock(int index);
     void wireAllSensorsInterlock();
     void wireExclusion(MyCheckBox *from, MyCheckBox *to);
+    void watchFields();
+    // Runs `command` on the master if every field it sends is acceptable.
+    void sendIfAcceptable(const QList<QLineEdit *> &fields, void (ModbusMaster::*command)());
 };

@@ -1,6 +1,7 @@
 #include "ui/connectiontab.h"
 
 #include "device/modbusmaster.h"
+#include "ui/fieldguard.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -40,6 +41,66 @@ ConnectionTab::ConnectionTab(ModbusMaster *master, MainWindow *window, QWidget *
     layout->addWidget(createPcGroup(), 0, 0);
     layout->addWidget(createBoardGroup(), 0, 1);
     setLayout(layout);
+    watchBoardFields();
+}
+
+void ConnectionTab::watchBoardFields()
+{
+    guard = new FieldGuard(this);
+    guard->watch(newUnitIdEdit, tr("Unit ID:"), tr("a whole number from 1 to 247"));
+    guard->watch(delayBeforeEdit, tr("Delay Before:"), tr("a whole number from 0 to 65535"));
+    guard->watch(delayAfterEdit, tr("Delay After:"), tr("a whole number from 0 to 65535"));
+    for (QLineEdit *field : {newUnitIdEdit, delayBeforeEdit, delayAfterEdit})
+        connect(field, &QLineEdit::textEdited, this, [this, field] { touched.insert(field); });
+    for (QComboBox *selector : {newBaudRateCombo, newParityCombo, newStopBitsCombo})
+        connect(selector, QOverload<int>::of(&QComboBox::activated), this,
+                [this, selector] { touched.insert(selector); });
+    connect(master, &ModbusMaster::Comm_Values, this, &ConnectionTab::showBoardSettings);
+    connect(master, &ModbusMaster::readingsCleared, this, &ConnectionTab::startFollowingTheBoard);
+}
+
+void ConnectionTab::showBoardSettings(const QStringList &list)
+{
+    if (list.size() < 7)
+        return;
+    followField(newUnitIdEdit, list.at(0), &ConnectionTab::setNewUnitID);
+    followSelector(newBaudRateCombo, list.at(1));
+    followSelector(newParityCombo, Parities.value(list.at(2).toInt()));
+    followSelector(newStopBitsCombo, list.at(3));
+    followField(delayBeforeEdit, list.at(5), &ConnectionTab::setNewDelayBefore);
+    followField(delayAfterEdit, list.at(6), &ConnectionTab::setNewDelayAfter);
+}
+
+// The fields commit to the master on editingFinished, which setText does
+// not emit: the commit is made here, so that the master stages what shows.
+void ConnectionTab::followField(QLineEdit *field, const QString &value,
+                                void (ConnectionTab::*commit)())
+{
+    if (touched.contains(field) || field->text() == value)
+        return;
+    field->setText(value);
+    (this->*commit)();
+}
+
+// A value the selector does not offer leaves it as it is.
+void ConnectionTab::followSelector(QComboBox *selector, const QString &value)
+{
+    if (!touched.contains(selector) && selector->findText(value) >= 0)
+        selector->setCurrentText(value);
+}
+
+void ConnectionTab::startFollowingTheBoard()
+{
+    touched.clear();
+}
+
+void ConnectionTab::saveCommSettings()
+{
+    const QString refusal = guard->problem({newUnitIdEdit, delayBeforeEdit, delayAfterEdit});
+    if (refusal.isEmpty())
+        master->saveCommSettings();
+    else
+        emit saveRefused(refusal);
 }
 
 // A field that holds the focus reports editingFinished while the children
@@ -137,7 +198,7 @@ QGroupBox *ConnectionTab::createBoardGroup()
         createButton(tr("Save Comm Data"), ":/images/go.png", tr("Save Communication Data"));
     saveCommButton->setDefault(true);
     saveCommButton->setEnabled(false);
-    connect(saveCommButton, &QPushButton::clicked, master, &ModbusMaster::saveCommSettings);
+    connect(saveCommButton, &QPushButton::clicked, this, &ConnectionTab::saveCommSettings);
     auto *saveBox = new QVBoxLayout;
     saveBox->addWidget(saveCommButton);
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QSet>
 #include <QWidget>
 
 class ModbusMaster;
 class MainWindow;
+class FieldGuard;
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
@@ -39,6 +41,9 @@ private:
     QLineEdit *responseTimeoutEdit;
     ModbusMaster *master;
     MainWindow *window;
+    FieldGuard *guard = nullptr;
+    // Board fields the user has changed since the connection opened.
+    QSet<const QWidget *> touched;
 
 public:
     // Switched by the main window when the connection opens and closes.
@@ -53,7 +58,19 @@ public:
     QPushButton *reconnectButton;
     QPushButton *saveCommButton;
 
+signals:
+    // Save Comm Data was refused before anything was sent; the reason.
+    void saveRefused(QString reason);
+
+public slots:
+    // Fills the board fields from the board's communication block, except
+    // those the user has changed on this connection: Save Comm Data then
+    // writes what the fields show, and starts from the board's own values.
+    void showBoardSettings(const QStringList &list);
+
 private slots:
+    void saveCommSettings();
+    void startFollowingTheBoard();
     void setNewUnitID();
     void setNewSlaveID();
     void setNewScanRate();
@@ -69,6 +86,9 @@ private:
     void createBoardFields();
     void connectPcSelectors();
     void connectBoardSelectors();
+    void watchBoardFields();
+    void followField(QLineEdit *field, const QString &value, void (ConnectionTab::*commit)());
+    void followSelector(QComboBox *selector, const QString &value);
     QLineEdit *createField(const QString &text, const QString &tip, QIntValidator *validator,
                            int maxLength, int maxWidth);
     QComboBox *createSelector(const QStringList &items, const QString &current, const QString &tip);

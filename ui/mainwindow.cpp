@@ -170,6 +170,12 @@ void MainWindow::wireSignals()
 
     connect(tabWidget, &QTabWidget::currentChanged, master, &ModbusMaster::tabChanged);
     connect(master, &ModbusMaster::modbusOKMessage, this, &MainWindow::displayModbusOKMessage);
+    connect(master, &ModbusMaster::saveRefused, this, &MainWindow::displayModbusOKMessage);
+    connect(settingsTab, &SettingsTab::saveRefused, this, &MainWindow::displayModbusOKMessage);
+    connect(calibrationTab, &CalibrationTab::saveRefused, this,
+            &MainWindow::displayModbusOKMessage);
+    connect(connectionTab, &ConnectionTab::saveRefused, this, &MainWindow::displayModbusOKMessage);
+    connect(registerTab, &RegisterTab::saveRefused, this, &MainWindow::displayModbusOKMessage);
     connect(master, &ModbusMaster::defaultConfig, this, &MainWindow::displayRunningMode);
     connect(master, &ModbusMaster::isOnline, this, &MainWindow::displaySlaveOnline);
 

@@ -1,6 +1,7 @@
 #include "ui/registertab.h"
 
 #include "device/modbusmaster.h"
+#include "ui/fieldguard.h"
 #include "ui/valuelabel.h"
 
 #include <QDebug>
@@ -44,6 +45,15 @@ RegisterTab::RegisterTab(ModbusMaster *master, MainWindow *window, QWidget *pare
     auto *layout = new QGridLayout;
     layout->addWidget(createGroup(), 1, 1);
     setLayout(layout);
+
+    guard = new FieldGuard(this);
+    const QString sixDigits = tr("six digits");
+    const QString threeDigits = tr("three digits");
+    guard->watch(serialDateEdit, tr("Serial Number: (YYMMDD)"), sixDigits);
+    guard->watch(serialSequenceEdit, tr("Serial Number: (XXX)"), threeDigits);
+    guard->watch(firmwareDateEdit, tr("Firmware Version: (YYMMDD)"), sixDigits);
+    guard->watch(firmwareSequenceEdit, tr("Firmware Version: (XXX)"), threeDigits);
+    guard->watch(configurationCodeEdit, tr("Configuration Code:"), tr("nine digits"));
 
     connect(master, &ModbusMaster::Reg_Values, this, &RegisterTab::updateRegValues);
     // A new connection: what the pages show belongs to another board, or
@@ -112,7 +122,17 @@ void RegisterTab::createSaveButton()
     saveButton->setToolTip(tr("Saving registration data"));
     saveButton->setDefault(true);
     saveButton->setEnabled(false);
-    connect(saveButton, &QPushButton::clicked, master, &ModbusMaster::saveRegData);
+    connect(saveButton, &QPushButton::clicked, this, &RegisterTab::saveRegData);
+}
+
+void RegisterTab::saveRegData()
+{
+    const QString refusal = guard->problem({serialDateEdit, serialSequenceEdit, firmwareDateEdit,
+                                            firmwareSequenceEdit, configurationCodeEdit});
+    if (refusal.isEmpty())
+        master->saveRegData();
+    else
+        emit saveRefused(refusal);
 }
 
 QLabel *RegisterTab::createDisplayLabel(const QString &tip)

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class FieldGuard;
 class ModbusMaster;
 class MainWindow;
 class QGroupBox;
@@ -29,6 +30,7 @@ private:
     QLabel *firmwareVersionLabel;
     QLabel *configurationCodeLabel;
     ModbusMaster *master;
+    FieldGuard *guard = nullptr;
 
 public:
     // Cleared by the main window on disconnection, so that the next
@@ -41,8 +43,13 @@ public:
     QLineEdit *configurationCodeEdit;
     QPushButton *saveButton;
 
+signals:
+    // Save register data was refused before anything was sent; the reason.
+    void saveRefused(QString reason);
+
 private slots:
     void updateRegValues(QStringList list);
+    void saveRegData();
 
 private:
     QGroupBox *createGroup();
@@ -54,7 +61,6 @@ private:
     void showLabels(const QStringList &list);
     void fillFields(const QStringList &list);
     static QString nineDigits(const QString &value);
-    // "YYMMDD-XXX" from a nine-digit string; shorter strings keep their
-    // whole text on both sides of the hyphen.
+    // "YYMMDD-XXX" from the number padded to nine digits.
     static QString displayForm(const QString &value);
 };

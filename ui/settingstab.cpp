@@ -1,6 +1,7 @@
 #include "ui/settingstab.h"
 
 #include "device/modbusmaster.h"
+#include "ui/fieldguard.h"
 #include "ui/valuelabel.h"
 
 #include <QComboBox>
@@ -60,7 +61,8 @@ QPushButton *commandButton(const QString &icon, const QString &text, const QStri
 
 SettingsTab::SettingsTab(ModbusMaster *master, MainWindow *window, QWidget *parent)
     : QWidget(parent), sensitivityValidator(new QIntValidator(-32768, 32767, this)),
-      periodsValidator(new QIntValidator(0, 65535, this)), master(master), mainWindow(window)
+      periodsValidator(new QIntValidator(0, 65535, this)), master(master), mainWindow(window),
+      guard(new FieldGuard(this))
 {
     auto *grid = new QGridLayout(this);
     grid->addWidget(buildSensitivityGroup(), 0, 0, 2, 1);
@@ -172,12 +174,21 @@ void SettingsTab::wireSignals()
     connect(master, &ModbusMaster::readingsCleared, this, [this] { ValueLabel::clearAllIn(this); });
     connect(setAllSensField, &QLineEdit::textChanged, master, &ModbusMaster::setSens);
     connect(setAllSensField, &QLineEdit::textChanged, this, &SettingsTab::setAllSens);
-    connect(saveSensitivityButton, &QPushButton::clicked, master, &ModbusMaster::saveSensitivity);
+    connect(saveSensitivityButton, &QPushButton::clicked, this, &SettingsTab::saveSensitivity);
     connect(master, &ModbusMaster::Mode_Value, this, &SettingsTab::displayMode);
     connect(modeSelector, &QComboBox::currentTextChanged, master, &ModbusMaster::setNewMode);
-    connect(saveCfgButton, &QPushButton::clicked, master, &ModbusMaster::saveCfg);
-    connect(master, &ModbusMaster::AvgTime_Value, periodsLabel, &QLabel::setText);
+    connect(modeSelector, QOverload<int>::of(&QComboBox::activated), this,
+            [this] { modeChosen = true; });
+    connect(saveCfgButton, &QPushButton::clicked, this, &SettingsTab::saveCfg);
+    connect(master, &ModbusMaster::AvgTime_Value, this, &SettingsTab::displayPeriods);
     connect(periodsField, &QLineEdit::textChanged, master, &ModbusMaster::setNewAvgTime);
+    connect(periodsField, &QLineEdit::textEdited, this, [this] { periodsTyped = true; });
+    connect(master, &ModbusMaster::readingsCleared, this, &SettingsTab::startFollowingTheBoard);
+    const QString sensitivityRange = tr("a whole number from -32768 to 32767");
+    for (int i = 0; i < SensorCount; ++i)
+        guard->watch(newSensFields[i], newSensFields[i]->toolTip(), sensitivityRange);
+    guard->watch(setAllSensField, tr("Set All Sens:"), sensitivityRange);
+    guard->watch(periodsField, tr("Periods:"), tr("a whole number from 0 to 65535"));
     connect(resetToDefaultsButton, &QPushButton::clicked, master, &ModbusMaster::resetToDefault);
 }
 
@@ -204,8 +215,44 @@ void SettingsTab::setAllSens(const QString &s)
 
 void SettingsTab::displayMode(int i)
 {
-    if (i == 0)
-        modeLabel->setText(dcText);
-    else if (i == 1)
-        modeLabel->setText(acText);
+    if (i != 0 && i != 1)
+        return;
+    const QString text = i == 0 ? dcText : acText;
+    modeLabel->setText(text);
+    // Save Cfg writes the selector's mode: until the user picks one, it is
+    // the board's own, so that saving new periods keeps the board's mode.
+    if (!modeChosen)
+        modeSelector->setCurrentText(text);
+}
+
+void SettingsTab::displayPeriods(const QString &periods)
+{
+    periodsLabel->setText(periods);
+    if (!periodsTyped)
+        periodsField->setText(periods);
+}
+
+void SettingsTab::startFollowingTheBoard()
+{
+    modeChosen = false;
+    periodsTyped = false;
+}
+
+void SettingsTab::saveSensitivity()
+{
+    const QString refusal =
+        guard->problem(QList<QLineEdit *>(newSensFields.begin(), newSensFields.end()));
+    if (refusal.isEmpty())
+        master->saveSensitivity();
+    else
+        emit saveRefused(refusal);
+}
+
+void SettingsTab::saveCfg()
+{
+    const QString refusal = guard->problem({periodsField});
+    if (refusal.isEmpty())
+        master->saveCfg();
+    else
+        emit saveRefused(refusal);
 }

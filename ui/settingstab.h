@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <array>
 
+class FieldGuard;
 class ModbusMaster;
 class MainWindow;
 class QComboBox;
@@ -39,8 +40,23 @@ public slots:
     void updateRValues(const QStringList &list);
     // Copies one value into the twelve new-sensitivity fields, in sensor order.
     void setAllSens(const QString &s);
-    // 0 shows "DC", 1 "AC"; other values leave the label as it is.
+    // 0 shows "DC", 1 "AC"; other values leave the label as it is. The
+    // selector follows the board until the user picks a mode himself.
     void displayMode(int i);
+    // Shows the board's periods; the field follows them until the user
+    // types into it.
+    void displayPeriods(const QString &periods);
+
+signals:
+    // A save was refused before anything was sent; the reason, for the user.
+    void saveRefused(QString reason);
+
+private slots:
+    void saveSensitivity();
+    void saveCfg();
+    // A new connection: the selector and the periods field follow the next
+    // board's values again.
+    void startFollowingTheBoard();
 
 private:
     QIntValidator *sensitivityValidator;
@@ -51,6 +67,9 @@ private:
     std::array<QLabel *, SensorCount> sensitivityLabels{};
     QLabel *modeLabel = nullptr;
     QLabel *periodsLabel = nullptr;
+    FieldGuard *guard = nullptr;
+    bool modeChosen = false;
+    bool periodsTyped = false;
 
 public:
     // Reached by the main window. It enables the controls below when a

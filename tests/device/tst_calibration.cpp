@@ -148,8 +148,9 @@ void TestCalibration::unusableReferencesAreRefused()
     QVERIFY(QMetaObject::invokeMethod(&f.master, command.constData()));
     for (const QString &frame : f.serve(8))
         QVERIFY2(frame.startsWith(QLatin1String("0103")), qPrintable(frame));
-    QCOMPARE(f.message.count(), 1);
-    const QString text = f.message.at(0).at(0).toString();
+    QCOMPARE(f.message.count(), 0);
+    QCOMPARE(f.refused.count(), 1);
+    const QString text = f.refused.at(0).at(0).toString();
     QVERIFY2(text.contains(QLatin1String("color='Red'")) && text.contains(named), qPrintable(text));
 }
 

@@ -80,6 +80,7 @@ private slots:
     void closeWhileNotConnectedRepeatsItself();
     void saveCommSettings_data();
     void saveCommSettings();
+    void outOfRangeDelayIsRefused();
     void zeroTickTimeoutStillEnds();
 
 private:
@@ -331,12 +332,34 @@ void TestConnection::saveCommSettings_data()
     // 900-906: unit ID, baud rate, parity, stop bits, mode 1 from the board,
     // delay before, delay after.
     QTest::newRow("defaults") << QStringList{} << "0110038400070E00014B000002000100010708070878B7";
-    QTest::newRow("delay 70000 goes out as 4464")
-        << QStringList{"setNewDelayBefore=70000"}
-        << "0110038400070E00014B0000020001000111700708FCE6";
+    QTest::newRow("delay 65535")
+        << QStringList{"setNewDelayBefore=65535"}
+        << WireFrames::hex(WireFrames::blockWrite(
+               900, {1, 19200, 2, 1, 1, 65535, 1800}));
     QTest::newRow("board-side edits") << QStringList{"setNewUnitID=17", "setNewBaudRate=9600",
                                                      "setNewParity=Odd", "setNewStopBits=2"}
                                       << "0110038400070E0011258000010002000107080708A142";
+}
+
+// A delay outside 16 bits was cut to its low 16 bits (70000 became 4464)
+// and reported as saved: it is refused, and nothing is written.
+void TestConnection::outOfRangeDelayIsRefused()
+{
+    ModbusMaster master;
+    master.tabChanged(ModbusMaster::ConnectionTab);
+    EngineDriver driver(master);
+    RegisterImage board;
+    QSignalSpy refused(&master, &ModbusMaster::saveRefused);
+    driver.connect();
+    QCOMPARE(WireFrames::hex(driver.serve(board, 1)), QStringList{read5});
+
+    master.setNewDelayBefore("70000");
+    master.saveCommSettings();
+    QCOMPARE(refused.count(), 1);
+    QVERIFY2(refused.at(0).at(0).toString().contains("70000"),
+             qPrintable(refused.at(0).at(0).toString()));
+    for (const QString &frame : WireFrames::hex(driver.serve(board, 3)))
+        QVERIFY2(frame.startsWith(QLatin1String("0103")), qPrintable(frame));
 }
 
 void TestConnection::saveCommSettings()

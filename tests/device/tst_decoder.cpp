@@ -265,8 +265,8 @@ void TestDecoder::delaysFollowTheBoardOnSettingsTab_data()
     QTest::addColumn<int>("flag");
 
     QTest::newRow("Settings: the board's 905, 906, 907") << 1 << 2500 << 3100 << 0;
-    // Read 5 also covers 905 and 906 but publishes nothing.
-    QTest::newRow("Connection: the typed delays stay") << 4 << 70 << 80 << 1;
+    // Read 5 also covers 905 and 906 but does not stage them.
+    QTest::newRow("Connection: the board's delays are not staged") << 4 << 1800 << 1800 << 1;
 }
 
 void TestDecoder::delaysFollowTheBoardOnSettingsTab()
@@ -288,9 +288,12 @@ void TestDecoder::delaysFollowTheBoardOnSettingsTab()
     driver.connect();
     driver.serve(board, framesForAFullCycle);
 
-    QCOMPARE(int(master.delayBefore), delayBefore);
-    QCOMPARE(int(master.delayAfter), delayAfter);
+    QCOMPARE(int(master.cfgDelayBefore), delayBefore);
+    QCOMPARE(int(master.cfgDelayAfter), delayAfter);
     QCOMPARE(master.defaultConfigFlag, flag);
+    // What Save Comm Data writes stays what was typed on the Connection tab.
+    QCOMPARE(int(master.delayBefore), 70);
+    QCOMPARE(int(master.delayAfter), 80);
 }
 
 // Before the board has answered the Settings block, a republish (a reply of

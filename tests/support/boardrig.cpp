@@ -16,6 +16,8 @@ Recorder::Recorder(ModbusMaster &m)
     connect(&m, &ModbusMaster::defaultConfig, this, [this](int i) { runningMode = i; });
     connect(&m, &ModbusMaster::isOnline, this, [this](bool b) { online << b; });
     connect(&m, &ModbusMaster::modbusOKMessage, this, [this](QString s) { messages << s; });
+    // The window shows a refusal in the same message box.
+    connect(&m, &ModbusMaster::saveRefused, this, [this](QString s) { messages << s; });
     connect(&m, &Modbus::setModbusInfo, this, [this](QString s) { statuses << s; });
 }
 

@@ -24,6 +24,7 @@ public:
     RegisterImage board;
     QSignalSpy info{&master, &Modbus::setModbusInfo};
     QSignalSpy message{&master, &ModbusMaster::modbusOKMessage};
+    QSignalSpy refused{&master, &ModbusMaster::saveRefused};
 };
 
 // "slot=text" edits, applied in order through the master's slots.

@@ -28,6 +28,23 @@ QByteArray singleWrite(int address, int value)
     return withReferenceCrc(body);
 }
 
+QByteArray blockWrite(int address, const QList<int> &registers)
+{
+    QByteArray body;
+    body.append(char(1));
+    body.append(char(16));
+    body.append(char((address >> 8) & 0xFF));
+    body.append(char(address & 0xFF));
+    body.append(char((registers.size() >> 8) & 0xFF));
+    body.append(char(registers.size() & 0xFF));
+    body.append(char(2 * registers.size()));
+    for (int value : registers) {
+        body.append(char((value >> 8) & 0xFF));
+        body.append(char(value & 0xFF));
+    }
+    return withReferenceCrc(body);
+}
+
 QString hex(const QByteArray &frame)
 {
     return QString::fromLatin1(frame.toHex().toUpper());

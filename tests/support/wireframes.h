@@ -12,6 +12,8 @@ namespace WireFrames {
 QByteArray withReferenceCrc(const QByteArray &body);
 // Function-6 request of slave 1: register `address` set to `value`.
 QByteArray singleWrite(int address, int value);
+// Function-16 request of slave 1: 16-bit registers from `address`.
+QByteArray blockWrite(int address, const QList<int> &registers);
 // Upper-case hex of each frame, for readable comparisons of frame lists.
 QStringList hex(const QList<QByteArray> &frames);
 QString hex(const QByteArray &frame);

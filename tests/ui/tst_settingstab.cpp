@@ -73,6 +73,7 @@ private slots:
     void setAllSensHandsGrowingTextInOrder();
     void boardModeAndPeriodsAreShown_data();
     void boardModeAndPeriodsAreShown();
+    void userChoicesAreNotOverwritten();
     void selectorAndPeriodsReachMaster();
     void buttonsStartTheirWrites_data();
     void buttonsStartTheirWrites();
@@ -295,11 +296,40 @@ void TestSettingsTab::boardModeAndPeriodsAreShown()
     emit master->Mode_Value(before);
     emit master->Mode_Value(mode);
     QCOMPARE(labelText("modeValue"), shown);
-    QCOMPARE(page->modeSelector->currentText(), QString("DC")); // the board does not move it
+    // The selector starts from the board's mode, so that Save Cfg keeps it.
+    QCOMPARE(page->modeSelector->currentText(), shown);
+    QCOMPARE(master->newMode, shown == QLatin1String("AC") ? 1 : 0);
 
     emit master->AvgTime_Value("75");
     QCOMPARE(labelText("periodsValue"), QString("75"));
-    QCOMPARE(page->periodsField->text(), QString("50"));
+    QCOMPARE(page->periodsField->text(), QString("75"));
+    QCOMPARE(master->newAvgTime, 75);
+}
+
+// Once the user has chosen a mode or typed periods, the board's values no
+// longer move them; a new connection follows the next board again.
+void TestSettingsTab::userChoicesAreNotOverwritten()
+{
+    enableLikeConnected();
+    emit master->Mode_Value(1);
+    emit master->AvgTime_Value("75");
+    page->modeSelector->activated(0); // as a user's pick emits it
+    page->modeSelector->setCurrentIndex(0);
+    page->periodsField->selectAll();
+    QTest::keyClicks(page->periodsField, "60");
+
+    emit master->Mode_Value(1);
+    emit master->AvgTime_Value("80");
+    QCOMPARE(page->modeSelector->currentText(), QString("DC"));
+    QCOMPARE(page->periodsField->text(), QString("60"));
+    QCOMPARE(master->newMode, 0);
+    QCOMPARE(master->newAvgTime, 60);
+
+    emit master->readingsCleared();
+    emit master->Mode_Value(1);
+    emit master->AvgTime_Value("80");
+    QCOMPARE(page->modeSelector->currentText(), QString("AC"));
+    QCOMPARE(page->periodsField->text(), QString("80"));
 }
 
 void TestSettingsTab::selectorAndPeriodsReachMaster()
