@@ -27,7 +27,7 @@ QList<BoardFaultLog::Entry> BoardFaultLog::takeNew()
 bool BoardFaultLog::parse(const QString &line, Entry *e)
 {
     static const QRegularExpression request(QStringLiteral(
-        "^qx57rv-board: slave \\d+ fc (\\d+)(?: addr (\\d+) count (\\d+))?(?: value \\d+)?: "
+        "^qx57rv-board: slave \\d+ fc (\\d+)(?: addr (\\d+) count (\\d+))?(?: values?(?: \\d+)+)?: "
         "(?:ok|exception (\\d+))(?:; faults: (.*))?$"));
     const QRegularExpressionMatch m = request.match(line);
     if (!m.hasMatch())

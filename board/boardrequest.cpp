@@ -68,5 +68,11 @@ std::string BoardRequest::describe() const
     if (function == writeSingle && !values.empty()) {
         text += " value " + std::to_string(values.front());
     }
+    if (function == writeMultiple && !values.empty()) {
+        text += " values";
+        for (const std::uint16_t v : values) {
+            text += " " + std::to_string(v);
+        }
+    }
     return text;
 }

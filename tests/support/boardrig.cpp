@@ -57,3 +57,21 @@ QStringList Rig::boardRequests()
     }
     return requests;
 }
+
+QList<QList<int>> Rig::boardWrites(int address)
+{
+    const QRegularExpression write(
+        QStringLiteral("fc (?:6|16) addr %1 count \\d+ values? ([\\d ]+):").arg(address));
+    QList<QList<int>> writes;
+    const QList<QByteArray> lines = board.standardError().split('\n');
+    for (const QByteArray &line : lines) {
+        const QRegularExpressionMatch match = write.match(QString::fromLatin1(line));
+        if (!match.hasMatch())
+            continue;
+        QList<int> registers;
+        for (const QString &value : match.captured(1).split(' ', Qt::SkipEmptyParts))
+            registers << value.toInt();
+        writes << registers;
+    }
+    return writes;
+}

@@ -36,6 +36,9 @@ public:
     // The requests the board has served so far, one "fc F addr A count C"
     // line each, in order (the board runs with --verbose).
     QStringList boardRequests();
+    // The registers of every block write the board served at `address`, in
+    // order, and of every single write there as one-entry lists.
+    QList<QList<int>> boardWrites(int address);
 
     BoardProcess board;
     ModbusMaster master;

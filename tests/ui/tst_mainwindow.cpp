@@ -2,6 +2,7 @@
 #include "ui/calibrationtab.h"
 #include "ui/connectiontab.h"
 #include "ui/mainwindow.h"
+#include "support/modalanswerer.h"
 #include "ui/mycheckbox.h"
 #include "ui/registertab.h"
 #include "ui/settingstab.h"
@@ -25,32 +26,6 @@
 #include <map>
 
 namespace {
-
-// Waits for the next modal dialog and hands it to `act`, which must close
-// it. Polls while it lives, so a dialog that opens late is answered too.
-class ModalAnswerer : public QObject
-{
-public:
-    explicit ModalAnswerer(std::function<void(QWidget *)> act) : act(std::move(act))
-    {
-        connect(&poll, &QTimer::timeout, this, &ModalAnswerer::check);
-        poll.start(10);
-    }
-    int answered = 0;
-
-private:
-    void check()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal == nullptr)
-            return;
-        poll.stop();
-        ++answered;
-        act(modal);
-    }
-    std::function<void(QWidget *)> act;
-    QTimer poll;
-};
 
 // Answers the login prompt: types `text` and accepts, or cancels.
 void answerLogin(QWidget *modal, const QString &text, bool accept)
