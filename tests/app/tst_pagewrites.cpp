@@ -267,6 +267,30 @@ private slots:
         QVERIFY2(!shownMessages.join('\n').contains("color='Red'"),
                  qPrintable(shownMessages.join('\n')));
     }
+
+    // The board starts in AC mode. The selector starts at "DC" but follows
+    // the board once read: a Save Cfg with only new periods keeps AC.
+    void saveCfgWithNewPeriodsKeepsTheBoardsMode()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        Bench bench(rig);
+        QVERIFY(QTest::qWaitForWindowActive(&bench.window));
+        QStringList shownMessages;
+        ModalAnswerer answerer(ModalAnswerer::closeAndRecord(&shownMessages), false);
+        QCOMPARE(bench.settings->modeSelector->currentText(), QString("DC"));
+        QCOMPARE(bench.settings->periodsField->text(), QString("50"));
+
+        bench.tabs->setCurrentIndex(ModbusMaster::SettingsTab);
+        bench.window.connectBoard();
+        QTRY_COMPARE_WITH_TIMEOUT(bench.settings->modeSelector->currentText(), QString("AC"), 10000);
+        typeInto(bench.settings->periodsField, "66");
+        QTest::mouseClick(bench.settings->saveCfgButton, Qt::LeftButton);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.boardWrites(904).isEmpty(), 10000);
+        QCOMPARE(text(rig.boardWrites(904)), QString("[1 1800 1800 0 66]"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownMessages.contains(restartMessage), 10000);
+    }
 };
 
 QTEST_MAIN(TestPageWrites)
