@@ -28,7 +28,8 @@ namespace {
 using StatusTexts::restartMessage;
 
 // The window with every tab open (as after the calibration login), shown,
-// connected to the rig's board.
+// on the rig's master; every message box it opens is closed and its text
+// kept.
 struct Bench
 {
     explicit Bench(Rig &rig) : window(&rig.master)
@@ -44,6 +45,8 @@ struct Bench
     }
 
     MainWindow window;
+    QStringList shownMessages;
+    ModalAnswerer answerer{ModalAnswerer::closeAndRecord(&shownMessages), false};
     QTabWidget *tabs = nullptr;
     SettingsTab *settings = nullptr;
     CalibrationTab *calibration = nullptr;
@@ -235,8 +238,6 @@ private slots:
         QVERIFY(rig.start());
         Bench bench(rig);
         QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-        QStringList shownMessages;
-        ModalAnswerer answerer(ModalAnswerer::closeAndRecord(&shownMessages), false);
 
         bench.tabs->setCurrentIndex(c.tab);
         bench.window.connectBoard();
@@ -264,8 +265,8 @@ private slots:
         QTest::qWait(500);
 
         QCOMPARE(text(rig.boardWrites(c.address)), text(expected));
-        QVERIFY2(!shownMessages.join('\n').contains("color='Red'"),
-                 qPrintable(shownMessages.join('\n')));
+        QVERIFY2(!bench.shownMessages.join('\n').contains("color='Red'"),
+                 qPrintable(bench.shownMessages.join('\n')));
     }
 
     // The board starts in AC mode. The selector starts at "DC" but follows
@@ -276,8 +277,6 @@ private slots:
         QVERIFY(rig.start());
         Bench bench(rig);
         QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-        QStringList shownMessages;
-        ModalAnswerer answerer(ModalAnswerer::closeAndRecord(&shownMessages), false);
         QCOMPARE(bench.settings->modeSelector->currentText(), QString("DC"));
         QCOMPARE(bench.settings->periodsField->text(), QString("50"));
 
@@ -289,7 +288,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(!rig.boardWrites(904).isEmpty(), 10000);
         QCOMPARE(text(rig.boardWrites(904)), QString("[1 1800 1800 0 66]"));
-        QTRY_VERIFY_WITH_TIMEOUT(shownMessages.contains(restartMessage), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bench.shownMessages.contains(restartMessage), 10000);
     }
 };
 

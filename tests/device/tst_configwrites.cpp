@@ -232,6 +232,13 @@ void TestConfigWrites::resetToDefault()
     QCOMPARE(f.serve(1), QStringList{read17});
 }
 
+namespace {
+// The reset sequence's three frames.
+const QString unlockFrame = WireFrames::hex(WireFrames::singleWrite(924, BoardCodes::unlockCode));
+const QString resetFrame = WireFrames::hex(WireFrames::singleWrite(923, BoardCodes::resetCode));
+const QString lockFrame = QStringLiteral("0106039C00018860");
+} // namespace
+
 // The engine has sent the access write and taken the reset command when the
 // button is pressed again: the first sequence runs to its closing write (the
 // board is never left unlocked, no command loses its unlock), then the second
@@ -239,15 +246,13 @@ void TestConfigWrites::resetToDefault()
 void TestConfigWrites::resetPressedAgainWhileQueued()
 {
     SettingsTabFixture f;
-    const QString access = WireFrames::hex(WireFrames::singleWrite(924, BoardCodes::unlockCode));
-    const QString reset = WireFrames::hex(WireFrames::singleWrite(923, BoardCodes::resetCode));
-    const QString close = QStringLiteral("0106039C00018860");
     QCOMPARE(f.serve(1), QStringList{read13});
     f.master.resetToDefault();
-    QCOMPARE(f.serve(2), (QStringList{read14, access}));
+    QCOMPARE(f.serve(2), (QStringList{read14, unlockFrame}));
 
     f.master.resetToDefault();
-    QCOMPARE(f.serve(6), (QStringList{reset, close, access, reset, close, read17}));
+    QCOMPARE(f.serve(6), (QStringList{resetFrame, lockFrame, unlockFrame, resetFrame, lockFrame,
+                                       read17}));
     QCOMPARE(f.message.count(), 2);
 }
 
@@ -256,13 +261,10 @@ void TestConfigWrites::resetPressedAgainWhileQueued()
 void TestConfigWrites::resetPressedTwiceBeforeItStarts()
 {
     SettingsTabFixture f;
-    const QString access = WireFrames::hex(WireFrames::singleWrite(924, BoardCodes::unlockCode));
-    const QString reset = WireFrames::hex(WireFrames::singleWrite(923, BoardCodes::resetCode));
-    const QString close = QStringLiteral("0106039C00018860");
     QCOMPARE(f.serve(1), QStringList{read13});
     f.master.resetToDefault();
     f.master.resetToDefault();
-    QCOMPARE(f.serve(5), (QStringList{read14, access, reset, close, read17}));
+    QCOMPARE(f.serve(5), (QStringList{read14, unlockFrame, resetFrame, lockFrame, read17}));
     QCOMPARE(f.message.count(), 1);
 }
 
