@@ -92,8 +92,9 @@ public:
     // failed with this text; after the closing write, reports the sequence.
     void finishQueuedWrite(bool ok, const QString &failure);
     // Runs emitSignal in the master's own thread. From the tick thread it is
-    // queued and dropped on delivery if the connection it came from has been
-    // closed meanwhile, so nothing of an earlier connection reaches the pages.
+    // queued and dropped on delivery if the connection of the transaction it
+    // reports on has been closed meanwhile, so nothing of an earlier
+    // connection reaches the pages.
     template <typename Emit> void deliver(Emit emitSignal);
     // A calibration reference the board can compute a coefficient from: a
     // number in the default locale, finite and not zero.
@@ -142,7 +143,7 @@ public:
     // A reply that came too late for its own request must never be taken for
     // the next one's, so after a time-out, and whenever stray bytes arrive
     // while idle, the line has to stay quiet for a whole response time-out.
-    int guardCountdown = 0;
+    std::atomic<int> guardCountdown{0};
     // Requests sent, and those of them that timed out, in the current pass:
     // a pass in which every request timed out means the board is gone even
     // when the tab sends too few requests to pass the time-out threshold.
@@ -388,7 +389,7 @@ template <typename Emit> void ModbusMaster::deliver(Emit emitSignal)
         emitSignal();
         return;
     }
-    const unsigned from = connectionId;
+    const unsigned from = transactionConnection;
     QMetaObject::invokeMethod(
         this,
         [this, from, emitSignal] {
