@@ -47,6 +47,7 @@ MainWindow::MainWindow(ModbusMaster *master, const QByteArray &passwordDigest)
     createToolBar();
     createStatusBar();
     wireSignals();
+    wirePortReports();
 
     setCentralWidget(tabWidget);
     setWindowTitle(tr("QX57RV Config - v0.6"));
@@ -324,4 +325,28 @@ bool MainWindow::isCalibrationPassword(const QString &typed) const
     const QByteArray digest =
         QCryptographicHash::hash(typed.toUtf8(), QCryptographicHash::Sha256).toHex();
     return digest == passwordDigest;
+}
+
+void MainWindow::wirePortReports()
+{
+    connect(master, &ModbusMaster::portFailed, this, &MainWindow::displayPortFailure);
+    connect(master, &ModbusMaster::portOpened, this, &MainWindow::closePortFailure);
+}
+
+void MainWindow::displayPortFailure(QString message)
+{
+    if (portFailureBox == nullptr) {
+        portFailureBox = new QMessageBox(QMessageBox::Warning, tr("QX57RV Config - serial port"),
+                                         QString(), QMessageBox::Ok, this);
+        portFailureBox->setAttribute(Qt::WA_DeleteOnClose);
+        portFailureBox->setModal(false);
+    }
+    portFailureBox->setText(message);
+    portFailureBox->show();
+}
+
+void MainWindow::closePortFailure()
+{
+    if (portFailureBox != nullptr)
+        portFailureBox->close();
 }

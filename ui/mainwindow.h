@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
 class CalibrationTab;
 class ConnectionTab;
@@ -12,6 +13,7 @@ class QAction;
 class QKeySequence;
 class QLabel;
 class QMenu;
+class QMessageBox;
 class QTabWidget;
 class QToolBar;
 class RegisterTab;
@@ -53,6 +55,7 @@ private:
     QLabel *runningModeLabel;
     ModbusMaster *master;
     QByteArray passwordDigest;
+    QPointer<QMessageBox> portFailureBox;
 
 private slots:
     void about();
@@ -65,6 +68,10 @@ public slots:
     void displayModbusOKMessage(QString text);
     void displayRunningMode(int i);
     void displaySlaveOnline(bool isOnline);
+    // A port that cannot be opened: one box, not modal, so the retries and
+    // the rest of the window go on; it closes when the port opens.
+    void displayPortFailure(QString message);
+    void closePortFailure();
 
 private:
     void createTabs();
@@ -73,6 +80,7 @@ private:
     void createToolBar();
     void createStatusBar();
     void wireSignals();
+    void wirePortReports();
     QAction *createAction(const QString &icon, const QString &text, const QKeySequence &shortcut,
                           const QString &tip);
     QLabel *createStatusLabel(const QString &text, const QString &tip, int minimumWidth);
