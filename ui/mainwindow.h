@@ -32,6 +32,9 @@ public:
     // constructor uses the digest the program was built with.
     MainWindow(ModbusMaster *master, const QByteArray &passwordDigest);
 
+    // For start-up options and the remembered port.
+    ConnectionTab *connectionPage() const { return connectionTab; }
+
 private:
     QTabWidget *tabWidget;
     ConnectionTab *connectionTab;
