@@ -53,7 +53,7 @@ int main(int argc, char **argv)
     timer->start();
 
     MainWindow window(master);
-    // ~/.config/qx57rv-config/qx57rv-config.conf: the port chosen last.
+    // ~/.config/qx57rv-config/qx57rv-config.ini: the port chosen last.
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, "qx57rv-config",
                        "qx57rv-config");
     window.connectionPage()->usePortMemory(&settings);

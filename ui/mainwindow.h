@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "ui/loginthrottle.h"
+
 class CalibrationTab;
 class ConnectionTab;
 class MeasurementTab;
@@ -34,6 +36,8 @@ public:
 
     // For start-up options and the remembered port.
     ConnectionTab *connectionPage() const { return connectionTab; }
+    // The clock of the login's back-off; tests set one they move by hand.
+    void setLoginClock(LoginThrottle::Clock clock) { loginThrottle.setClock(std::move(clock)); }
 
 private:
     QTabWidget *tabWidget;
@@ -59,6 +63,7 @@ private:
     ModbusMaster *master;
     QByteArray passwordDigest;
     QPointer<QMessageBox> portFailureBox;
+    LoginThrottle loginThrottle;
 
 private slots:
     void about();
@@ -93,4 +98,7 @@ private:
     void resetPagesForNextConnection();
     void setProtectedTabsEnabled(bool enabled);
     bool isCalibrationPassword(const QString &typed) const;
+    // The login dialog; false when cancelled or, after wrong passwords,
+    // accepted before its wait was over.
+    bool askPassword(QString *typed);
 };
