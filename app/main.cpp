@@ -21,7 +21,7 @@ CommandLine readCommandLine(int argc, char **argv)
 }
 
 // The command line's choices go through the Connection tab, so that the
-// page shows what the master uses; they win over the remembered port.
+// page shows what the master uses.
 void applyStartOptions(ConnectionTab &page, const StartOptions &options)
 {
     if (!options.port.isEmpty())
@@ -53,10 +53,13 @@ int main(int argc, char **argv)
     timer->start();
 
     MainWindow window(master);
-    // ~/.config/qx57rv-config/qx57rv-config.ini: the port chosen last.
+    // ~/.config/qx57rv-config/qx57rv-config.ini: the port chosen last. A
+    // port given on the command line (the demo's, a script's) is used for
+    // this run only and leaves the remembered one alone.
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, "qx57rv-config",
                        "qx57rv-config");
-    window.connectionPage()->usePortMemory(&settings);
+    if (commandLine.options().port.isEmpty())
+        window.connectionPage()->usePortMemory(&settings);
     applyStartOptions(*window.connectionPage(), commandLine.options());
     window.show();
     if (commandLine.options().connect)
