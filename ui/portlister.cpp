@@ -24,19 +24,22 @@ PortLister::PortLister(Source source, const QStringList &watched, QObject *paren
     connect(&watcher, &QFileSystemWatcher::directoryChanged, &settle,
             qOverload<>(&QTimer::start));
     connect(&fallbackPoll, &QTimer::timeout, this, &PortLister::refresh);
-    watch(watched);
+    watchedDirectories = watched;
+    watch();
     refresh();
 }
 
-// /dev/serial/by-id exists only while a USB adapter is plugged in; /dev
-// itself tells when it comes and goes.
-void PortLister::watch(const QStringList &directories)
+// /dev/serial/by-id exists only while a USB adapter is plugged in, and a
+// directory that goes loses its watch; /dev itself tells when it comes back.
+void PortLister::watch()
 {
-    for (const QString &directory : directories) {
+    for (const QString &directory : qAsConst(watchedDirectories)) {
         if (QDir(directory).exists() && !watcher.directories().contains(directory))
             watcher.addPath(directory);
     }
-    if (watcher.directories().isEmpty())
+    if (!watcher.directories().isEmpty())
+        fallbackPoll.stop();
+    else if (!fallbackPoll.isActive())
         fallbackPoll.start(FallbackPollMs);
 }
 
@@ -48,7 +51,7 @@ void PortLister::refresh()
         found << PortDescription(facts);
         labels << found.constLast().label() + QChar('\n') + found.constLast().connectPath();
     }
-    watch({QString(ByIdDirectory)});
+    watch();
     if (labels == currentLabels)
         return;
     current = found;

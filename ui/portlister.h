@@ -35,11 +35,12 @@ signals:
 
 private:
     void refresh();
-    void watch(const QStringList &directories);
+    void watch();
 
     Source source;
     QList<PortDescription> current;
     QStringList currentLabels;
+    QStringList watchedDirectories;
     QFileSystemWatcher watcher;
     // udev adds the node and its by-id link one after the other: one
     // reading after the burst of changes sees both.
