@@ -3,6 +3,7 @@
 ModbusMaster::ModbusMaster()
 {
     name = QStringLiteral("Master");
+    connect(this, &Modbus::portStatus, this, &ModbusMaster::showPortStatus, Qt::QueuedConnection);
 
     FSMState *engineStates[] = {&idleState, &waitingState, &replyState, &errorState};
     for (int i = 0; i < 4; ++i) {

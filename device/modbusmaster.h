@@ -212,6 +212,10 @@ signals:
     // A connection has been opened: every value shown so far belongs to
     // another board, or to this one before it was last read.
     void readingsCleared();
+    // The port could not be opened (message in words, with what to do), or
+    // opened after all; the connection text has been updated either way.
+    void portFailed(QString message);
+    void portOpened();
 
 public slots:
     void openConnection();
@@ -220,6 +224,11 @@ public slots:
 
     void setBaudRate(QString text);
     void setPort(QString text);
+    // A device chosen by name ("/dev/serial/by-id/...", "COM7"); an empty
+    // name goes back to the numbered port of setPort.
+    void setPortPath(QString path);
+    // From the serial link's portStatus, queued.
+    void showPortStatus(int link, int error, QString path);
     void setDataBits(QString text);
     void setParity(QString text);
     void setStopBits(QString text);

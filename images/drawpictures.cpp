@@ -1,7 +1,9 @@
 // Draws the ten pictures of this directory. Not part of the build; run it
 // again after changing a drawing:
 //   g++ -std=c++17 -fPIC drawpictures.cpp -o drawpictures $(pkg-config --cflags --libs Qt5Gui)
-//   QT_QPA_PLATFORM=offscreen ./drawpictures images
+//   QT_QPA_PLATFORM=offscreen ./drawpictures images packaging/icons
+// The second directory, when given, gets the desktop icon in the sizes the
+// package installs.
 // One family: gradient fills, a dark outline of the same hue, round joins,
 // all drawn on a 48-unit canvas and scaled to the size of the picture.
 #include <QFont>
@@ -288,5 +290,10 @@ int main(int argc, char **argv)
     save(dir + "/go.png", 32, 32, 32.0 / 48, goIcon);
     save(dir + "/reset.png", 32, 32, 32.0 / 48, resetIcon);
     save(dir + "/logo.png", 352, 84, 1, logo);
+    if (argc > 2) {
+        for (int size : {64, 128, 256})
+            save(QString("%1/qx57rv-config-%2.png").arg(argv[2]).arg(size), size, size,
+                 size / 48.0, tile);
+    }
     return 0;
 }

@@ -26,10 +26,25 @@ QString Modbus::connectionText() const
 {
     static const char letters[] = {'N', 'O', 'E'};
     const QChar parityLetter = parity >= 0 && parity <= 2 ? QChar(letters[parity]) : QChar('?');
-    QString text = QStringLiteral("COM%1: %2-%3-%4").arg(portNumber).arg(baudRate).arg(dataBits).arg(parityLetter);
+    const QString port = portPath.empty() ? QStringLiteral("COM%1").arg(portNumber)
+                                          : QString::fromStdString(portPath);
+    QString text = QStringLiteral("%1: %2-%3-%4").arg(port).arg(baudRate).arg(dataBits).arg(parityLetter);
     if (stopBits == 1)
         text += QStringLiteral("-1");
     else if (stopBits == 2)
         text += QStringLiteral("-2");
     return text;
+}
+
+QString Modbus::portLabel(const QString &path) const
+{
+    if (!portPath.empty())
+        return QString::fromStdString(portPath);
+    const QString name = QStringLiteral("COM%1").arg(portNumber);
+    return path.isEmpty() || path == name ? name : QStringLiteral("%1 (%2)").arg(name, path);
+}
+
+void Modbus::portStatusChanged(int link, int error, const std::string &path)
+{
+    emit portStatus(link, error, QString::fromStdString(path));
 }

@@ -17,8 +17,14 @@ public:
     // connection text.
     void configure(int slaveId, unsigned baudRate, unsigned parity, int portNumber,
                    unsigned dataBits, unsigned stopBits);
-    // "COM4: 19200-8-E-1" from the current port settings.
+    // "COM4: 19200-8-E-1" from the current port settings; a device chosen
+    // by name shows that name in place of "COM4".
     QString connectionText() const;
+    // The port in words: "COM4 (/dev/ttyS3)" for a numbered port, or the
+    // device chosen by name.
+    QString portLabel(const QString &path) const;
+    // Re-emitted as portStatus, queued to whoever listens.
+    void portStatusChanged(int link, int error, const std::string &path) override;
 
     QString name;
     // The configured board address, set from the Connection tab; the address
@@ -37,4 +43,7 @@ signals:
     void setConnectionInfo(QString s);
     void setModbusInfo(QString s);
     void clearModbusInfo();
+    // The outcome of opening the port changed: error 0 when it opened,
+    // else its errno. May be emitted from the serial thread.
+    void portStatus(int link, int error, QString path);
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -77,6 +78,21 @@ bool isHangUpError(int error)
     return error == EIO || error == ENXIO || error == ENODEV;
 }
 
+// Takes the port for this program alone; EBUSY when another program has it.
+// Root passes open()'s check of another holder's TIOCEXCL, so the flag is
+// read back first; programs that lock with flock() instead are caught by
+// taking the same lock.
+int claimExclusive(int fd)
+{
+    int held = 0;
+    if (ioctl(fd, TIOCGEXCL, &held) == 0 && held != 0)
+        return EBUSY;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        return EBUSY;
+    ioctl(fd, TIOCEXCL); // where the driver supports it
+    return 0;
+}
+
 void makeNonBlocking(int fd)
 {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -104,7 +120,8 @@ std::string PosixSerialDevice::devicePath(int portNumber)
 // The path is resolved once, here, so that reopening after a hang-up uses
 // the same device without reading the environment from the link thread.
 PosixSerialDevice::PosixSerialDevice(const SerialSettings &settings)
-    : settings(settings), path(devicePath(settings.portNumber))
+    : settings(settings),
+      path(settings.devicePath.empty() ? devicePath(settings.portNumber) : settings.devicePath)
 {
     int fds[2];
     if (pipe(fds) == 0) {
@@ -128,13 +145,22 @@ SerialOpenResult PosixSerialDevice::open()
 {
     close();
     SerialOpenResult result;
+    result.path = path;
+    result.error = ENOENT;
     if (path.empty())
         return result;
     // Non-blocking, so that neither the open nor a read waits for carrier.
     fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        result.error = errno;
         return result;
-    ioctl(fd, TIOCEXCL); // exclusive use, where the driver supports it
+    }
+    result.error = claimExclusive(fd);
+    if (result.error != 0) {
+        ::close(fd); // the other holder's flag stays as it was
+        fd = -1;
+        return result;
+    }
     lostDevice = false;
     result.opened = true;
     // poll() does the timing of reads, so there are no time-outs to set.

@@ -6,7 +6,8 @@
 
 // A serial port on a POSIX system, driven with termios and poll(). Port n
 // (1 to 4) is the device named by the environment variable QX57RV_COMn, or
-// /dev/ttyS(n-1) when that is not set.
+// /dev/ttyS(n-1) when that is not set; a device path in the settings takes
+// the place of the number.
 class PosixSerialDevice : public SerialDevice
 {
 public:

@@ -13,6 +13,7 @@ void Protocol::openPort()
 {
     if (!portClosed)
         closePort();
+    ++linkNumber;
     auto *port = new SerialPort(this);
     port->start();
     QMutexLocker locker(&portMutex);
@@ -47,4 +48,8 @@ void Protocol::frameSealed()
     QMutexLocker locker(&portMutex);
     if (serialPort != nullptr)
         serialPort->wake();
+}
+
+void Protocol::portStatusChanged(int, int, const std::string &)
+{
 }

@@ -4,7 +4,9 @@
 #include "protocol/fsm.h"
 
 #include <QMutex>
+#include <atomic>
 #include <cstdint>
+#include <string>
 
 class SerialPort;
 
@@ -27,6 +29,12 @@ public:
     // Called by the engine once a frame is sealed in txQueue, so that the
     // serial thread sends it without waiting for its next poll.
     void frameSealed();
+    // Told by the link whenever the outcome of opening the port changes:
+    // error 0 when it opened, otherwise the errno of the failure. Called
+    // from the thread that made the attempt: the GUI thread for the first,
+    // the serial thread for the retries. `link` is linkNumber at the time
+    // the link was made, so a report from a replaced link can be ignored.
+    virtual void portStatusChanged(int link, int error, const std::string &path);
 
     SerialPort *serialPort = nullptr;
     bool portClosed = true;
@@ -38,6 +46,10 @@ public:
     int portNumber = 0;
     int dataBits = 0;
     int stopBits = 0;
+    // A device chosen by name; when empty, portNumber names it.
+    std::string portPath;
+    // Counts the links made by openPort.
+    std::atomic<int> linkNumber{0};
 
     ByteQueue rxQueue;
     ByteQueue txQueue;

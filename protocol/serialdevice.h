@@ -2,12 +2,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // Line settings of one port, copied from the machine's port fields when a
 // link is created.
 struct SerialSettings
 {
     int portNumber = 0; // 1 to 4 for COM1 to COM4
+    // A device chosen by its name (a /dev path, "COM7"); when empty the
+    // port number names the device.
+    std::string devicePath;
     int baudRate = 0;
     int parity = 0; // 0 none, 1 odd, 2 even
     int dataBits = 8;
@@ -21,6 +25,11 @@ struct SerialOpenResult
     bool opened = false;
     bool timeoutsSet = false;
     bool lineSet = false;
+    // Why the port did not open: an errno value (ENOENT, EACCES, EBUSY ...),
+    // 0 when it opened.
+    int error = 0;
+    // The device that was opened or tried.
+    std::string path;
 };
 
 // The serial port as the link thread needs it, whatever the platform. All

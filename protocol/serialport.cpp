@@ -13,6 +13,8 @@ SerialPort::SerialPort(Protocol *protocol, QObject *parent) : QThread(parent), p
     settings.parity = protocol->parity;
     settings.dataBits = protocol->dataBits;
     settings.stopBits = protocol->stopBits;
+    settings.devicePath = protocol->portPath;
+    link = protocol->linkNumber;
     device = createSerialDevice(settings);
 
     const SerialOpenResult result = device->open();
@@ -20,6 +22,7 @@ SerialPort::SerialPort(Protocol *protocol, QObject *parent) : QThread(parent), p
     if (!result.opened)
         qDebug() << "E012_Failed to open port";
     logSetupFailures(result);
+    reportStatus(result);
     // A frame already sealed goes out on the first pass.
     device->wake();
 }
@@ -96,6 +99,7 @@ void SerialPort::reopenWhenDue()
         return;
     sinceOpenAttempt.start();
     const SerialOpenResult result = device->open();
+    reportStatus(result);
     if (!result.opened)
         return;
     qDebug() << "Serial port opened after retrying";
@@ -117,4 +121,14 @@ void SerialPort::logSetupFailures(const SerialOpenResult &result)
         qDebug() << "E013_SetCommTimeouts failed";
     if (!result.lineSet)
         qDebug() << "E014_SetCommState failed";
+}
+
+// Only a change is reported: the first outcome, a different reason for
+// failing, and the port opening again.
+void SerialPort::reportStatus(const SerialOpenResult &result)
+{
+    if (result.error == reportedError)
+        return;
+    reportedError = result.error;
+    protocol->portStatusChanged(link, result.error, result.path);
 }

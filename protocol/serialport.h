@@ -41,6 +41,7 @@ private:
     void reopenWhenDue();
     void closeLostDevice();
     static void logSetupFailures(const SerialOpenResult &result);
+    void reportStatus(const SerialOpenResult &result);
 
     Protocol *protocol;
     std::unique_ptr<SerialDevice> device;
@@ -48,6 +49,10 @@ private:
     std::uint8_t rxBuffer[256] = {};
     std::uint8_t txBuffer[256] = {};
     std::atomic<bool> stopRequested{false};
+    // The machine's linkNumber when this link was made.
+    int link = 0;
+    // The last outcome handed to the machine; -1 before the first.
+    int reportedError = -1;
     // Time since the last attempt to open the port.
     QElapsedTimer sinceOpenAttempt;
 };

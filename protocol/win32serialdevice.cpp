@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -23,18 +24,54 @@ Win32SerialDevice::~Win32SerialDevice()
         CloseHandle(wakeEvent);
 }
 
-// "COM1" to "COM4" need no "\\.\" prefix; only COM10 and up would.
+namespace {
+
+// The port's errno-style reason, so that the caller words it the same way
+// on every platform. Windows answers "access denied" for a port that
+// another program has open.
+int openError(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return EBUSY;
+    default:
+        return EIO;
+    }
+}
+
+// "COM10" and up open only with the "\\.\" prefix; it does no harm below.
+std::string portName(const SerialSettings &settings)
+{
+    if (!settings.devicePath.empty())
+        return settings.devicePath.rfind("COM", 0) == 0 ? "\\\\.\\" + settings.devicePath
+                                                       : settings.devicePath;
+    if (settings.portNumber < 1 || settings.portNumber > 4)
+        return {};
+    return "COM" + std::to_string(settings.portNumber);
+}
+
+} // namespace
+
 SerialOpenResult Win32SerialDevice::open()
 {
     close();
     SerialOpenResult result;
-    if (settings.portNumber < 1 || settings.portNumber > 4)
+    const std::string name = portName(settings);
+    result.path = settings.devicePath.empty() ? name : settings.devicePath;
+    result.error = ENOENT;
+    if (name.empty())
         return result;
-    const std::string name = "COM" + std::to_string(settings.portNumber);
     handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                          nullptr);
-    if (!isOpen())
+    if (!isOpen()) {
+        result.error = openError(GetLastError());
         return result;
+    }
+    result.error = 0;
     lostDevice = false;
     result.opened = true;
     result.timeoutsSet = applyTimeouts();

@@ -2,6 +2,7 @@
 
 #include "device/modbusmaster.h"
 #include "ui/fieldguard.h"
+#include "ui/portlister.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,12 +13,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
 const QStringList BaudRates{"9600", "19200", "38400", "57600"};
 const QStringList Parities{"None", "Odd", "Even"};
 const QStringList StopBits{"1", "2"};
+const QStringList NumberedPorts{"COM1", "COM2", "COM3", "COM4"};
+const char *const PortKey = "connection/port";
 
 // One row of a group: its label, its field and, for the times, the unit.
 void addRow(QGridLayout *grid, int row, const QString &label, QWidget *field,
@@ -42,6 +47,7 @@ ConnectionTab::ConnectionTab(ModbusMaster *master, MainWindow *window, QWidget *
     layout->addWidget(createBoardGroup(), 0, 1);
     setLayout(layout);
     watchBoardFields();
+    setPortLister(new PortLister(this));
 }
 
 void ConnectionTab::watchBoardFields()
@@ -144,8 +150,8 @@ void ConnectionTab::createPcFields()
     slaveIdEdit = createField("1", tr("Slave ID Address"), addressValidator, 3, 40);
     connect(slaveIdEdit, &QLineEdit::editingFinished, this, &ConnectionTab::setNewSlaveID);
 
-    portCombo =
-        createSelector({"COM1", "COM2", "COM3", "COM4"}, "COM4", tr("Current communication port"));
+    portCombo = createSelector(NumberedPorts, "COM4", tr("Current communication port"));
+    portCombo->setAccessibleName(tr("Port"));
     portCombo->setFocus();
     baudRateCombo = createSelector(BaudRates, "19200", tr("Current baud rate"));
     dataBitsCombo = createSelector({"7", "8"}, "8", tr("Number of data bits"));
@@ -167,7 +173,8 @@ void ConnectionTab::createPcFields()
 // the master's own defaults.
 void ConnectionTab::connectPcSelectors()
 {
-    connect(portCombo, &QComboBox::currentTextChanged, master, &ModbusMaster::setPort);
+    connect(portCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &ConnectionTab::choosePortAt);
     connect(baudRateCombo, &QComboBox::currentTextChanged, master, &ModbusMaster::setBaudRate);
     connect(dataBitsCombo, &QComboBox::currentTextChanged, master, &ModbusMaster::setDataBits);
     connect(parityCombo, &QComboBox::currentTextChanged, master, &ModbusMaster::setParity);
@@ -314,4 +321,97 @@ void ConnectionTab::setNewDelayAfter()
 void ConnectionTab::setNewResponseTimeout()
 {
     master->setNewResponseTimeout(responseTimeoutEdit->text());
+}
+
+void ConnectionTab::setPortLister(PortLister *lister)
+{
+    if (portLister != nullptr)
+        disconnect(portLister, nullptr, this, nullptr);
+    portLister = lister;
+    connect(portLister, &PortLister::portsChanged, this, &ConnectionTab::fillPortDevices);
+    fillPortDevices();
+}
+
+void ConnectionTab::usePortMemory(QSettings *settings)
+{
+    portMemory = nullptr; // the remembered choice need not be stored again
+    const QString remembered = settings->value(PortKey).toString();
+    if (!remembered.isEmpty())
+        selectPort(remembered);
+    portMemory = settings;
+}
+
+// A numbered port carries no item data; a listed device carries the name
+// the link opens it by.
+void ConnectionTab::choosePortAt(int index)
+{
+    const QString path = portCombo->itemData(index).toString();
+    master->setPortPath(path);
+    if (path.isEmpty())
+        master->setPort(portCombo->itemText(index));
+    if (portMemory != nullptr)
+        portMemory->setValue(PortKey, path.isEmpty() ? portCombo->itemText(index) : path);
+}
+
+// The devices follow COM1 to COM4, behind a separator. The choice stays as
+// it was: a device that has gone stays listed as not present, since the
+// link keeps trying to open it.
+void ConnectionTab::fillPortDevices()
+{
+    const QString chosen = portCombo->currentData().toString();
+    const QSignalBlocker blocker(portCombo);
+    while (portCombo->count() > NumberedPorts.size())
+        portCombo->removeItem(portCombo->count() - 1);
+    const QList<PortDescription> ports = portLister->ports();
+    if (!ports.isEmpty())
+        portCombo->insertSeparator(portCombo->count());
+    for (const PortDescription &port : ports) {
+        portCombo->addItem(port.label(), port.connectPath());
+        portCombo->setItemData(portCombo->count() - 1, port.connectPath(), Qt::ToolTipRole);
+    }
+    if (!chosen.isEmpty()) {
+        if (portIndexOf(chosen) < 0)
+            portCombo->addItem(tr("%1 (not present)").arg(chosen), chosen);
+        portCombo->setCurrentIndex(portIndexOf(chosen));
+    }
+}
+
+int ConnectionTab::portIndexOf(const QString &portOrPath) const
+{
+    if (NumberedPorts.contains(portOrPath))
+        return NumberedPorts.indexOf(portOrPath);
+    for (int i = NumberedPorts.size(); i < portCombo->count(); ++i) {
+        if (portCombo->itemData(i).toString() == portOrPath)
+            return i;
+    }
+    return -1;
+}
+
+void ConnectionTab::selectPort(const QString &portOrPath)
+{
+    if (portIndexOf(portOrPath) < 0) {
+        const QSignalBlocker blocker(portCombo);
+        portCombo->addItem(tr("%1 (not present)").arg(portOrPath), portOrPath);
+    }
+    const int index = portIndexOf(portOrPath);
+    if (index == portCombo->currentIndex())
+        choosePortAt(index);
+    else
+        portCombo->setCurrentIndex(index);
+}
+
+void ConnectionTab::selectSlaveId(const QString &text)
+{
+    slaveIdEdit->setText(text);
+    setNewSlaveID();
+}
+
+void ConnectionTab::selectBaudRate(const QString &text)
+{
+    baudRateCombo->setCurrentText(text);
+}
+
+void ConnectionTab::selectParity(const QString &text)
+{
+    parityCombo->setCurrentText(text);
 }

@@ -6,6 +6,8 @@
 class ModbusMaster;
 class MainWindow;
 class FieldGuard;
+class PortLister;
+class QSettings;
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
@@ -24,6 +26,20 @@ class ConnectionTab : public QWidget
 public:
     ConnectionTab(ModbusMaster *master, MainWindow *window, QWidget *parent = nullptr);
     ~ConnectionTab() override;
+
+    // Lists the devices of `lister` after COM1 to COM4 in place of this
+    // machine's; the tab does not take ownership.
+    void setPortLister(PortLister *lister);
+    // Preselects the port remembered in `settings` and remembers every
+    // later choice there; not owned.
+    void usePortMemory(QSettings *settings);
+    // Choose as the user would, each reaching the master at once: a port
+    // is "COM1" to "COM4" or a device path (listed as "not present" when
+    // the machine does not show it).
+    void selectPort(const QString &portOrPath);
+    void selectSlaveId(const QString &text);
+    void selectBaudRate(const QString &text);
+    void selectParity(const QString &text);
 
 private:
     QIntValidator *addressValidator;
@@ -44,6 +60,8 @@ private:
     FieldGuard *guard = nullptr;
     // Board fields the user has changed since the connection opened.
     QSet<const QWidget *> touched;
+    PortLister *portLister = nullptr;
+    QSettings *portMemory = nullptr;
 
 public:
     // Switched by the main window when the connection opens and closes.
@@ -77,6 +95,8 @@ private slots:
     void setNewDelayBefore();
     void setNewDelayAfter();
     void setNewResponseTimeout();
+    void choosePortAt(int index);
+    void fillPortDevices();
 
 private:
     QGroupBox *createPcGroup();
@@ -93,4 +113,5 @@ private:
                            int maxLength, int maxWidth);
     QComboBox *createSelector(const QStringList &items, const QString &current, const QString &tip);
     QPushButton *createButton(const QString &text, const QString &icon, const QString &tip);
+    int portIndexOf(const QString &portOrPath) const;
 };

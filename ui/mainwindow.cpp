@@ -4,6 +4,7 @@
 #include "passwordsetting.h"
 #include "ui/calibrationtab.h"
 #include "ui/connectiontab.h"
+#include "ui/loginwait.h"
 #include "ui/measurementtab.h"
 #include "ui/mycheckbox.h"
 #include "ui/registertab.h"
@@ -47,6 +48,7 @@ MainWindow::MainWindow(ModbusMaster *master, const QByteArray &passwordDigest)
     createToolBar();
     createStatusBar();
     wireSignals();
+    wirePortReports();
 
     setCentralWidget(tabWidget);
     setWindowTitle(tr("QX57RV Config - v0.6"));
@@ -204,10 +206,13 @@ void MainWindow::about()
 // There is no logout: a successful login holds until the program ends.
 void MainWindow::loginAdmin()
 {
-    bool accepted = false;
-    const QString typed = QInputDialog::getText(this, tr("Login"), tr("Calibration password:"),
-                                                QLineEdit::Password, QString(), &accepted);
+    QString typed;
+    const bool accepted = askPassword(&typed);
     const bool granted = accepted && !typed.isEmpty() && isCalibrationPassword(typed);
+    if (granted)
+        loginThrottle.recordSuccess();
+    else if (accepted && !typed.isEmpty())
+        loginThrottle.recordFailure();
     setProtectedTabsEnabled(granted);
     loginAction->setEnabled(!granted);
 }
@@ -324,4 +329,44 @@ bool MainWindow::isCalibrationPassword(const QString &typed) const
     const QByteArray digest =
         QCryptographicHash::hash(typed.toUtf8(), QCryptographicHash::Sha256).toHex();
     return digest == passwordDigest;
+}
+
+void MainWindow::wirePortReports()
+{
+    connect(master, &ModbusMaster::portFailed, this, &MainWindow::displayPortFailure);
+    connect(master, &ModbusMaster::portOpened, this, &MainWindow::closePortFailure);
+}
+
+void MainWindow::displayPortFailure(QString message)
+{
+    if (portFailureBox == nullptr) {
+        portFailureBox = new QMessageBox(QMessageBox::Warning, tr("QX57RV Config - serial port"),
+                                         QString(), QMessageBox::Ok, this);
+        portFailureBox->setAttribute(Qt::WA_DeleteOnClose);
+        portFailureBox->setModal(false);
+    }
+    portFailureBox->setText(message);
+    portFailureBox->show();
+}
+
+void MainWindow::closePortFailure()
+{
+    if (portFailureBox != nullptr)
+        portFailureBox->close();
+}
+
+// QInputDialog::getText's dialog, with the wait after wrong passwords shown
+// in it. An attempt accepted before the wait is over is not checked at all,
+// so trying every number through the dialog takes days, not minutes.
+bool MainWindow::askPassword(QString *typed)
+{
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(tr("Login"));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setLabelText(tr("Calibration password:"));
+    new LoginWait(&dialog, &loginThrottle, tr("Calibration password:"));
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    *typed = dialog.textValue();
+    return accepted && loginThrottle.remainingMs() == 0;
 }

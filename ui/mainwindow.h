@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
+
+#include "ui/loginthrottle.h"
 
 class CalibrationTab;
 class ConnectionTab;
@@ -12,6 +15,7 @@ class QAction;
 class QKeySequence;
 class QLabel;
 class QMenu;
+class QMessageBox;
 class QTabWidget;
 class QToolBar;
 class RegisterTab;
@@ -29,6 +33,11 @@ public:
     // passwordDigest: hex SHA-256 of the calibration password; the other
     // constructor uses the digest the program was built with.
     MainWindow(ModbusMaster *master, const QByteArray &passwordDigest);
+
+    // For start-up options and the remembered port.
+    ConnectionTab *connectionPage() const { return connectionTab; }
+    // The clock of the login's back-off; tests set one they move by hand.
+    void setLoginClock(LoginThrottle::Clock clock) { loginThrottle.setClock(std::move(clock)); }
 
 private:
     QTabWidget *tabWidget;
@@ -53,6 +62,8 @@ private:
     QLabel *runningModeLabel;
     ModbusMaster *master;
     QByteArray passwordDigest;
+    QPointer<QMessageBox> portFailureBox;
+    LoginThrottle loginThrottle;
 
 private slots:
     void about();
@@ -65,6 +76,10 @@ public slots:
     void displayModbusOKMessage(QString text);
     void displayRunningMode(int i);
     void displaySlaveOnline(bool isOnline);
+    // A port that cannot be opened: one box, not modal, so the retries and
+    // the rest of the window go on; it closes when the port opens.
+    void displayPortFailure(QString message);
+    void closePortFailure();
 
 private:
     void createTabs();
@@ -73,6 +88,7 @@ private:
     void createToolBar();
     void createStatusBar();
     void wireSignals();
+    void wirePortReports();
     QAction *createAction(const QString &icon, const QString &text, const QKeySequence &shortcut,
                           const QString &tip);
     QLabel *createStatusLabel(const QString &text, const QString &tip, int minimumWidth);
@@ -82,4 +98,7 @@ private:
     void resetPagesForNextConnection();
     void setProtectedTabsEnabled(bool enabled);
     bool isCalibrationPassword(const QString &typed) const;
+    // The login dialog; false when cancelled or, after wrong passwords,
+    // accepted before its wait was over.
+    bool askPassword(QString *typed);
 };
