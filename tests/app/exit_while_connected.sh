@@ -63,7 +63,7 @@ wait_until 200 xdpyinfo >/dev/null 2>&1 || fail "the X server does not answer"
 pids+=($!)
 wait_until 200 test -e "$workdir/com4" || fail "the virtual board did not start"
 
-QT_QPA_PLATFORM=xcb QX57RV_COM4="$workdir/com4" "$tool" >"$workdir/tool.log" 2>&1 &
+QT_QPA_PLATFORM=xcb QX57RV_COM4="$workdir/com4" "$tool" --port COM4 >"$workdir/tool.log" 2>&1 &
 tool_pid=$!
 
 visible_window() { # NAME-PATTERN; prints the first visible window of the tool
