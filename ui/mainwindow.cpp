@@ -2,6 +2,7 @@
 
 #include "device/modbusmaster.h"
 #include "passwordsetting.h"
+#include "version.h"
 #include "ui/calibrationtab.h"
 #include "ui/connectiontab.h"
 #include "ui/loginwait.h"
@@ -51,7 +52,7 @@ MainWindow::MainWindow(ModbusMaster *master, const QByteArray &passwordDigest)
     wirePortReports();
 
     setCentralWidget(tabWidget);
-    setWindowTitle(tr("QX57RV Config - v0.6"));
+    setWindowTitle(tr("QX57RV Config - v%1").arg(QStringLiteral(QX57RV_VERSION)));
     setWindowIcon(QIcon(":/images/qx57.png"));
 }
 
@@ -197,10 +198,11 @@ void MainWindow::about()
 {
     QMessageBox::about(
         this, tr("About QX57RV Config"),
-        tr("<p><b>QX57RV Config</b> v0.6 configures, calibrates and monitors QX57-RVA, "
+        tr("<p><b>QX57RV Config</b> v%1 configures, calibrates and monitors QX57-RVA, "
            "QX57-RVB and QX57-RVC measurement boards over a Modbus RTU serial line.</p>"
            "<p>Copyright &copy; 2024 QX57 Instruments. "
-           "<a href=\"https://www.example.com/qx57\">www.example.com/qx57</a></p>"));
+           "<a href=\"https://www.example.com/qx57\">www.example.com/qx57</a></p>")
+            .arg(QStringLiteral(QX57RV_VERSION)));
 }
 
 // There is no logout: a successful login holds until the program ends.

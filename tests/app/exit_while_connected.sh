@@ -79,7 +79,7 @@ press() { # NAME-PATTERN KEY; focuses the tool's window and presses KEY there
 }
 tool_running() { kill -0 "$tool_pid" 2>/dev/null; }
 login_open() { [ -n "$(visible_window '^Login$')" ]; }
-main_open() { [ -n "$(visible_window '^QX57RV Config - v0.6$')" ]; }
+main_open() { [ -n "$(visible_window '^QX57RV Config - v[0-9.]+$')" ]; }
 connected() { grep -q '^Connected\.' "$workdir/tool.log"; }
 
 wait_until 300 login_open || fail "no login dialog"
@@ -87,12 +87,12 @@ cancel_login() { press '^Login$' Escape; ! login_open; }
 wait_until 20 cancel_login || fail "the login dialog did not close on Escape"
 
 wait_until 300 main_open || fail "no main window"
-connect_board() { press '^QX57RV Config - v0.6$' ctrl+c; wait_until 10 connected; }
+connect_board() { press '^QX57RV Config - v[0-9.]+$' ctrl+c; wait_until 10 connected; }
 wait_until 20 connect_board || fail "it never connected"
 sleep 1 # a few polls while connected
 tool_running || fail "the program ended by itself while connected"
 
-exit_program() { press '^QX57RV Config - v0.6$' ctrl+q; wait_until 10 eval '! tool_running'; }
+exit_program() { press '^QX57RV Config - v[0-9.]+$' ctrl+q; wait_until 10 eval '! tool_running'; }
 wait_until 20 exit_program || fail "the program did not end after Exit"
 
 status=0
