@@ -112,11 +112,10 @@ void showEntry(QLabel *label, const QStringList &list, int entry)
 
 } // namespace
 
-CalibrationTab::CalibrationTab(ModbusMaster *master, MainWindow *window, QWidget *parent)
+CalibrationTab::CalibrationTab(ModbusMaster *master, QWidget *parent)
     : QWidget(parent),
       currentConstantValidator(new QDoubleValidator(-999.999999, 999.999999, 6, this)),
-      voltageConstantValidator(new QDoubleValidator(0, 1000, 6, this)), master(master),
-      mainWindow(window)
+      voltageConstantValidator(new QDoubleValidator(0, 1000, 6, this)), master(master)
 {
     currentConstantValidator->setNotation(QDoubleValidator::StandardNotation);
     voltageConstantValidator->setNotation(QDoubleValidator::StandardNotation);
@@ -349,6 +348,18 @@ void CalibrationTab::updateKValues(const QStringList &list)
 void CalibrationTab::updateVcValues(const QStringList &list)
 {
     showEntry(voltageValueLabel, list, ThirdVoltageVcEntry);
+}
+
+void CalibrationTab::setConnected(bool connected)
+{
+    for (MyCheckBox *box : rowBoxes)
+        box->setEnabled(connected);
+    for (QLineEdit *field : iCalFields)
+        field->setEnabled(connected);
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             allSensorsBox, setAllICalsField, vCalField, calculateCoefficientButton,
+             calculateIOffsetsButton, calculateOffsetButton})
+        w->setEnabled(connected);
 }
 
 void CalibrationTab::disarm()

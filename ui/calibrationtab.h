@@ -6,7 +6,6 @@
 
 class FieldGuard;
 class ModbusMaster;
-class MainWindow;
 class MyCheckBox;
 class QDoubleValidator;
 class QGridLayout;
@@ -36,9 +35,7 @@ class CalibrationTab : public QWidget
 public:
     static constexpr int SensorCount = 12;
 
-    // The window pointer is kept for symmetry with the other pages; the page
-    // does not use it.
-    CalibrationTab(ModbusMaster *master, MainWindow *window, QWidget *parent = nullptr);
+    explicit CalibrationTab(ModbusMaster *master, QWidget *parent = nullptr);
 
 public slots:
     // Copies one reference value into the twelve calibration-constant fields.
@@ -52,9 +49,14 @@ public slots:
     // Entry 2 is the third voltage input.
     void updateVcValues(const QStringList &list);
     // Unchecks all thirteen boxes and disables all thirteen armed buttons, so
-    // that no armed button survives a closed connection. The main window
-    // calls it when it disconnects.
+    // that no armed button survives a closed connection (connected to the
+    // window's connectionClosed).
     void disarm();
+
+public slots:
+    // Enables the inputs and commands while a connection is open; the armed
+    // buttons follow their boxes only.
+    void setConnected(bool connected);
 
 signals:
     // A command was refused before anything was sent; the reason.
@@ -73,14 +75,12 @@ private:
     QLabel *voltageOffsetLabel = nullptr;
     QLabel *voltageCoefficientLabel = nullptr;
     ModbusMaster *master;
-    MainWindow *mainWindow;
     FieldGuard *guard = nullptr;
 
 public:
-    // Reached by the main window, which enables them when a connection opens
-    // and disables them when it closes. All are created disabled. The armed
-    // buttons ("Calibrate NOW!" and "Calibrate All") are not among them: they
-    // follow their check boxes only.
+    // Public for tests to read and press. setConnected() enables them; all
+    // are created disabled. The armed buttons ("Calibrate NOW!" and
+    // "Calibrate All") are not among them: they follow their check boxes only.
     std::array<QLineEdit *, SensorCount> iCalFields{};
     QLineEdit *vCalField = nullptr;
     // "Calculate Coefficient" of the third voltage input.

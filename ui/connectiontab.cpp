@@ -35,8 +35,8 @@ void addRow(QGridLayout *grid, int row, const QString &label, QWidget *field,
 }
 } // namespace
 
-ConnectionTab::ConnectionTab(ModbusMaster *master, MainWindow *window, QWidget *parent)
-    : QWidget(parent), master(master), window(window)
+ConnectionTab::ConnectionTab(ModbusMaster *master, QWidget *parent)
+    : QWidget(parent), master(master)
 {
     addressValidator = new QIntValidator(1, 247, this);
     timeValidator = new QIntValidator(0, 99999, this);
@@ -93,6 +93,15 @@ void ConnectionTab::followSelector(QComboBox *selector, const QString &value)
 {
     if (!touched.contains(selector) && selector->findText(value) >= 0)
         selector->setCurrentText(value);
+}
+
+void ConnectionTab::setConnected(bool connected)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             newUnitIdEdit, newBaudRateCombo, newParityCombo, newStopBitsCombo, delayBeforeEdit,
+             delayAfterEdit, saveCommButton, disconnectButton, reconnectButton})
+        w->setEnabled(connected);
+    connectButton->setEnabled(!connected);
 }
 
 void ConnectionTab::startFollowingTheBoard()
@@ -195,6 +204,10 @@ void ConnectionTab::createConnectionButtons()
         createButton(tr("Reconnect"), ":/images/reconnect.png", tr("Reconnect QX57RV device"));
     reconnectButton->setDefault(false);
     reconnectButton->setEnabled(false);
+
+    connect(connectButton, &QPushButton::clicked, this, &ConnectionTab::connectRequested);
+    connect(disconnectButton, &QPushButton::clicked, this, &ConnectionTab::disconnectRequested);
+    connect(reconnectButton, &QPushButton::clicked, this, &ConnectionTab::reconnectRequested);
 }
 
 QGroupBox *ConnectionTab::createBoardGroup()

@@ -4,7 +4,6 @@
 #include <QWidget>
 
 class ModbusMaster;
-class MainWindow;
 class FieldGuard;
 class PortLister;
 class QSettings;
@@ -24,7 +23,7 @@ class ConnectionTab : public QWidget
 {
     Q_OBJECT
 public:
-    ConnectionTab(ModbusMaster *master, MainWindow *window, QWidget *parent = nullptr);
+    explicit ConnectionTab(ModbusMaster *master, QWidget *parent = nullptr);
     ~ConnectionTab() override;
 
     // Lists the devices of `lister` after COM1 to COM4 in place of this
@@ -56,7 +55,6 @@ private:
     QLineEdit *scanRateEdit;
     QLineEdit *responseTimeoutEdit;
     ModbusMaster *master;
-    MainWindow *window;
     FieldGuard *guard = nullptr;
     // Board fields the user has changed since the connection opened.
     QSet<const QWidget *> touched;
@@ -64,7 +62,7 @@ private:
     QSettings *portMemory = nullptr;
 
 public:
-    // Switched by the main window when the connection opens and closes.
+    // Public for tests to read and press; setConnected() switches them.
     QLineEdit *newUnitIdEdit;
     QComboBox *newBaudRateCombo;
     QComboBox *newParityCombo;
@@ -80,7 +78,15 @@ signals:
     // Save Comm Data was refused before anything was sent; the reason.
     void saveRefused(QString reason);
 
+    // The connection buttons: the window opens and closes the connection.
+    void connectRequested();
+    void disconnectRequested();
+    void reconnectRequested();
+
 public slots:
+    // Enables the board fields, Save Comm Data, Disconnect and Reconnect
+    // while a connection is open, and Connect while none is.
+    void setConnected(bool connected);
     // Fills the board fields from the board's communication block, except
     // those the user has changed on this connection: Save Comm Data then
     // writes what the fields show, and starts from the board's own values.

@@ -59,15 +59,15 @@ MainWindow::MainWindow(ModbusMaster *master, const QByteArray &passwordDigest)
 // The order of addTab fixes the tab numbers that the master polls by.
 void MainWindow::createTabs()
 {
-    measurementTab = new MeasurementTab(master, this, nullptr);
+    measurementTab = new MeasurementTab(master);
     measurementTab->setStatusTip(tr("Measurement tab"));
-    settingsTab = new SettingsTab(master, this, nullptr);
+    settingsTab = new SettingsTab(master);
     settingsTab->setStatusTip(tr("Settings tab"));
-    calibrationTab = new CalibrationTab(master, this, nullptr);
+    calibrationTab = new CalibrationTab(master);
     calibrationTab->setStatusTip(tr("Calibration tab"));
-    connectionTab = new ConnectionTab(master, this, nullptr);
+    connectionTab = new ConnectionTab(master);
     connectionTab->setStatusTip(tr("Connection tab"));
-    registerTab = new RegisterTab(master, this, nullptr);
+    registerTab = new RegisterTab(master);
     registerTab->setStatusTip(tr("Register tab"));
 
     tabWidget = new QTabWidget;
@@ -165,11 +165,21 @@ QLabel *MainWindow::createStatusLabel(const QString &text, const QString &tip, i
 // here; the automatic connection type queues the former to the GUI thread.
 void MainWindow::wireSignals()
 {
-    connect(connectionTab->connectButton, &QPushButton::clicked, this, &MainWindow::connectBoard);
-    connect(connectionTab->disconnectButton, &QPushButton::clicked, this,
-            &MainWindow::disconnectBoard);
-    connect(connectionTab->reconnectButton, &QPushButton::clicked, this,
-            &MainWindow::reconnectBoard);
+    connect(connectionTab, &ConnectionTab::connectRequested, this, &MainWindow::connectBoard);
+    connect(connectionTab, &ConnectionTab::disconnectRequested, this, &MainWindow::disconnectBoard);
+    connect(connectionTab, &ConnectionTab::reconnectRequested, this, &MainWindow::reconnectBoard);
+    connect(this, &MainWindow::connectedChanged, connectionTab, &ConnectionTab::setConnected);
+    connect(this, &MainWindow::connectedChanged, settingsTab, &SettingsTab::setConnected);
+    connect(this, &MainWindow::connectedChanged, calibrationTab, &CalibrationTab::setConnected);
+    connect(this, &MainWindow::connectedChanged, registerTab, &RegisterTab::setConnected);
+    // The pages copy the board's values into their fields again with the
+    // first suitable reply of the next connection; no armed calibration
+    // button survives a closed connection.
+    connect(this, &MainWindow::connectionClosed, settingsTab,
+            &SettingsTab::prepareForNextConnection);
+    connect(this, &MainWindow::connectionClosed, registerTab,
+            &RegisterTab::prepareForNextConnection);
+    connect(this, &MainWindow::connectionClosed, calibrationTab, &CalibrationTab::disarm);
 
     connect(tabWidget, &QTabWidget::currentChanged, master, &ModbusMaster::tabChanged);
     connect(master, &ModbusMaster::modbusOKMessage, this, &MainWindow::displayModbusOKMessage);
@@ -241,7 +251,7 @@ void MainWindow::disconnectBoard()
 {
     master->closeConnection();
     setConnectedState(false);
-    resetPagesForNextConnection();
+    emit connectionClosed();
     disconnectAction->setEnabled(false);
     connectAction->setEnabled(true);
     reconnectAction->setEnabled(false);
@@ -254,49 +264,9 @@ void MainWindow::reconnectBoard()
     connectBoard();
 }
 
-QList<QWidget *> MainWindow::connectedControls() const
-{
-    QList<QWidget *> controls{connectionTab->newUnitIdEdit,   connectionTab->newBaudRateCombo,
-                              connectionTab->newParityCombo,  connectionTab->newStopBitsCombo,
-                              connectionTab->delayBeforeEdit, connectionTab->delayAfterEdit,
-                              connectionTab->saveCommButton,  connectionTab->disconnectButton,
-                              connectionTab->reconnectButton};
-    for (QLineEdit *field : settingsTab->newSensFields)
-        controls << field;
-    controls << settingsTab->modeSelector << settingsTab->setAllSensField
-             << settingsTab->periodsField << settingsTab->saveSensitivityButton
-             << settingsTab->resetToDefaultsButton << settingsTab->saveCfgButton;
-    for (MyCheckBox *box : calibrationTab->rowBoxes)
-        controls << box;
-    controls << calibrationTab->allSensorsBox;
-    for (QLineEdit *field : calibrationTab->iCalFields)
-        controls << field;
-    controls << calibrationTab->setAllICalsField << calibrationTab->vCalField
-             << calibrationTab->calculateCoefficientButton
-             << calibrationTab->calculateIOffsetsButton << calibrationTab->calculateOffsetButton;
-    controls << registerTab->serialDateEdit << registerTab->serialSequenceEdit
-             << registerTab->firmwareDateEdit << registerTab->firmwareSequenceEdit
-             << registerTab->configurationCodeEdit << registerTab->saveButton;
-    return controls;
-}
-
 void MainWindow::setConnectedState(bool connected)
 {
-    for (QWidget *control : connectedControls())
-        control->setEnabled(connected);
-    connectionTab->connectButton->setEnabled(!connected);
-}
-
-// The pages copy the board's values into their fields again with the first
-// suitable reply of the next connection. Setting the sensitivity fields to
-// "0" also stages "0" in the master, as the fields are wired to it.
-void MainWindow::resetPagesForNextConnection()
-{
-    for (QLineEdit *field : settingsTab->newSensFields)
-        field->setText("0");
-    settingsTab->sensFilled = false;
-    registerTab->filled = false;
-    calibrationTab->disarm();
+    emit connectedChanged(connected);
 }
 
 // Runs modally, with a nested event loop: queued signals keep updating the

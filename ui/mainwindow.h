@@ -65,6 +65,12 @@ private:
     QPointer<QMessageBox> portFailureBox;
     LoginThrottle loginThrottle;
 
+signals:
+    // The pages switch their controls between the two states.
+    void connectedChanged(bool connected);
+    // After a Disconnect: the pages prepare for the next board.
+    void connectionClosed();
+
 private slots:
     void about();
 
@@ -93,9 +99,7 @@ private:
                           const QString &tip);
     QLabel *createStatusLabel(const QString &text, const QString &tip, int minimumWidth);
     // The controls that only make sense while a board is connected.
-    QList<QWidget *> connectedControls() const;
     void setConnectedState(bool connected);
-    void resetPagesForNextConnection();
     void setProtectedTabsEnabled(bool enabled);
     bool isCalibrationPassword(const QString &typed) const;
     // The login dialog; false when cancelled or, after wrong passwords,

@@ -28,7 +28,7 @@ int shownCount(const QStringList &list, int labels)
 
 } // namespace
 
-MeasurementTab::MeasurementTab(ModbusMaster *master, MainWindow *, QWidget *parent)
+MeasurementTab::MeasurementTab(ModbusMaster *master, QWidget *parent)
     : QWidget(parent), master(master)
 {
     voltageValue = measurementLabel(tr("Voltage value"));

@@ -5,7 +5,6 @@
 #include <array>
 
 class ModbusMaster;
-class MainWindow;
 class QGroupBox;
 class QLabel;
 
@@ -24,9 +23,7 @@ class MeasurementTab : public QWidget
 public:
     static constexpr int SensorCount = 12;
 
-    // The window pointer is part of the signature shared by all pages; this
-    // page does not use it.
-    MeasurementTab(ModbusMaster *master, MainWindow *window, QWidget *parent = nullptr);
+    explicit MeasurementTab(ModbusMaster *master, QWidget *parent = nullptr);
 
 private slots:
     // Entries without a label are ignored; labels without an entry keep

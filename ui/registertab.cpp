@@ -34,10 +34,9 @@ void addDatedRow(QGridLayout *grid, int row, const QString &title, QLabel *displ
 }
 } // namespace
 
-RegisterTab::RegisterTab(ModbusMaster *master, MainWindow *window, QWidget *parent)
+RegisterTab::RegisterTab(ModbusMaster *master, QWidget *parent)
     : QWidget(parent), master(master)
 {
-    Q_UNUSED(window);
     sixDigitValidator = new QRegularExpressionValidator(QRegularExpression("^\\d{6}$"), this);
     threeDigitValidator = new QRegularExpressionValidator(QRegularExpression("^\\d{3}$"), this);
     nineDigitValidator = new QRegularExpressionValidator(QRegularExpression("^\\d{9}$"), this);
@@ -123,6 +122,14 @@ void RegisterTab::createSaveButton()
     saveButton->setDefault(true);
     saveButton->setEnabled(false);
     connect(saveButton, &QPushButton::clicked, this, &RegisterTab::saveRegData);
+}
+
+void RegisterTab::setConnected(bool connected)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             serialDateEdit, serialSequenceEdit, firmwareDateEdit, firmwareSequenceEdit,
+             configurationCodeEdit, saveButton})
+        w->setEnabled(connected);
 }
 
 void RegisterTab::saveRegData()

@@ -5,7 +5,6 @@
 
 class FieldGuard;
 class ModbusMaster;
-class MainWindow;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -20,7 +19,7 @@ class RegisterTab : public QWidget
 {
     Q_OBJECT
 public:
-    RegisterTab(ModbusMaster *master, MainWindow *window, QWidget *parent = nullptr);
+    explicit RegisterTab(ModbusMaster *master, QWidget *parent = nullptr);
 
 private:
     QRegularExpressionValidator *sixDigitValidator;
@@ -33,8 +32,8 @@ private:
     FieldGuard *guard = nullptr;
 
 public:
-    // Cleared by the main window on disconnection, so that the next
-    // connection fills the fields from the board again.
+    // Public for tests to read. Cleared by prepareForNextConnection(), so
+    // that the next connection fills the fields from the board again.
     bool filled = false;
     QLineEdit *serialDateEdit;
     QLineEdit *serialSequenceEdit;
@@ -46,6 +45,12 @@ public:
 signals:
     // Save register data was refused before anything was sent; the reason.
     void saveRefused(QString reason);
+
+public slots:
+    // Enables the fields and the save button while a connection is open.
+    void setConnected(bool connected);
+    // After a Disconnect: the next connection fills the fields again.
+    void prepareForNextConnection() { filled = false; }
 
 private slots:
     void updateRegValues(QStringList list);

@@ -59,9 +59,9 @@ QPushButton *commandButton(const QString &icon, const QString &text, const QStri
 
 } // namespace
 
-SettingsTab::SettingsTab(ModbusMaster *master, MainWindow *window, QWidget *parent)
+SettingsTab::SettingsTab(ModbusMaster *master, QWidget *parent)
     : QWidget(parent), sensitivityValidator(new QIntValidator(-32768, 32767, this)),
-      periodsValidator(new QIntValidator(0, 65535, this)), master(master), mainWindow(window),
+      periodsValidator(new QIntValidator(0, 65535, this)), master(master),
       guard(new FieldGuard(this))
 {
     auto *grid = new QGridLayout(this);
@@ -230,6 +230,23 @@ void SettingsTab::displayPeriods(const QString &periods)
     periodsLabel->setText(periods);
     if (!periodsTyped)
         periodsField->setText(periods);
+}
+
+void SettingsTab::setConnected(bool connected)
+{
+    for (QLineEdit *field : newSensFields)
+        field->setEnabled(connected);
+    for (QWidget *w : std::initializer_list<QWidget *>{modeSelector, setAllSensField, periodsField,
+                                                       saveSensitivityButton,
+                                                       resetToDefaultsButton, saveCfgButton})
+        w->setEnabled(connected);
+}
+
+void SettingsTab::prepareForNextConnection()
+{
+    for (QLineEdit *field : newSensFields)
+        field->setText("0");
+    sensFilled = false;
 }
 
 void SettingsTab::startFollowingTheBoard()

@@ -6,7 +6,6 @@
 
 class FieldGuard;
 class ModbusMaster;
-class MainWindow;
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
@@ -28,9 +27,7 @@ class SettingsTab : public QWidget
 public:
     static constexpr int SensorCount = 12;
 
-    // The window pointer is kept for symmetry with the other pages; the page
-    // does not use it.
-    SettingsTab(ModbusMaster *master, MainWindow *window, QWidget *parent = nullptr);
+    explicit SettingsTab(ModbusMaster *master, QWidget *parent = nullptr);
 
 public slots:
     // Shows the board's sensitivities. The first list of a connection is
@@ -46,6 +43,11 @@ public slots:
     // Shows the board's periods; the field follows them until the user
     // types into it.
     void displayPeriods(const QString &periods);
+    // Enables the inputs and buttons while a connection is open.
+    void setConnected(bool connected);
+    // After a Disconnect: each new-sensitivity field shows "0" (and so
+    // stages it) and the next connection fills them from its board again.
+    void prepareForNextConnection();
 
 signals:
     // A save was refused before anything was sent; the reason, for the user.
@@ -62,7 +64,6 @@ private:
     QIntValidator *sensitivityValidator;
     QIntValidator *periodsValidator;
     ModbusMaster *master;
-    MainWindow *mainWindow;
     std::array<QLabel *, SensorCount> rowLabels{};
     std::array<QLabel *, SensorCount> sensitivityLabels{};
     QLabel *modeLabel = nullptr;
@@ -72,11 +73,9 @@ private:
     bool periodsTyped = false;
 
 public:
-    // Reached by the main window. It enables the controls below when a
-    // connection opens and disables them when it closes; on closing it also
-    // sets each new-sensitivity field to "0" and clears sensFilled, so that
-    // the next connection fills the fields from the board again. All are
-    // created disabled.
+    // Public for tests to read and press. setConnected() switches the
+    // controls below, which are created disabled; prepareForNextConnection()
+    // clears sensFilled.
     bool sensFilled = false;
     std::array<QLineEdit *, SensorCount> newSensFields{};
     QComboBox *modeSelector = nullptr;
