@@ -232,10 +232,17 @@ int PosixSerialDevice::read(std::uint8_t *buffer, int maxLength)
 short PosixSerialDevice::waitForInput()
 {
     pollfd fds[2] = {{wakeRead, POLLIN, 0}, {fd, POLLIN, 0}};
-    if (::poll(fds, 2, IdleWaitMs) <= 0)
+    const int ready = ::poll(fds, 2, IdleWaitMs);
+    if (ready == 0)
+        countWait(WaitEnd::RanOut);
+    if (ready <= 0)
         return 0;
-    if (fds[0].revents & POLLIN)
+    if (fds[0].revents & POLLIN) {
         drainWakePipe();
+        countWait(WaitEnd::Woken);
+    }
+    if (fds[1].revents != 0)
+        countWait(WaitEnd::ByLine);
     return fds[1].revents;
 }
 

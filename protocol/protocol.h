@@ -2,6 +2,7 @@
 
 #include "protocol/bytequeue.h"
 #include "protocol/fsm.h"
+#include "protocol/serialdevice.h"
 
 #include <QMutex>
 #include <atomic>
@@ -53,6 +54,8 @@ public:
 
     ByteQueue rxQueue;
     ByteQueue txQueue;
+    // How the link threads' waits for input ended, over every link opened.
+    SerialWaitCounts linkWaits;
 
 private:
     // Guards serialPort between the GUI thread (open/close) and the tick

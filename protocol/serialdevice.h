@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,17 @@ struct SerialOpenResult
     std::string path;
 };
 
+// How the link thread's waits for input ended. A silent line should end
+// them only by running out, a sealed frame or a stop by a wake-up; a wait
+// ended by the line over and over with nothing to read is a spinning thread.
+// Kept by the caller, so that they outlive the device.
+struct SerialWaitCounts
+{
+    std::atomic<unsigned> ranOut{0}; // IdleWaitMs passed with nothing
+    std::atomic<unsigned> woken{0};  // by wake()
+    std::atomic<unsigned> byLine{0}; // input, or the port hung up
+};
+
 // The serial port as the link thread needs it, whatever the platform. All
 // calls come from one thread, except wake(), which any thread may call.
 class SerialDevice
@@ -61,6 +73,24 @@ public:
     // The port went away under the open handle (adapter pulled, other end
     // of a pseudo-terminal closed); only close() and open() help then.
     virtual bool hungUp() const = 0;
+
+    // Where to count how read()'s waits end; none by default.
+    void countWaitsIn(SerialWaitCounts *counts) { waits = counts; }
+
+protected:
+    enum class WaitEnd { RanOut, Woken, ByLine };
+    void countWait(WaitEnd end)
+    {
+        if (waits == nullptr)
+            return;
+        std::atomic<unsigned> &counter = end == WaitEnd::RanOut  ? waits->ranOut
+                                         : end == WaitEnd::Woken ? waits->woken
+                                                                 : waits->byLine;
+        counter.fetch_add(1, std::memory_order_relaxed);
+    }
+
+private:
+    SerialWaitCounts *waits = nullptr;
 };
 
 // Defined by the platform's backend.

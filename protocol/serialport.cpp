@@ -16,6 +16,7 @@ SerialPort::SerialPort(Protocol *protocol, QObject *parent) : QThread(parent), p
     settings.devicePath = protocol->portPath;
     link = protocol->linkNumber;
     device = createSerialDevice(settings);
+    device->countWaitsIn(&protocol->linkWaits);
 
     const SerialOpenResult result = device->open();
     sinceOpenAttempt.start();

@@ -146,10 +146,13 @@ bool Win32SerialDevice::write(const std::uint8_t *data, int length)
 // A closed port is retried by the caller; this keeps its loop from spinning.
 void Win32SerialDevice::waitForWake()
 {
-    if (wakeEvent != nullptr)
-        WaitForSingleObject(wakeEvent, IdleWaitMs);
-    else
+    if (wakeEvent == nullptr) {
         Sleep(IdleWaitMs);
+        countWait(WaitEnd::RanOut);
+        return;
+    }
+    const bool woken = WaitForSingleObject(wakeEvent, IdleWaitMs) == WAIT_OBJECT_0;
+    countWait(woken ? WaitEnd::Woken : WaitEnd::RanOut);
 }
 
 // An open port needs no wake-up: its reads wait 1 ms at most.

@@ -11,13 +11,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -118,20 +116,26 @@ QByteArray takeReceived(Protocol &protocol, int count, int timeoutMs)
     }
 }
 
-double processCpuMs()
+// How the link threads' waits had ended at one moment.
+struct WaitSnapshot
 {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
+    explicit WaitSnapshot(const Protocol &protocol)
+        : ranOut(protocol.linkWaits.ranOut.load()), woken(protocol.linkWaits.woken.load()),
+          byLine(protocol.linkWaits.byLine.load())
+    {
+    }
+    unsigned ranOut;
+    unsigned woken;
+    unsigned byLine;
+};
 
-// CPU time the whole process uses while this thread sleeps; with no other
-// busy thread in the test, that is the link thread's.
-double cpuMsWhileSleeping(int ms)
+// Lets the link thread sit out `waits` more idle waits, however long the
+// machine takes for them; false if they do not come at all.
+bool letIdleWaitsRunOut(const Protocol &protocol, unsigned waits)
 {
-    const double before = processCpuMs();
-    QThread::msleep(static_cast<unsigned long>(ms));
-    return processCpuMs() - before;
+    const unsigned until = protocol.linkWaits.ranOut.load() + waits;
+    return QTest::qWaitFor([&] { return protocol.linkWaits.ranOut.load() >= until; },
+                           static_cast<int>(waits) * SerialDevice::IdleWaitMs * 20);
 }
 
 // Whether the terminal at `path` is held for exclusive use: another opener
@@ -184,27 +188,24 @@ void TestSerialPort::sealedFrameGoesOutByteForByte()
 }
 
 // The link thread waits up to SerialDevice::IdleWaitMs for input; a sealed
-// frame must cut that wait short instead of sitting it out.
+// frame must cut that wait short instead of sitting it out: each frame
+// wakes the thread. How soon it leaves is measured by qx57rv-linkbench.
 void TestSerialPort::sealedFrameIsSentWithoutWaitingForTheIdleTimeout()
 {
-    static_assert(SerialDevice::IdleWaitMs >= 80, "a short idle wait would hide a missing wake-up");
     PtyPair line;
     Protocol protocol;
     useDevice(protocol, 1, line.slaveName());
     protocol.openPort();
 
-    std::vector<qint64> latencies;
     for (int i = 0; i < 5; ++i) {
-        QThread::msleep(20); // the link thread is back in its idle wait
-        QElapsedTimer clock;
-        clock.start();
+        QVERIFY(letIdleWaitsRunOut(protocol, 1)); // the link thread is back in its idle wait
+        const WaitSnapshot before(protocol);
         sealFrame(protocol, readRequest);
         QCOMPARE(line.read(readRequest.size(), 2000), readRequest);
-        latencies.push_back(clock.elapsed());
+        const WaitSnapshot after(protocol);
+        QVERIFY2(after.woken > before.woken, "the frame went out without waking the link thread");
+        QCOMPARE(after.byLine, before.byLine);
     }
-    std::sort(latencies.begin(), latencies.end());
-    // Without the wake-up each frame would wait about 80 ms.
-    QVERIFY2(latencies[2] < 40, qPrintable(QString("median %1 ms").arg(latencies[2])));
 }
 
 void TestSerialPort::replyInPiecesArrivesInOrder()
@@ -351,17 +352,21 @@ void TestSerialPort::lineIsRawEvenWhenFramingIsRejected()
     QCOMPARE(takeReceived(protocol, 1, 50), QByteArray());
 }
 
+// On a silent line the link thread wakes only when its idle wait runs out.
+// Its processor share is measured by qx57rv-linkbench.
 void TestSerialPort::silentLineBarelyUsesTheProcessor()
 {
     PtyPair line;
     Protocol protocol;
     useDevice(protocol, 1, line.slaveName());
     protocol.openPort();
-    QThread::msleep(100);
+    QVERIFY(letIdleWaitsRunOut(protocol, 1)); // the wake-up of the start is spent
 
-    // 0.5% of one core over two seconds.
-    const double cpuMs = cpuMsWhileSleeping(2000);
-    QVERIFY2(cpuMs < 10.0, qPrintable(QString("%1 ms of CPU in 2 s").arg(cpuMs)));
+    const WaitSnapshot before(protocol);
+    QVERIFY(letIdleWaitsRunOut(protocol, 10));
+    const WaitSnapshot after(protocol);
+    QCOMPARE(after.woken, before.woken);
+    QCOMPARE(after.byLine, before.byLine);
 }
 
 void TestSerialPort::hangUpNeitherSpinsNorEndsTheLink()
@@ -381,8 +386,14 @@ void TestSerialPort::hangUpNeitherSpinsNorEndsTheLink()
     first.reset();
     QFile::remove(path);
     QTRY_COMPARE_WITH_TIMEOUT(log.count(PortLost), 1, 2000);
-    const double cpuMs = cpuMsWhileSleeping(1000);
-    QVERIFY2(cpuMs < 20.0, qPrintable(QString("%1 ms of CPU in 1 s").arg(cpuMs)));
+    // A thread that kept polling the hung-up port would see it ready at
+    // once, again and again; the closed port is left alone and the thread
+    // sits out its idle waits between attempts to open it again.
+    const WaitSnapshot lost(protocol);
+    QVERIFY(letIdleWaitsRunOut(protocol, 10));
+    const WaitSnapshot later(protocol);
+    QCOMPARE(later.byLine, lost.byLine);
+    QCOMPARE(later.woken, lost.woken);
     QCOMPARE(log.all().size(), 1);
 
     PtyPair second;
@@ -402,6 +413,10 @@ void TestSerialPort::closePortIsPromptAndLeavesNoQueueLocked_data()
     QTest::newRow("bytes streaming in") << true;
 }
 
+// A stop request cuts the link thread's idle wait short: the close never
+// sits one out. (A wait may happen to run out at the very moment of one
+// close; at all of them it would be the missing wake-up.) How long a close
+// takes is measured by qx57rv-linkbench.
 void TestSerialPort::closePortIsPromptAndLeavesNoQueueLocked()
 {
     QFETCH(bool, traffic);
@@ -416,18 +431,19 @@ void TestSerialPort::closePortIsPromptAndLeavesNoQueueLocked()
             QThread::usleep(200);
         }
     });
-    qint64 fastest = 1000;
-    for (int trial = 0; trial < 5; ++trial) {
+    constexpr int trials = 5;
+    int closesThatSatOutAWait = 0;
+    for (int trial = 0; trial < trials; ++trial) {
         protocol.openPort();
         sealFrame(protocol, readRequest);
-        line.read(readRequest.size(), 2000);
+        QCOMPARE(line.read(readRequest.size(), 2000), readRequest);
         // The link thread has settled into its idle wait, which a stop
         // request must cut short.
         QThread::msleep(5);
-        QElapsedTimer clock;
-        clock.start();
+        const WaitSnapshot before(protocol);
         protocol.closePort();
-        fastest = std::min(fastest, clock.elapsed());
+        const WaitSnapshot after(protocol);
+        closesThatSatOutAWait += after.ranOut > before.ranOut ? 1 : 0;
         QVERIFY(protocol.portClosed);
         QVERIFY(!protocol.rxQueue.busy.load());
         QVERIFY(!protocol.txQueue.busy.load());
@@ -435,7 +451,10 @@ void TestSerialPort::closePortIsPromptAndLeavesNoQueueLocked()
     }
     streaming.store(false);
     far.join();
-    QVERIFY2(fastest < 50, qPrintable(QString("fastest close %1 ms").arg(fastest)));
+    QVERIFY2(closesThatSatOutAWait < trials,
+             qPrintable(QString("%1 of %2 closes sat out an idle wait")
+                            .arg(closesThatSatOutAWait)
+                            .arg(trials)));
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)
