@@ -22,35 +22,42 @@ namespace {
 
 constexpr double nominalTickNs = FSM::TickMicroseconds * 1000.0;
 
-// Gaps of one kind (after a good reply, or after an error) in idle ticks of
-// the nominal period.
+// Gaps of one kind (after a good reply or a reply the engine checked and
+// refused, after a time-out, after stray bytes) in idle ticks of the nominal
+// period, each against the rule for that gap.
 struct GapStats
 {
     int count = 0;
     double sum = 0;
+    double ruleSum = 0;
     double worst = 0; // largest distance from the rule, in ticks
     int withinHalfTick = 0;
+    int wholeTickOff = 0;
 
-    void add(double idleTicks, double rule)
+    void add(double idleTicks, int rule)
     {
+        const double off = std::fabs(idleTicks - rule);
         ++count;
         sum += idleTicks;
-        worst = std::max(worst, std::fabs(idleTicks - rule));
-        withinHalfTick += std::fabs(idleTicks - rule) < 0.5 ? 1 : 0;
+        ruleSum += rule;
+        worst = std::max(worst, off);
+        withinHalfTick += off < 0.5 ? 1 : 0;
+        wholeTickOff += off >= 1.0 ? 1 : 0;
     }
     double mean() const { return count > 0 ? sum / count : 0.0; }
-    void print(const char *what, int rule) const
+    void print(const char *what, const char *rule) const
     {
         if (count == 0) {
             std::printf("%s: none seen\n", what);
             return;
         }
-        const double mean = sum / count;
-        std::printf("%s: %d gaps, mean %.3f idle ticks (rule: scanTicks + 1 = %d: ratio %.4f), "
-                    "worst %.3f ticks off, %.1f%% within half a tick\n",
-                    what, count, mean, rule, mean / rule, worst, 100.0 * withinHalfTick / count);
-        std::printf("    = %.1f ms (rule: %d nominal ticks = %.1f ms)\n",
-                    mean * nominalTickNs / 1e6, rule, rule * nominalTickNs / 1e6);
+        const double meanRule = ruleSum / count;
+        std::printf("%s: %d gaps, mean %.3f idle ticks (rule: %s, mean %.3f: ratio %.4f), "
+                    "worst %.3f ticks off, %.1f%% within half a tick, %d a whole tick off\n",
+                    what, count, mean(), rule, meanRule, mean() / meanRule, worst,
+                    100.0 * withinHalfTick / count, wholeTickOff);
+        std::printf("    = %.1f ms (rule: %.1f ms)\n", mean() * nominalTickNs / 1e6,
+                    meanRule * nominalTickNs / 1e6);
     }
 };
 
@@ -82,20 +89,72 @@ int pollIndexOf(ModbusMaster &m, const QByteArray &request)
     return -1;
 }
 
+// How a transaction ended, in ticks from its request's tick.
+struct Ending
+{
+    int tick = 0;          // the tick that accepted the reply or reported the error
+    bool good = false;     // "Read OK"
+    bool timedOut = false; // reported as a time-out: the guard time follows
+};
+
 // Ticks from the request's tick to the tick in which the engine finished the
-// transaction: accepted the reply, or reported the error.
-int ticksToEnd(const Run &run, int i, double tick, bool *good)
+// transaction: accepted the reply, or reported the error. A time-out is
+// also what the engine reports for a complete reply from the wrong slave or
+// with the wrong function, echo or byte count.
+Ending endingOf(const Run &run, int i, double tick)
 {
     const WireLog::Exchange &e = run.exchanges[i];
-    *good = run.transactions[i].status == QLatin1String("Read OK");
+    const QString &status = run.transactions[i].status;
+    Ending end;
+    end.good = status == QLatin1String("Read OK");
+    end.timedOut = status == QLatin1String("Response timout!");
     const int waited =
         e.replyLastNs > 0 ? static_cast<int>(std::ceil((e.replyLastNs - e.requestNs) / tick)) : 0;
-    if (*good)
-        return waited + 1;
     const bool complete = e.reply.size() == WireLog::expectedReplyLength(e.request, e.reply);
-    if (complete && waited < run.timeoutTicks)
-        return waited + 2; // validated in the next tick, reported in the one after
-    return run.timeoutTicks + 1;
+    if (end.good)
+        end.tick = waited + 1;
+    else if (complete && waited < run.timeoutTicks)
+        end.tick = waited + 2; // validated in the next tick, reported in the one after
+    else
+        end.tick = run.timeoutTicks + 1;
+    return end;
+}
+
+// Idle ticks, counted from the first one after the entries skipped for
+// another tab, until the next request goes out. The scan wait runs scanTicks
+// + 1 of them. After a time-out the line must also stay quiet for a guard
+// time: the request goes out on idle tick timeoutTicks + 1 at the earliest.
+// Bytes arriving while idle (a reply that came too late, noise) restart the
+// guard time in the tick that finds them: the request then goes out
+// timeoutTicks ticks after that one. `strayTick` is that tick counted like
+// the idle ticks (found while skipping counts as the first), 0 for none.
+int idleRule(const Run &run, bool timedOut, int strayTick)
+{
+    int rule = run.scanTicks + 1;
+    const int guard = std::max(run.timeoutTicks, 1);
+    if (timedOut)
+        rule = std::max(rule, guard + 1);
+    if (strayTick > 0)
+        rule = std::max(rule, std::max(strayTick, 1) + guard);
+    return rule;
+}
+
+// The idle tick that found bytes the board sent after the transaction had
+// ended, the last of them; 0 when none came. Counted in real ticks from the
+// request's tick. Bytes that came within a tenth of a tick of a tick may
+// have been found by that tick or by the next: `later` is set then.
+int strayTickOf(const Run &run, int i, const Ending &end, int skipped, bool *later)
+{
+    const WireLog::Exchange &e = run.exchanges[i];
+    *later = false;
+    if (e.replyLastNs == 0)
+        return 0;
+    const double at = (e.replyLastNs - e.requestNs) / run.realTickNs;
+    const int seen = static_cast<int>(std::ceil(at));
+    if (seen <= end.tick)
+        return 0;
+    *later = seen - at < 0.1 || at - std::floor(at) < 0.1;
+    return std::max(seen - end.tick - skipped, 1);
 }
 
 int analyse(const Run &run)
@@ -105,33 +164,52 @@ int analyse(const Run &run)
                 "%.3f ms (ratio %.4f)\n",
                 n, nominalTickNs / 1e6, run.realTickNs / 1e6, run.realTickNs / nominalTickNs);
     GapStats afterReply;
-    GapStats afterError;
-    const int rule = run.scanTicks + 1;
+    GapStats afterTimeout;
+    GapStats afterStray;
     for (int i = 0; i + 1 < n; ++i) {
         if (run.pollIndexes[i] < 0 || run.pollIndexes[i + 1] < 0)
             continue;
         const int skipped =
             (run.pollIndexes[i + 1] - run.pollIndexes[i] - 1 + ModbusMaster::PollListSize) %
             ModbusMaster::PollListSize;
-        bool good = false;
-        const int end = ticksToEnd(run, i, nominalTickNs, &good);
+        const Ending end = endingOf(run, i, nominalTickNs);
+        bool ambiguous = false;
+        const int stray = strayTickOf(run, i, end, skipped, &ambiguous);
         const double interval =
             (run.exchanges[i + 1].requestNs - run.exchanges[i].requestNs) / nominalTickNs;
-        (good ? afterReply : afterError).add(interval - end - skipped, rule);
+        const double idle = interval - end.tick - skipped;
+        int rule = idleRule(run, end.timedOut, stray);
+        if (ambiguous) {
+            const int next = idleRule(run, end.timedOut, stray + 1);
+            const int before = idleRule(run, end.timedOut, std::max(stray - 1, 1));
+            for (int other : {next, before})
+                rule = std::fabs(idle - other) < std::fabs(idle - rule) ? other : rule;
+        }
+        GapStats &kind = stray > 0 ? afterStray : end.timedOut ? afterTimeout : afterReply;
+        kind.add(idle, rule);
         if (qEnvironmentVariableIsSet("QX57RV_TIMING_TRACE"))
-            std::printf("  #%d idx %d->%d %s end %d skipped %d interval %.3f\n", i,
-                        run.pollIndexes[i], run.pollIndexes[i + 1], good ? "ok" : "error", end,
-                        skipped, interval);
+            std::printf("  #%d idx %d->%d %s end %d skipped %d stray %d interval %.3f rule %d\n", i,
+                        run.pollIndexes[i], run.pollIndexes[i + 1],
+                        end.good ? "ok" : end.timedOut ? "time-out" : "error", end.tick, skipped,
+                        stray, interval, rule);
     }
     std::printf("(one tick more for each poll entry skipped because it belongs to another tab)\n");
-    afterReply.print("after a good reply", rule);
-    afterError.print("after an error     ", rule);
+    afterReply.print("after a good reply or a refused one", "scanTicks + 1");
+    afterTimeout.print("after a time-out                   ",
+                       "max(scanTicks, timeoutTicks) + 1");
+    afterStray.print("after stray bytes while idle       ",
+                     "timeoutTicks after the tick that found them");
     std::printf("(a fraction of a tick off is the tick thread waking late: it sleeps a full\n"
                 " period after each tick's work; a whole tick off would be the engine's.\n"
-                " In real ticks the mean gaps are %.3f and %.3f)\n",
+                " In real ticks the mean gaps are %.3f, %.3f and %.3f)\n",
                 afterReply.mean() * nominalTickNs / run.realTickNs,
-                afterError.mean() * nominalTickNs / run.realTickNs);
-    return afterReply.count + afterError.count > 0 ? 0 : 3;
+                afterTimeout.mean() * nominalTickNs / run.realTickNs,
+                afterStray.mean() * nominalTickNs / run.realTickNs);
+    const int gaps = afterReply.count + afterTimeout.count + afterStray.count;
+    const int off = afterReply.wholeTickOff + afterTimeout.wholeTickOff + afterStray.wholeTickOff;
+    const bool ok = gaps > 0 && off == 0;
+    std::printf("%s\n", ok ? "timing passed" : "TIMING FAILED");
+    return ok ? 0 : 3;
 }
 
 } // namespace
