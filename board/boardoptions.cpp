@@ -19,6 +19,7 @@ const char *BoardOptions::usage()
            "  --wrong-slave P[@REG]       answer from another slave address\n"
            "  --exception P[:CODE][@REG]  refuse with exception CODE (default 4)\n"
            "  --late P:MS[@REG]           answer MS milliseconds late\n"
+           "  --late P:MIN-MAX[@REG]      answer MIN to MAX milliseconds late, drawn per reply\n"
            "  --split P[:GAPMS][@REG]     send the reply in pieces (default gaps 20 ms)\n"
            "  --garbage P[@REG]           send noise bytes ahead of the reply\n";
 }
@@ -121,7 +122,7 @@ bool BoardOptions::takeFault(const std::string &name, const std::string &value, 
                              {"--bad-crc", &faults.badCrc, Arg::None},
                              {"--wrong-slave", &faults.wrongSlave, Arg::None},
                              {"--exception", &faults.exception, Arg::Optional},
-                             {"--late", &faults.late, Arg::Required},
+                             {"--late", &faults.late, Arg::RequiredRange},
                              {"--split", &faults.split, Arg::Optional},
                              {"--garbage", &faults.garbage, Arg::None}};
     for (const Entry &e : entries) {

@@ -20,7 +20,7 @@ FaultSet FaultDice::roll(const BoardRequest &request)
     }
     set.drop = strikes(switches.drop, request);
     if (strikes(switches.late, request)) {
-        set.lateMs = std::max(switches.late.argument, 0);
+        set.lateMs = lateDelayMs();
     }
     if (strikes(switches.split, request)) {
         const int gap = switches.split.argument;
@@ -37,6 +37,17 @@ bool FaultDice::strikes(const FaultSwitch &fault, const BoardRequest &request)
         return false;
     }
     return std::uniform_real_distribution<double>(0.0, 1.0)(rng) < fault.probability;
+}
+
+// A range draws its delay per reply; a single delay draws nothing, so the
+// faults of a given seed stay what they were.
+int FaultDice::lateDelayMs()
+{
+    const FaultSwitch &late = switches.late;
+    if (late.argumentMax < 0) {
+        return std::max(late.argument, 0);
+    }
+    return std::uniform_int_distribution<int>(late.argument, late.argumentMax)(rng);
 }
 
 std::vector<std::uint8_t> FaultDice::garbageBytes()

@@ -18,7 +18,7 @@ public:
         FaultSwitch badCrc;
         FaultSwitch wrongSlave;
         FaultSwitch exception; // argument: exception code
-        FaultSwitch late;      // argument: delay in ms
+        FaultSwitch late;      // argument: delay in ms, or a range of delays
         FaultSwitch split;     // argument: gap between pieces in ms
         FaultSwitch garbage;
     };
@@ -33,6 +33,7 @@ public:
 private:
     bool strikes(const FaultSwitch &fault, const BoardRequest &request);
     std::vector<std::uint8_t> garbageBytes();
+    int lateDelayMs();
 
     Switches switches;
     std::mt19937 rng;

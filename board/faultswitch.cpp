@@ -18,13 +18,12 @@ bool FaultSwitch::parse(const std::string &text, Argument rule, std::string &err
     }
     const std::size_t colon = rest.find(':');
     if (colon != std::string::npos) {
-        if (rule == Argument::None || !parseNumber(rest.substr(colon + 1), number) || number < 0) {
+        if (rule == Argument::None || !parseArgument(rest.substr(colon + 1), rule)) {
             error = "bad or unexpected value after ':' in '" + text + "'";
             return false;
         }
-        argument = static_cast<int>(number);
         rest.erase(colon);
-    } else if (rule == Argument::Required) {
+    } else if (rule == Argument::Required || rule == Argument::RequiredRange) {
         error = "'" + text + "' needs a value after ':'";
         return false;
     }
@@ -32,6 +31,27 @@ bool FaultSwitch::parse(const std::string &text, Argument rule, std::string &err
         error = "probability must be between 0 and 1 in '" + text + "'";
         return false;
     }
+    return true;
+}
+
+bool FaultSwitch::parseArgument(const std::string &text, Argument rule)
+{
+    double low = 0.0;
+    double high = 0.0;
+    const std::size_t dash = text.find('-', 1);
+    if (rule == Argument::RequiredRange && dash != std::string::npos) {
+        if (!parseNumber(text.substr(0, dash), low) || !parseNumber(text.substr(dash + 1), high) ||
+            low < 0 || high < low || high > 3600000) {
+            return false;
+        }
+        argument = static_cast<int>(low);
+        argumentMax = static_cast<int>(high);
+        return true;
+    }
+    if (!parseNumber(text, low) || low < 0 || low > 3600000) {
+        return false;
+    }
+    argument = static_cast<int>(low);
     return true;
 }
 

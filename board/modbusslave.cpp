@@ -109,11 +109,16 @@ void ModbusSlave::serve(const std::uint8_t *frame, int length)
     if (exception == 0 && request.isWrite()) {
         board.afterWrite(request, now);
     }
+    std::vector<std::uint8_t> sent;
     if (!request.isBroadcast()) {
-        writer.send(reply, faults, board.delayBeforeUs());
+        sent = writer.send(reply, faults, board.delayBeforeUs());
     }
-    log(request.describe() + ": " + (exception ? "exception " + std::to_string(exception) : "ok") +
-        (faults.any() ? "; faults: " + faults.describe() : ""));
+    // Numbered, and with the bytes as they went out, so that a reader of
+    // the line can tell which request each reply it saw belongs to.
+    log("#" + std::to_string(++served) + " " + request.describe() + ": " +
+        (exception ? "exception " + std::to_string(exception) : "ok") +
+        (faults.any() ? "; faults: " + faults.describe() : "") +
+        "; sent " + (sent.empty() ? "nothing" : hex(sent)));
     takeNewUnitId();
 }
 
@@ -163,6 +168,17 @@ void ModbusSlave::log(const std::string &text) const
     if (verbose) {
         std::cerr << "qx57rv-board: " << text << std::endl;
     }
+}
+
+std::string ModbusSlave::hex(const std::vector<std::uint8_t> &bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (std::uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 0x0F];
+    }
+    return text;
 }
 
 double ModbusSlave::elapsedSeconds() const

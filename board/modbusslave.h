@@ -35,6 +35,7 @@ private:
     void skipOtherSlaveReply();
     void takeNewUnitId();
     void log(const std::string &line) const;
+    static std::string hex(const std::vector<std::uint8_t> &bytes);
     double elapsedSeconds() const;
 
     modbus_t *line;
@@ -45,5 +46,7 @@ private:
     ReplyWriter writer;
     bool verbose;
     int unitId;
+    // Requests served so far; numbers the verbose log's lines.
+    unsigned long served = 0;
     std::chrono::steady_clock::time_point start;
 };

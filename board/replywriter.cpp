@@ -4,11 +4,11 @@
 #include <ctime>
 #include <unistd.h>
 
-void ReplyWriter::send(std::vector<std::uint8_t> reply, const FaultSet &faults,
-                       int delayBeforeUs) const
+std::vector<std::uint8_t> ReplyWriter::send(std::vector<std::uint8_t> reply, const FaultSet &faults,
+                                            int delayBeforeUs) const
 {
     if (faults.drop || reply.empty()) {
-        return;
+        return {};
     }
     corrupt(reply, faults);
     sleepUs(delayBeforeUs + 1000L * faults.lateMs);
@@ -17,6 +17,7 @@ void ReplyWriter::send(std::vector<std::uint8_t> reply, const FaultSet &faults,
     } else {
         writeAll(reply.data(), reply.size());
     }
+    return reply;
 }
 
 // The noise never starts with the reply's own address byte, so a master

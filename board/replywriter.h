@@ -13,7 +13,9 @@ public:
     explicit ReplyWriter(int fd) : fd(fd) {}
 
     // delayBeforeUs is the board's own reply delay, honoured on every reply.
-    void send(std::vector<std::uint8_t> reply, const FaultSet &faults, int delayBeforeUs) const;
+    // Returns the bytes put on the line, noise included; none when dropped.
+    std::vector<std::uint8_t> send(std::vector<std::uint8_t> reply, const FaultSet &faults,
+                                   int delayBeforeUs) const;
 
 private:
     static void corrupt(std::vector<std::uint8_t> &reply, const FaultSet &faults);

@@ -5,6 +5,8 @@
 #include "linemaster.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 namespace {
@@ -23,6 +25,7 @@ private slots:
     void faultAtProbabilityOne_data();
     void faultAtProbabilityOne();
     void exceptionFaultLeavesTheBoardUntouched();
+    void lateRangeIsDrawnForEachReply();
     void probabilityStrikesSomeReplies();
 };
 
@@ -35,7 +38,8 @@ void TestFaults::faultAtProbabilityOne_data()
     QTest::addColumn<int>("atLeastMs"); // the reply cannot come sooner
     QTest::addColumn<QString>("logged");
     // A time-out is the expected outcome only where the reply never comes.
-    QTest::newRow("drop") << QStringList{"--drop", "1"} << 0 << 300 << ETIMEDOUT << 0 << "drop";
+    QTest::newRow("drop") << QStringList{"--drop", "1"} << 0 << 300 << ETIMEDOUT << 0
+                          << "#1 slave 1 fc 3 addr 0 count 2: ok; faults: drop; sent nothing";
     QTest::newRow("bad CRC") << QStringList{"--bad-crc", "1"} << 0 << 5000 << EMBBADCRC << 0
                              << "bad CRC";
     QTest::newRow("wrong slave") << QStringList{"--wrong-slave", "1"} << 0 << 5000 << EMBBADSLAVE
@@ -46,6 +50,9 @@ void TestFaults::faultAtProbabilityOne_data()
                                  << "exception 7";
     QTest::newRow("late") << QStringList{"--late", "1:400"} << 0 << 10000 << 0 << 400
                           << "late 400 ms";
+    // Drawn per reply from the range: 300 to 399 all log as "late 3.. ms".
+    QTest::newRow("late, range") << QStringList{"--late", "1:300-399"} << 0 << 10000 << 0 << 300
+                                 << "late 3";
     QTest::newRow("split") << QStringList{"--split", "1:100"} << 0 << 10000 << 0 << 200
                            << "split, gaps 100 ms";
     QTest::newRow("garbage") << QStringList{"--garbage", "1"} << 0 << 1000 << anyError << 0
@@ -54,8 +61,9 @@ void TestFaults::faultAtProbabilityOne_data()
                                 << "drop";
     QTest::newRow("target missed")
         << QStringList{"--drop", "1@939"} << 0 << 5000 << 0 << 0 << "addr 0 count 2: ok";
-    QTest::newRow("probability 0")
-        << QStringList{"--drop", "0"} << 0 << 5000 << 0 << 0 << "addr 0 count 2: ok";
+    // The log numbers the request and shows the reply as it went out.
+    QTest::newRow("probability 0") << QStringList{"--drop", "0"} << 0 << 5000 << 0 << 0
+                                   << "#1 slave 1 fc 3 addr 0 count 2: ok; sent 010304";
 }
 
 void TestFaults::faultAtProbabilityOne()
@@ -96,6 +104,32 @@ void TestFaults::exceptionFaultLeavesTheBoardUntouched()
     QCOMPARE(master.write(939, 150), 0);
     QCOMPARE(master.readOne(939), 150);
     QCOMPARE(board.stop(SIGTERM), 0);
+}
+
+// Each reply draws its own delay from the range, and waits it out.
+void TestFaults::lateRangeIsDrawnForEachReply()
+{
+    BoardProcess board;
+    QVERIFY(board.start({"--verbose", "--seed", "5", "--late", "1:100-160"}));
+    LineMaster master(board.linkPath());
+    QVERIFY(master.isOpen());
+    master.setTimeoutMs(2000);
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(master.readOne(908), 50);
+    QCOMPARE(board.stop(SIGTERM), 0);
+    const QString log = QString::fromUtf8(board.standardError());
+    QSet<int> delays;
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("late (\\d+) ms")).globalMatch(log);
+    int replies = 0;
+    while (it.hasNext()) {
+        const int ms = it.next().captured(1).toInt();
+        QVERIFY2(ms >= 100 && ms <= 160, qPrintable(log));
+        delays.insert(ms);
+        ++replies;
+    }
+    QCOMPARE(replies, 6);
+    QVERIFY2(delays.size() > 1, qPrintable(log));
 }
 
 // Half the replies lost: with a fixed seed some get through and some do not.
