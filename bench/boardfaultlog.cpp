@@ -23,20 +23,25 @@ QList<BoardFaultLog::Entry> BoardFaultLog::takeNew()
     return entries;
 }
 
-// "qx57rv-board: slave 1 fc 3 addr 0 count 24: ok; faults: bad CRC, split, gaps 20 ms"
+// "qx57rv-board: #7 slave 1 fc 3 addr 0 count 2: ok; faults: bad CRC, split, gaps 20 ms;
+//  sent 01030400e4013f35b0"
 bool BoardFaultLog::parse(const QString &line, Entry *e)
 {
     static const QRegularExpression request(QStringLiteral(
-        "^qx57rv-board: slave \\d+ fc (\\d+)(?: addr (\\d+) count (\\d+))?(?: values?(?: \\d+)+)?: "
-        "(?:ok|exception (\\d+))(?:; faults: (.*))?$"));
+        "^qx57rv-board: #(\\d+) slave \\d+ fc (\\d+)(?: addr (\\d+) count (\\d+))?"
+        "(?: values?(?: \\d+)+)?: (?:ok|exception (\\d+))(?:; faults: ([^;]*))?; "
+        "sent (nothing|[0-9a-f]+)$"));
     const QRegularExpressionMatch m = request.match(line);
     if (!m.hasMatch())
         return false;
-    e->function = m.captured(1).toInt();
-    e->address = m.captured(2).isEmpty() ? -1 : m.captured(2).toInt();
-    e->count = m.captured(3).isEmpty() ? -1 : m.captured(3).toInt();
-    e->exceptionCode = m.captured(4).toInt();
-    const QString faults = m.captured(5);
+    e->sequence = m.captured(1).toInt();
+    e->function = m.captured(2).toInt();
+    e->address = m.captured(3).isEmpty() ? -1 : m.captured(3).toInt();
+    e->count = m.captured(4).isEmpty() ? -1 : m.captured(4).toInt();
+    e->exceptionCode = m.captured(5).toInt();
+    e->sent = m.captured(7) == QLatin1String("nothing") ? QByteArray()
+                                                         : QByteArray::fromHex(m.captured(7).toLatin1());
+    const QString faults = m.captured(6);
     e->drop = faults.contains(QLatin1String("drop"));
     e->garbage = faults.contains(QLatin1String("garbage"));
     e->wrongSlave = faults.contains(QLatin1String("wrong slave"));

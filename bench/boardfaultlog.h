@@ -5,12 +5,15 @@
 #include <QString>
 
 // The virtual board's --verbose request log, one entry per request served,
-// read from its file as it grows.
+// read from its file as it grows. Each entry carries the request's number
+// and the bytes the board put on the line for it, so that every byte the
+// board sent can be traced to the request it answered.
 class BoardFaultLog
 {
 public:
     struct Entry
     {
+        int sequence = 0; // the board's number of the request, from 1
         int function = 0;
         int address = -1;
         int count = -1;
@@ -21,6 +24,7 @@ public:
         bool badCrc = false;
         int lateMs = 0;
         bool split = false;
+        QByteArray sent; // as it went out, noise included; empty when nothing
     };
 
     explicit BoardFaultLog(const QString &path);

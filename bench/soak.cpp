@@ -27,9 +27,17 @@ constexpr int checkEveryMs = 2000;
 // Growth of resident memory after the warm-up that still counts as flat:
 // allocator bookkeeping moves by a few pages.
 constexpr long flatToleranceKiB = 256;
-const char *const defaultFaults = "--drop 0.04 --bad-crc 0.04 --wrong-slave 0.04 "
-                                  "--exception 0.04:2 --late 0.04:600 --split 0.06 "
-                                  "--garbage 0.04";
+// Every fault switch of the board. The late replies come after their own
+// request has timed out, some of them so late that without the guard time
+// after a time-out they would meet the next request: from the response
+// time-out + 10 ms to twice the time-out.
+QString defaultFaults(int responseTimeoutMs)
+{
+    return QStringLiteral("--drop 0.04 --bad-crc 0.04 --wrong-slave 0.04 --exception 0.04:2 "
+                          "--late 0.06:%1-%2 --split 0.06 --garbage 0.04")
+        .arg(responseTimeoutMs + 10)
+        .arg(2 * responseTimeoutMs);
+}
 
 struct Records
 {
@@ -110,12 +118,14 @@ bool report(const SoakChecker &c, long warmKiB, long endKiB, double seconds)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    MasterRig rig;
+    const int timeoutMs = static_cast<int>(rig.master.responseTimeoutUs / 1000);
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOptions({
         {"seconds", "Length of the run (default 150).", "s", "150"},
         {"seed", "Seed of the board's fault dice (default 1).", "n", "1"},
-        {"faults", "The board's fault switches.", "args", defaultFaults},
+        {"faults", "The board's fault switches.", "args", defaultFaults(timeoutMs)},
         {"tab-every", "Transactions per tab before the next tab (default 30).", "n", "30"},
         {"board", "The qx57rv-board program.", "path", QStringLiteral(QX57RV_BOARD_EXE)},
     });
@@ -134,7 +144,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "qx57rv-soak: %s\n", qPrintable(error));
         return 1;
     }
-    MasterRig rig;
     TransactionRecorder recorder(rig.master);
     switchTabs(recorder, rig.master, std::max(1, parser.value("tab-every").toInt()));
     rig.connectTo(dir.filePath("tool"));

@@ -6,6 +6,8 @@ namespace {
 
 constexpr int slave = 1;
 constexpr int keptFailureTexts = 20;
+// Replies remembered for naming the one a transaction got instead of its own.
+constexpr int keptReplies = 16;
 // A reply this much sooner than the time-out is surely in time; later than
 // the time-out surely not. In between the tick phase decides.
 constexpr int surelyInTimeMs = 300;
@@ -73,6 +75,11 @@ void SoakChecker::checkOne(const WireLog::Exchange &x, const TransactionRecorder
     ++checkedCount;
     ++statuses[t.status];
     countFaults(b);
+    const qint64 own = boardStream;
+    boardStream += b.sent.size();
+    recentReplies.append({b, own});
+    if (recentReplies.size() > keptReplies)
+        recentReplies.removeFirst();
     const QString where = QStringLiteral("transaction %1 (tab %2, fc %3 addr %4 count %5): ")
                               .arg(checkedCount)
                               .arg(t.tab)
@@ -80,24 +87,57 @@ void SoakChecker::checkOne(const WireLog::Exchange &x, const TransactionRecorder
                               .arg(b.address)
                               .arg(b.count);
     if (x.request.size() < 6 || b.function != 3 || word(x.request, 2) != b.address ||
-        word(x.request, 4) != b.count) {
+        word(x.request, 4) != b.count || b.sequence != checkedCount) {
         fail(where + "the board's log and the wire disagree; the records are out of step");
         return;
     }
+    const QString foreign = foreignReply(x, own);
+    const QString got = foreign.isEmpty() ? QString() : "; " + foreign;
     const QStringList expected = expectedStatuses(b);
     if (!expected.contains(t.status))
-        fail(where + "status \"" + t.status + "\", expected \"" + expected.join("\" or \"") + "\"");
+        fail(where + "status \"" + t.status + "\", expected \"" + expected.join("\" or \"") + "\"" +
+             got);
     if (t.status != readOk) {
         if (!t.lists.isEmpty())
-            fail(where + "values published without a good reply");
+            fail(where + "values published without a good reply" + got);
         return;
     }
-    if (!replyValid(x, b.count)) {
+    if (!foreign.isEmpty()) {
+        fail(where + "\"Read OK\" on a reply to another request: " + foreign);
+        return;
+    }
+    if (!replyValid(x, b.count) || !x.reply.startsWith(b.sent)) {
         fail(where + "a reply that is wrong on the wire was accepted");
         return;
     }
-    model.store(reads.value({t.tab, {b.address, b.count}}, -1), x.reply.mid(3, 2 * b.count));
+    // The values are those of the board's own reply to this request.
+    model.store(reads.value({t.tab, {b.address, b.count}}, -1), b.sent.mid(3, 2 * b.count));
     checkLists(t);
+}
+
+// Empty when the bytes that came after the request (the ones the tool reads
+// as its answer) start with the board's reply to it, or when none came;
+// otherwise names the request whose reply they start with.
+QString SoakChecker::foreignReply(const WireLog::Exchange &x, qint64 own) const
+{
+    if (x.reply.isEmpty() || x.replyFrom == own)
+        return QString();
+    for (const SentReply &r : recentReplies) {
+        if (x.replyFrom >= r.from && x.replyFrom < r.from + r.entry.sent.size()) {
+            return QStringLiteral("the bytes it got after its request began with the board's reply "
+                                  "to request #%1 (fc %2 addr %3 count %4%5), not with its own")
+                .arg(r.entry.sequence)
+                .arg(r.entry.function)
+                .arg(r.entry.address)
+                .arg(r.entry.count)
+                .arg(r.entry.lateMs > 0 ? QStringLiteral(", %1 ms late").arg(r.entry.lateMs)
+                                        : QString());
+        }
+    }
+    return QStringLiteral("the bytes it got after its request began at byte %1 of what the board "
+                          "sent, its own reply at byte %2")
+        .arg(x.replyFrom)
+        .arg(own);
 }
 
 // The status texts the faults the board applied call for.

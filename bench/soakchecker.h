@@ -15,8 +15,11 @@
 // board's log of the faults it applied, the wire tap's exchanges, and the
 // tool's status texts with the values it published. For each transaction:
 // the status must be the one the faults call for, only a reply that is
-// correct on the wire may be accepted, and the published values must be the
-// ones of the latest accepted replies.
+// correct on the wire may be accepted, and only the board's reply to that
+// very request: the bytes the board sent are traced, by the lengths it
+// logged, to the request each of them answered, so a late reply taken for
+// the next request's answer shows. The published values must be the ones
+// of the latest accepted replies.
 class SoakChecker
 {
 public:
@@ -41,8 +44,17 @@ public:
     static QString errorText(int exceptionCode);
 
 private:
+    // A reply the board sent: which request it answered and where it lies
+    // in the stream of bytes the board sent.
+    struct SentReply
+    {
+        BoardFaultLog::Entry entry;
+        qint64 from = 0;
+    };
+
     void checkOne(const WireLog::Exchange &x, const TransactionRecorder::Transaction &t,
                   const BoardFaultLog::Entry &b);
+    QString foreignReply(const WireLog::Exchange &x, qint64 own) const;
     QStringList expectedStatuses(const BoardFaultLog::Entry &b) const;
     bool replyValid(const WireLog::Exchange &x, int count) const;
     void checkLists(const TransactionRecorder::Transaction &t);
@@ -55,6 +67,10 @@ private:
     QVector<WireLog::Exchange> exchanges;
     QVector<TransactionRecorder::Transaction> transactions;
     QList<BoardFaultLog::Entry> entries;
+    // Bytes the board sent for the requests checked so far: where the reply
+    // to the next one starts in the board's stream.
+    qint64 boardStream = 0;
+    QList<SentReply> recentReplies;
     int checkedCount = 0;
     int failures = 0;
     QStringList failureTexts;

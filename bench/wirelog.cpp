@@ -5,9 +5,12 @@ void WireLog::add(const QVector<WireTap::Chunk> &chunks)
     for (const WireTap::Chunk &chunk : chunks) {
         if (chunk.toBoard) {
             addRequestBytes(chunk);
-        } else if (haveOpen) {
-            open.reply += chunk.bytes;
-            open.replyLastNs = chunk.ns;
+        } else {
+            if (haveOpen) {
+                open.reply += chunk.bytes;
+                open.replyLastNs = chunk.ns;
+            }
+            boardBytes += chunk.bytes.size();
         }
     }
 }
@@ -23,7 +26,7 @@ void WireLog::addRequestBytes(const WireTap::Chunk &chunk)
     }
     if (haveOpen)
         closed.append(open);
-    open = Exchange{chunk.ns, chunk.bytes, {}, 0};
+    open = Exchange{chunk.ns, chunk.bytes, {}, 0, boardBytes};
     haveOpen = true;
 }
 

@@ -7,7 +7,10 @@
 
 // Cuts a wire tap's chunks into exchanges: one request from the tool and
 // every byte the board sent after it, up to the next request. Fed in pieces,
-// it hands out only exchanges that the next request has closed.
+// it hands out only exchanges that the next request has closed. The bytes
+// the board sent are also counted as one stream, so that each exchange says
+// where in that stream its bytes start: with the lengths of the board's
+// replies, in order, that tells which request's reply they belong to.
 class WireLog
 {
 public:
@@ -17,6 +20,7 @@ public:
         QByteArray request;
         QByteArray reply;
         qint64 replyLastNs = 0; // time the last reply byte was read; 0 without reply
+        qint64 replyFrom = 0;   // bytes the board had sent before this exchange's
     };
 
     void add(const QVector<WireTap::Chunk> &chunks);
@@ -35,4 +39,5 @@ private:
     QVector<Exchange> closed;
     Exchange open;
     bool haveOpen = false;
+    qint64 boardBytes = 0; // every byte the board sent so far
 };
