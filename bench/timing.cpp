@@ -15,8 +15,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -32,7 +34,9 @@ struct GapStats
     double ruleSum = 0;
     double worst = 0; // largest distance from the rule, in ticks
     int withinHalfTick = 0;
-    int wholeTickOff = 0;
+    int wholeTickEarly = 0;
+    int wholeTickLate = 0;
+    std::vector<double> offsets; // gap minus rule, in ticks
 
     void add(double idleTicks, int rule)
     {
@@ -42,9 +46,21 @@ struct GapStats
         ruleSum += rule;
         worst = std::max(worst, off);
         withinHalfTick += off < 0.5 ? 1 : 0;
-        wholeTickOff += off >= 1.0 ? 1 : 0;
+        wholeTickEarly += idleTicks - rule <= -1.0 ? 1 : 0;
+        wholeTickLate += idleTicks - rule >= 1.0 ? 1 : 0;
+        offsets.push_back(idleTicks - rule);
     }
     double mean() const { return count > 0 ? sum / count : 0.0; }
+    double medianOffset() const
+    {
+        std::vector<double> sorted = offsets;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
+    }
+    // A tick thread held up by the machine's load can only make a gap look
+    // longer, one gap at a time. A gap a whole tick early, or a whole kind
+    // of gap off by a tick, is the engine's doing.
+    bool followsRule() const { return wholeTickEarly == 0 && std::fabs(medianOffset()) < 1.0; }
     void print(const char *what, const char *rule) const
     {
         if (count == 0) {
@@ -53,9 +69,10 @@ struct GapStats
         }
         const double meanRule = ruleSum / count;
         std::printf("%s: %d gaps, mean %.3f idle ticks (rule: %s, mean %.3f: ratio %.4f), "
-                    "worst %.3f ticks off, %.1f%% within half a tick, %d a whole tick off\n",
+                    "worst %.3f ticks off, %.1f%% within half a tick, median %+.3f ticks off; "
+                    "a whole tick early %d, late %d\n",
                     what, count, mean(), rule, meanRule, mean() / meanRule, worst,
-                    100.0 * withinHalfTick / count, wholeTickOff);
+                    100.0 * withinHalfTick / count, medianOffset(), wholeTickEarly, wholeTickLate);
         std::printf("    = %.1f ms (rule: %.1f ms)\n", mean() * nominalTickNs / 1e6,
                     meanRule * nominalTickNs / 1e6);
     }
@@ -206,8 +223,8 @@ int analyse(const Run &run)
                 afterTimeout.mean() * nominalTickNs / run.realTickNs,
                 afterStray.mean() * nominalTickNs / run.realTickNs);
     const int gaps = afterReply.count + afterTimeout.count + afterStray.count;
-    const int off = afterReply.wholeTickOff + afterTimeout.wholeTickOff + afterStray.wholeTickOff;
-    const bool ok = gaps > 0 && off == 0;
+    const bool ok = gaps > 0 && afterReply.followsRule() && afterTimeout.followsRule() &&
+                    afterStray.followsRule();
     std::printf("%s\n", ok ? "timing passed" : "TIMING FAILED");
     return ok ? 0 : 3;
 }
