@@ -1,4 +1,5 @@
 #include "app/commandline.h"
+#include "app/logformat.h"
 #include "app/shutdown.h"
 #include "app/timer.h"
 #include "device/modbusmaster.h"
@@ -45,6 +46,7 @@ int main(int argc, char **argv)
         return commandLine.exitCode();
     }
 
+    installLogFormat();
     QApplication app(argc, argv);
     // The master and its tick thread live until the process ends; they are
     // never deleted, and the static pointers keep them reachable to the end.

@@ -1,10 +1,10 @@
 // Calibration: the board does the arithmetic; the tool sends reference
 // values (which make the board compute a coefficient) and offset commands.
 #include "device/modbusmaster.h"
+#include "device/devicelog.h"
 
 #include "boardcodes.h"
 
-#include <QDebug>
 #include <QLocale>
 #include <QMutexLocker>
 #include <cmath>
@@ -83,7 +83,7 @@ void ModbusMaster::calcCurrentCoefs()
 void ModbusMaster::calcVCoef(int n)
 {
     if (n == 3)
-        qDebug() << "SENDING: " << vCalValues.at(2);
+        qCDebug(lcDevice) << "SENDING: " << vCalValues.at(2);
     sendReferences(VoltageConstantsWrite, voltageConstantsStart + 2 * (n - 1),
                    {vCalValues.at(n - 1)}, n, tr("voltage"));
 }

@@ -2,8 +2,8 @@
 // link. Every setting arrives as a widget's text; PC-side settings take
 // effect at the next openConnection.
 #include "device/modbusmaster.h"
+#include "device/devicelog.h"
 
-#include <QDebug>
 #include <QMutexLocker>
 
 namespace {
@@ -47,7 +47,7 @@ void ModbusMaster::openConnection()
     emit readingsCleared();
     openPort();
     connected = true;
-    qDebug() << "Connected.";
+    qCDebug(lcDevice) << "Connected.";
 }
 
 // Nothing queued before a Disconnect may go out later, to this board or to
@@ -73,7 +73,7 @@ void ModbusMaster::closeConnection()
                            tr("Disconnected: %n queued write(s) not sent", nullptr, dropped) +
                            "</font>");
     emit setConnectionInfo(tr("No connection"));
-    qDebug() << "Disconnected.";
+    qCDebug(lcDevice) << "Disconnected.";
 }
 
 void ModbusMaster::discardLineBuffers()

@@ -3,6 +3,7 @@
 // CRC is appended, so the serial thread never takes half a frame.
 #include "device/modbusmaster.h"
 #include "protocol/crc16.h"
+#include "protocol/protocollog.h"
 
 #include <QMutexLocker>
 #include <cstring>
@@ -30,6 +31,7 @@ void seal(ByteQueue &tx)
 {
     // The frame starts at data[0] because the queue was just emptied.
     tx.pushWord(crc16(tx.data, tx.count()));
+    logWireFrame("TX", tx.data, tx.count());
 }
 
 void pushQuad(ByteQueue &tx, quint32 v)

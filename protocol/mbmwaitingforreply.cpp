@@ -1,6 +1,7 @@
 #include "protocol/mbmwaitingforreply.h"
 
 #include "device/modbusmaster.h"
+#include "protocol/protocollog.h"
 
 void mbmWaitingForReply::onEnter()
 {
@@ -28,9 +29,13 @@ void mbmWaitingForReply::process()
     // Both tests on every tick: a reply completed in the last waiting tick
     // still ends as a time-out. The countdown is tested as "run out", not
     // "exactly zero", so no reload can ever step over the end.
-    if (m->frameLength == m->expectedLength)
+    const bool complete = m->frameLength == m->expectedLength;
+    const bool timedOut = --m->timeoutCountdown <= 0;
+    if (complete || timedOut)
+        logWireFrame(timedOut ? "RX (time-out)" : "RX", m->frame, m->frameLength);
+    if (complete)
         m->setState(m->replyState.id);
-    if (--m->timeoutCountdown <= 0)
+    if (timedOut)
         m->setState(m->errorState.id);
 }
 

@@ -1,6 +1,6 @@
 #include "protocol/modbus.h"
 
-#include <QDebug>
+#include "protocol/protocollog.h"
 
 Modbus::Modbus() = default;
 
@@ -17,7 +17,7 @@ void Modbus::configure(int slaveId, unsigned baudRate, unsigned parity, int port
     if (stopBits == 1 || stopBits == 2)
         this->stopBits = static_cast<int>(stopBits);
 
-    qDebug() << "MODBUS" << name << " (BaudRate:" << this->baudRate << "Parity:" << this->parity
+    qCDebug(lcSerial) << "MODBUS" << name << " (BaudRate:" << this->baudRate << "Parity:" << this->parity
              << "Port: COM" << this->portNumber << ")";
     emit setConnectionInfo(connectionText());
 }

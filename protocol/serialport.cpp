@@ -1,9 +1,10 @@
 #include "protocol/serialport.h"
 
+#include "protocol/protocollog.h"
+
 #include "protocol/protocol.h"
 #include "protocol/serialdevice.h"
 
-#include <QDebug>
 
 SerialPort::SerialPort(Protocol *protocol, QObject *parent) : QThread(parent), protocol(protocol)
 {
@@ -21,7 +22,7 @@ SerialPort::SerialPort(Protocol *protocol, QObject *parent) : QThread(parent), p
     const SerialOpenResult result = device->open();
     sinceOpenAttempt.start();
     if (!result.opened)
-        qDebug() << "E012_Failed to open port";
+        qCDebug(lcSerial) << "E012_Failed to open port";
     logSetupFailures(result);
     reportStatus(result);
     // A frame already sealed goes out on the first pass.
@@ -84,7 +85,7 @@ void SerialPort::transmit()
     if (txLength == 0)
         return;
     if (!device->write(txBuffer, txLength)) {
-        qDebug() << "Failed to transmit data!";
+        qCDebug(lcSerial) << "Failed to transmit data!";
         return;
     }
     // Whatever was received before the request left cannot be its answer
@@ -103,7 +104,7 @@ void SerialPort::reopenWhenDue()
     reportStatus(result);
     if (!result.opened)
         return;
-    qDebug() << "Serial port opened after retrying";
+    qCDebug(lcSerial) << "Serial port opened after retrying";
     logSetupFailures(result);
 }
 
@@ -111,7 +112,7 @@ void SerialPort::closeLostDevice()
 {
     device->close();
     sinceOpenAttempt.start();
-    qDebug() << "Serial port lost; trying to open it again every" << ReopenIntervalMs << "ms";
+    qCDebug(lcSerial) << "Serial port lost; trying to open it again every" << ReopenIntervalMs << "ms";
 }
 
 void SerialPort::logSetupFailures(const SerialOpenResult &result)
@@ -119,9 +120,9 @@ void SerialPort::logSetupFailures(const SerialOpenResult &result)
     if (!result.opened)
         return;
     if (!result.timeoutsSet)
-        qDebug() << "E013_SetCommTimeouts failed";
+        qCDebug(lcSerial) << "E013_SetCommTimeouts failed";
     if (!result.lineSet)
-        qDebug() << "E014_SetCommState failed";
+        qCDebug(lcSerial) << "E014_SetCommState failed";
 }
 
 // Only a change is reported: the first outcome, a different reason for

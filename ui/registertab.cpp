@@ -1,10 +1,10 @@
 #include "ui/registertab.h"
 
 #include "device/modbusmaster.h"
+#include "ui/uilog.h"
 #include "ui/fieldguard.h"
 #include "ui/valuelabel.h"
 
-#include <QDebug>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -184,7 +184,7 @@ void RegisterTab::updateRegValues(QStringList list)
     // The master publishes only what this board answered, zeros included:
     // the first list of a connection is the board's own.
     if (!filled) {
-        qDebug() << "INIT REG: " << list;
+        qCDebug(lcUi) << "INIT REG: " << list;
         fillFields(list);
         filled = true;
     }

@@ -1,11 +1,11 @@
 #include "ui/settingstab.h"
 
 #include "device/modbusmaster.h"
+#include "ui/uilog.h"
 #include "ui/fieldguard.h"
 #include "ui/valuelabel.h"
 
 #include <QComboBox>
-#include <QDebug>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QIcon>
@@ -201,7 +201,7 @@ void SettingsTab::updateRValues(const QStringList &list)
     // the first list of a connection is the board's own.
     if (sensFilled)
         return;
-    qDebug() << " INIT SENS: " << list;
+    qCDebug(lcUi) << " INIT SENS: " << list;
     for (int i = 0; i < count; ++i)
         newSensFields[i]->setText(list[i]);
     sensFilled = true;

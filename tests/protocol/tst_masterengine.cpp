@@ -5,6 +5,8 @@
 #include "support/registerimage.h"
 #include "support/statustexts.h"
 
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
@@ -412,6 +414,39 @@ private slots:
         const QByteArray frame = b.driver.tickUntilSent();
         QCOMPARE(frame.toHex(), withCrc(QByteArray::fromHex("01060397004d")).toHex());
         QVERIFY(!w->pending);
+    }
+
+    // The wire dump is off by default; switched on, it shows each frame sent
+    // and received, in hex, with its time.
+    void wireDumpShowsEveryFrame()
+    {
+        static QStringList wire;
+        wire.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &context, const QString &message) {
+                if (qstrcmp(context.category, "qx57rv.wire") == 0)
+                    wire << message;
+            });
+        const QString reply = withCrc(QByteArray::fromHex("0103020007")).toHex(' ').toUpper();
+        for (bool on : {false, true}) {
+            QLoggingCategory::setFilterRules(on ? "qx57rv.wire.debug=true" : "");
+            Bench b;
+            b.start({b.read(0, 1)});
+            QVERIFY(!b.driver.tickUntilSent().isEmpty());
+            b.driver.feed(withCrc(QByteArray::fromHex("0103020007")));
+            b.driver.tickUntilIdle();
+            if (!on) {
+                QCOMPARE(wire, QStringList());
+                continue;
+            }
+            QCOMPARE(wire.size(), 2);
+            const QRegularExpression time("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d ");
+            QVERIFY2(wire[0].contains(time) && wire[0].endsWith("TX 01 03 00 00 00 01 84 0A"),
+                     qPrintable(wire[0]));
+            QVERIFY2(wire[1].contains(time) && wire[1].endsWith("RX " + reply), qPrintable(wire[1]));
+        }
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(previous);
     }
 
     void jumpContinuesTheCycleAtTheMarkedEntry()

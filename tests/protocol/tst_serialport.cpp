@@ -58,7 +58,7 @@ public:
 private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
-        if (type == QtDebugMsg && qstrcmp(context.category, "default") == 0) {
+        if (type == QtDebugMsg && qstrcmp(context.category, "qx57rv.serial") == 0) {
             std::lock_guard<std::mutex> locker(mutex);
             lines << text;
         }
