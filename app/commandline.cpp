@@ -14,9 +14,9 @@ const QStringList BaudRates{"9600", "19200", "38400", "57600"};
 // listed so that they are not refused, and hidden from the help.
 void addQtOptions(QCommandLineParser &parser)
 {
-    for (const char *name : {"platform", "platformpluginpath", "platformtheme", "plugin",
-                             "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
-                             "display", "geometry", "style", "stylesheet"}) {
+    for (const char *name :
+         {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+          "qwindowicon", "qwindowtitle", "session", "display", "geometry", "style", "stylesheet"}) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
@@ -92,10 +92,10 @@ void CommandLine::parse(const QStringList &arguments)
 bool CommandLine::refuse(const QString &why)
 {
     result = Refuse;
-    message = QStringLiteral("%1: %2\n%3\n")
-                  .arg(QCoreApplication::applicationName(), why,
-                       tr("Try '%1 --help' for the options.")
-                           .arg(QCoreApplication::applicationName()));
+    message =
+        QStringLiteral("%1: %2\n%3\n")
+            .arg(QCoreApplication::applicationName(), why,
+                 tr("Try '%1 --help' for the options.").arg(QCoreApplication::applicationName()));
     return false;
 }
 
@@ -106,8 +106,8 @@ bool CommandLine::readPort(const QString &value)
 {
     static const QRegularExpression windowsPort("^COM[1-9][0-9]*$");
     if (!windowsPort.match(value).hasMatch() && !QDir::isAbsolutePath(value))
-        return refuse(tr("Invalid port '%1': give COM1 to COM4 or the path of a serial device.")
-                          .arg(value));
+        return refuse(
+            tr("Invalid port '%1': give COM1 to COM4 or the path of a serial device.").arg(value));
     start.port = value;
     return true;
 }

@@ -27,10 +27,10 @@ QList<BoardFaultLog::Entry> BoardFaultLog::takeNew()
 //  sent 01030400e4013f35b0"
 bool BoardFaultLog::parse(const QString &line, Entry *e)
 {
-    static const QRegularExpression request(QStringLiteral(
-        "^qx57rv-board: #(\\d+) slave \\d+ fc (\\d+)(?: addr (\\d+) count (\\d+))?"
-        "(?: values?(?: \\d+)+)?: (?:ok|exception (\\d+))(?:; faults: ([^;]*))?; "
-        "sent (nothing|[0-9a-f]+)$"));
+    static const QRegularExpression request(
+        QStringLiteral("^qx57rv-board: #(\\d+) slave \\d+ fc (\\d+)(?: addr (\\d+) count (\\d+))?"
+                       "(?: values?(?: \\d+)+)?: (?:ok|exception (\\d+))(?:; faults: ([^;]*))?; "
+                       "sent (nothing|[0-9a-f]+)$"));
     const QRegularExpressionMatch m = request.match(line);
     if (!m.hasMatch())
         return false;
@@ -39,8 +39,9 @@ bool BoardFaultLog::parse(const QString &line, Entry *e)
     e->address = m.captured(3).isEmpty() ? -1 : m.captured(3).toInt();
     e->count = m.captured(4).isEmpty() ? -1 : m.captured(4).toInt();
     e->exceptionCode = m.captured(5).toInt();
-    e->sent = m.captured(7) == QLatin1String("nothing") ? QByteArray()
-                                                         : QByteArray::fromHex(m.captured(7).toLatin1());
+    e->sent = m.captured(7) == QLatin1String("nothing")
+                  ? QByteArray()
+                  : QByteArray::fromHex(m.captured(7).toLatin1());
     const QString faults = m.captured(6);
     e->drop = faults.contains(QLatin1String("drop"));
     e->garbage = faults.contains(QLatin1String("garbage"));

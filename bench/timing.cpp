@@ -207,13 +207,14 @@ int analyse(const Run &run)
         if (qEnvironmentVariableIsSet("QX57RV_TIMING_TRACE"))
             std::printf("  #%d idx %d->%d %s end %d skipped %d stray %d interval %.3f rule %d\n", i,
                         run.pollIndexes[i], run.pollIndexes[i + 1],
-                        end.good ? "ok" : end.timedOut ? "time-out" : "error", end.tick, skipped,
-                        stray, interval, rule);
+                        end.good       ? "ok"
+                        : end.timedOut ? "time-out"
+                                       : "error",
+                        end.tick, skipped, stray, interval, rule);
     }
     std::printf("(one tick more for each poll entry skipped because it belongs to another tab)\n");
     afterReply.print("after a good reply or a refused one", "scanTicks + 1");
-    afterTimeout.print("after a time-out                   ",
-                       "max(scanTicks, timeoutTicks) + 1");
+    afterTimeout.print("after a time-out                   ", "max(scanTicks, timeoutTicks) + 1");
     afterStray.print("after stray bytes while idle       ",
                      "timeoutTicks after the tick that found them");
     std::printf("(a fraction of a tick off is the tick thread waking late: it sleeps a full\n"

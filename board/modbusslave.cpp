@@ -117,8 +117,8 @@ void ModbusSlave::serve(const std::uint8_t *frame, int length)
     // the line can tell which request each reply it saw belongs to.
     log("#" + std::to_string(++served) + " " + request.describe() + ": " +
         (exception ? "exception " + std::to_string(exception) : "ok") +
-        (faults.any() ? "; faults: " + faults.describe() : "") +
-        "; sent " + (sent.empty() ? "nothing" : hex(sent)));
+        (faults.any() ? "; faults: " + faults.describe() : "") + "; sent " +
+        (sent.empty() ? "nothing" : hex(sent)));
     takeNewUnitId();
 }
 

@@ -67,8 +67,14 @@ public:
         FrequencyRead = 33,
         PollListSize = 34
     };
-    enum Tab { MeasurementTab = 0, SettingsTab = 1, CalibrationTab = 2, RegisterTab = 3,
-               ConnectionTab = 4, EveryTab = 5 };
+    enum Tab {
+        MeasurementTab = 0,
+        SettingsTab = 1,
+        CalibrationTab = 2,
+        RegisterTab = 3,
+        ConnectionTab = 4,
+        EveryTab = 5
+    };
 
     ModbusMaster();
     ~ModbusMaster() override;

@@ -1,7 +1,7 @@
 // Calibration: the board does the arithmetic; the tool sends reference
 // values (which make the board compute a coefficient) and offset commands.
-#include "device/modbusmaster.h"
 #include "device/devicelog.h"
+#include "device/modbusmaster.h"
 
 #include "boardcodes.h"
 
@@ -49,16 +49,16 @@ void ModbusMaster::setVCal(int n, const QString &text)
     vCalValues[n - 1] = parseReference(text);
 }
 
-void ModbusMaster::sendReferences(int index, int start, const QList<float> &values,
-                                  int firstNumber, const QString &what)
+void ModbusMaster::sendReferences(int index, int start, const QList<float> &values, int firstNumber,
+                                  const QString &what)
 {
     for (int i = 0; i < values.size(); ++i) {
         if (!isUsableReference(values.at(i))) {
             emit saveRefused("<font color='Red'>" +
-                                 tr("Not sent: the reference for %1 %2 is not a usable number.")
-                                     .arg(what)
-                                     .arg(firstNumber + i) +
-                                 "</font>");
+                             tr("Not sent: the reference for %1 %2 is not a usable number.")
+                                 .arg(what)
+                                 .arg(firstNumber + i) +
+                             "</font>");
             return;
         }
     }
@@ -96,7 +96,8 @@ void ModbusMaster::calcVoltageCoefs()
 void ModbusMaster::calcIOffsets()
 {
     QMutexLocker locker(&requestLock);
-    queueGuardedSequence(CalibrationAccessWrite, CurrentOffsetsCommandWrite, BoardCodes::offsetCodeI);
+    queueGuardedSequence(CalibrationAccessWrite, CurrentOffsetsCommandWrite,
+                         BoardCodes::offsetCodeI);
 }
 
 void ModbusMaster::calcV1Offset()

@@ -1,8 +1,8 @@
 // Opening and closing the connection, and the settings of both ends of the
 // link. Every setting arrives as a widget's text; PC-side settings take
 // effect at the next openConnection.
-#include "device/modbusmaster.h"
 #include "device/devicelog.h"
+#include "device/modbusmaster.h"
 
 #include <QMutexLocker>
 
@@ -177,9 +177,13 @@ void ModbusMaster::saveCommSettings()
         QMutexLocker locker(&requestLock);
         const ModbusRequest *read = pollList.at(CommRead);
         if (read->answered) {
-            pollList.at(CommWrite)->registerValues = {
-                newUnitId, static_cast<int>(newBaudRate), newParity, static_cast<int>(newStopBits),
-                read->registerValues.at(4), delayBefore, delayAfter};
+            pollList.at(CommWrite)->registerValues = {newUnitId,
+                                                      static_cast<int>(newBaudRate),
+                                                      newParity,
+                                                      static_cast<int>(newStopBits),
+                                                      read->registerValues.at(4),
+                                                      delayBefore,
+                                                      delayAfter};
             markBlockWrite(CommWrite);
             return;
         }

@@ -92,7 +92,8 @@ void ModbusMaster::publishMeasurement()
 {
     const QList<float> &powers = pollList.at(PowersRead)->floatValues;
     if (answered(CurrentsRead))
-        publishList(&ModbusMaster::I_Values, fixed(pollList.at(CurrentsRead)->floatValues, 0, 12, 5));
+        publishList(&ModbusMaster::I_Values,
+                    fixed(pollList.at(CurrentsRead)->floatValues, 0, 12, 5));
     if (answered(PowersRead)) {
         publishList(&ModbusMaster::P_Values, fixed(powers, 0, 12, 5));
         publishList(&ModbusMaster::V_Values, fixed(powers, 12, 3, 5));
@@ -128,12 +129,14 @@ void ModbusMaster::publishCalibration()
         publishList(&ModbusMaster::I_Values,
                     fixed(pollList.at(CalibrationCurrentsRead)->floatValues, 0, 12, 4));
     if (answered(OffsetsRead))
-        publishList(&ModbusMaster::O_Values, signed16(pollList.at(OffsetsRead)->registerValues, 0, 15));
+        publishList(&ModbusMaster::O_Values,
+                    signed16(pollList.at(OffsetsRead)->registerValues, 0, 15));
     if (answered(CoefficientsRead))
         publishList(&ModbusMaster::K_Values,
                     fixed(pollList.at(CoefficientsRead)->floatValues, 0, 15, 4));
     if (answered(VoltagesRead))
-        publishList(&ModbusMaster::Vc_Values, fixed(pollList.at(VoltagesRead)->floatValues, 0, 3, 4));
+        publishList(&ModbusMaster::Vc_Values,
+                    fixed(pollList.at(VoltagesRead)->floatValues, 0, 3, 4));
 }
 
 void ModbusMaster::publishRegistration()

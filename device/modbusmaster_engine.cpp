@@ -119,9 +119,10 @@ void ModbusMaster::finishQueuedWrite(bool ok, const QString &failure)
     {
         QMutexLocker locker(&requestLock);
         if (!ok)
-            sequenceFailures.append(tr("write to register %1: %2")
-                                        .arg(currentRequest != nullptr ? currentRequest->startAddress : 0)
-                                        .arg(failure));
+            sequenceFailures.append(
+                tr("write to register %1: %2")
+                    .arg(currentRequest != nullptr ? currentRequest->startAddress : 0)
+                    .arg(failure));
         if (!currentWrite.closesSequence)
             return;
         sequenceRunning = false;

@@ -6,9 +6,16 @@
 
 namespace {
 
-enum { R = ModbusRequest::ReadHoldingRegisters, W6 = ModbusRequest::WriteSingleRegister,
-       W16 = ModbusRequest::WriteMultipleRegisters };
-enum { Regs = ModbusRequest::Registers16, F32 = ModbusRequest::Float32, U32 = ModbusRequest::UInt32 };
+enum {
+    R = ModbusRequest::ReadHoldingRegisters,
+    W6 = ModbusRequest::WriteSingleRegister,
+    W16 = ModbusRequest::WriteMultipleRegisters
+};
+enum {
+    Regs = ModbusRequest::Registers16,
+    F32 = ModbusRequest::Float32,
+    U32 = ModbusRequest::UInt32
+};
 
 struct Entry
 {

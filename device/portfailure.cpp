@@ -3,9 +3,7 @@
 #include <QtGlobal>
 #include <cerrno>
 
-PortFailure::PortFailure(const QString &port, int error) : port(port), error(error)
-{
-}
+PortFailure::PortFailure(const QString &port, int error) : port(port), error(error) {}
 
 QString PortFailure::connectionText() const
 {

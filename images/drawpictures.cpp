@@ -292,8 +292,8 @@ int main(int argc, char **argv)
     save(dir + "/logo.png", 352, 84, 1, logo);
     if (argc > 2) {
         for (int size : {64, 128, 256})
-            save(QString("%1/qx57rv-config-%2.png").arg(argv[2]).arg(size), size, size,
-                 size / 48.0, tile);
+            save(QString("%1/qx57rv-config-%2.png").arg(argv[2]).arg(size), size, size, size / 48.0,
+                 tile);
     }
     return 0;
 }

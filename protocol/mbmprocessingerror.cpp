@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-
 const char *mbmProcessingError::errorText(int code)
 {
     switch (code) {

@@ -149,10 +149,9 @@ void mbmProcessingReply::readSuccess()
 void mbmProcessingReply::writeSuccess()
 {
     ModbusMaster *m = fsm;
-    const QString text =
-        m->functionCode == 6
-            ? "<font color='Blue'>" + ModbusMaster::tr("Write OK") + "</font>"
-            : ModbusMaster::tr("<font color='Blue'>Write OK</font>");
+    const QString text = m->functionCode == 6
+                             ? "<font color='Blue'>" + ModbusMaster::tr("Write OK") + "</font>"
+                             : ModbusMaster::tr("<font color='Blue'>Write OK</font>");
     m->deliver([m, text] { emit m->setModbusInfo(text); });
     if (m->currentIsQueued) {
         m->finishQueuedWrite(true, QString());

@@ -17,8 +17,8 @@ void Modbus::configure(int slaveId, unsigned baudRate, unsigned parity, int port
     if (stopBits == 1 || stopBits == 2)
         this->stopBits = static_cast<int>(stopBits);
 
-    qCDebug(lcSerial) << "MODBUS" << name << " (BaudRate:" << this->baudRate << "Parity:" << this->parity
-             << "Port: COM" << this->portNumber << ")";
+    qCDebug(lcSerial) << "MODBUS" << name << " (BaudRate:" << this->baudRate
+                      << "Parity:" << this->parity << "Port: COM" << this->portNumber << ")";
     emit setConnectionInfo(connectionText());
 }
 
@@ -28,7 +28,8 @@ QString Modbus::connectionText() const
     const QChar parityLetter = parity >= 0 && parity <= 2 ? QChar(letters[parity]) : QChar('?');
     const QString port = portPath.empty() ? QStringLiteral("COM%1").arg(portNumber)
                                           : QString::fromStdString(portPath);
-    QString text = QStringLiteral("%1: %2-%3-%4").arg(port).arg(baudRate).arg(dataBits).arg(parityLetter);
+    QString text =
+        QStringLiteral("%1: %2-%3-%4").arg(port).arg(baudRate).arg(dataBits).arg(parityLetter);
     if (stopBits == 1)
         text += QStringLiteral("-1");
     else if (stopBits == 2)

@@ -13,8 +13,8 @@ ModbusRequest::ModbusRequest(int requestType, int slaveId, int startAddress, int
 {
 }
 
-ModbusRequest::ModbusRequest(int requestType, int slaveId, int startAddress,
-                             unsigned registerCount, int readFormat, int tabIndex)
+ModbusRequest::ModbusRequest(int requestType, int slaveId, int startAddress, unsigned registerCount,
+                             int readFormat, int tabIndex)
     : tabIndex(tabIndex), pending(true), requestType(requestType), slaveId(slaveId),
       startAddress(startAddress), registerCount(registerCount), readFormat(readFormat)
 {

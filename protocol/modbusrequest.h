@@ -11,7 +11,11 @@ class ModbusRequest : public QObject
 {
     Q_OBJECT
 public:
-    enum RequestType { ReadHoldingRegisters = 0, WriteSingleRegister = 1, WriteMultipleRegisters = 2 };
+    enum RequestType {
+        ReadHoldingRegisters = 0,
+        WriteSingleRegister = 1,
+        WriteMultipleRegisters = 2
+    };
     enum ValueFormat { Registers16 = 0, Float32 = 1, UInt32 = 2 };
 
     // Function-16 write: not pending, sent only once marked.

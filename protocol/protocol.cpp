@@ -50,6 +50,4 @@ void Protocol::frameSealed()
         serialPort->wake();
 }
 
-void Protocol::portStatusChanged(int, int, const std::string &)
-{
-}
+void Protocol::portStatusChanged(int, int, const std::string &) {}

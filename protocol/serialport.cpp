@@ -5,7 +5,6 @@
 #include "protocol/protocol.h"
 #include "protocol/serialdevice.h"
 
-
 SerialPort::SerialPort(Protocol *protocol, QObject *parent) : QThread(parent), protocol(protocol)
 {
     SerialSettings settings;
@@ -112,7 +111,8 @@ void SerialPort::closeLostDevice()
 {
     device->close();
     sinceOpenAttempt.start();
-    qCDebug(lcSerial) << "Serial port lost; trying to open it again every" << ReopenIntervalMs << "ms";
+    qCDebug(lcSerial) << "Serial port lost; trying to open it again every" << ReopenIntervalMs
+                      << "ms";
 }
 
 void SerialPort::logSetupFailures(const SerialOpenResult &result)

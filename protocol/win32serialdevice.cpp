@@ -48,7 +48,7 @@ std::string portName(const SerialSettings &settings)
 {
     if (!settings.devicePath.empty())
         return settings.devicePath.rfind("COM", 0) == 0 ? "\\\\.\\" + settings.devicePath
-                                                       : settings.devicePath;
+                                                        : settings.devicePath;
     if (settings.portNumber < 1 || settings.portNumber > 4)
         return {};
     return "COM" + std::to_string(settings.portNumber);

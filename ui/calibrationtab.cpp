@@ -269,7 +269,8 @@ void CalibrationTab::wireSignals()
 void CalibrationTab::watchFields()
 {
     guard = new FieldGuard(this);
-    const QString currentRange = tr("a number from -999.999999 to 999.999999, six decimals at most");
+    const QString currentRange =
+        tr("a number from -999.999999 to 999.999999, six decimals at most");
     for (QLineEdit *field : iCalFields)
         guard->watch(field, field->toolTip(), currentRange);
     guard->watch(setAllICalsField, tr("Set All Icals To:"), currentRange);

@@ -16,13 +16,9 @@ qint64 monotonicMs()
 
 } // namespace
 
-LoginThrottle::LoginThrottle() : LoginThrottle(&monotonicMs)
-{
-}
+LoginThrottle::LoginThrottle() : LoginThrottle(&monotonicMs) {}
 
-LoginThrottle::LoginThrottle(Clock clock) : clock(std::move(clock))
-{
-}
+LoginThrottle::LoginThrottle(Clock clock) : clock(std::move(clock)) {}
 
 int LoginThrottle::delaySeconds(int failures)
 {

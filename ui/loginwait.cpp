@@ -27,8 +27,9 @@ void LoginWait::update()
     const qint64 remaining = throttle->remainingMs();
     const int seconds = static_cast<int>((remaining + 999) / 1000);
     if (remaining > 0)
-        dialog->setLabelText(
-            tr("%1\nWrong password: the next attempt is possible in %2 s.").arg(prompt).arg(seconds));
+        dialog->setLabelText(tr("%1\nWrong password: the next attempt is possible in %2 s.")
+                                 .arg(prompt)
+                                 .arg(seconds));
     else
         dialog->setLabelText(prompt);
     auto *buttons = dialog->findChild<QDialogButtonBox *>();

@@ -2,7 +2,6 @@
 
 #include "device/modbusmaster.h"
 #include "passwordsetting.h"
-#include "version.h"
 #include "ui/calibrationtab.h"
 #include "ui/connectiontab.h"
 #include "ui/loginwait.h"
@@ -10,6 +9,7 @@
 #include "ui/mycheckbox.h"
 #include "ui/registertab.h"
 #include "ui/settingstab.h"
+#include "version.h"
 
 #include <QAction>
 #include <QComboBox>

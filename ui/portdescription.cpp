@@ -4,9 +4,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
-PortDescription::PortDescription(const PortFacts &facts) : facts(facts)
-{
-}
+PortDescription::PortDescription(const PortFacts &facts) : facts(facts) {}
 
 QString PortDescription::label() const
 {

@@ -10,8 +10,7 @@ const char *const ByIdDirectory = "/dev/serial/by-id";
 } // namespace
 
 PortLister::PortLister(QObject *parent)
-    : PortLister(&PortLister::systemPorts, {QStringLiteral("/dev"), QString(ByIdDirectory)},
-                 parent)
+    : PortLister(&PortLister::systemPorts, {QStringLiteral("/dev"), QString(ByIdDirectory)}, parent)
 {
 }
 
@@ -21,8 +20,7 @@ PortLister::PortLister(Source source, const QStringList &watched, QObject *paren
     settle.setSingleShot(true);
     settle.setInterval(SettleMs);
     connect(&settle, &QTimer::timeout, this, &PortLister::refresh);
-    connect(&watcher, &QFileSystemWatcher::directoryChanged, &settle,
-            qOverload<>(&QTimer::start));
+    connect(&watcher, &QFileSystemWatcher::directoryChanged, &settle, qOverload<>(&QTimer::start));
     connect(&fallbackPoll, &QTimer::timeout, this, &PortLister::refresh);
     watchedDirectories = watched;
     watch();

@@ -1,8 +1,8 @@
 #include "ui/registertab.h"
 
 #include "device/modbusmaster.h"
-#include "ui/uilog.h"
 #include "ui/fieldguard.h"
+#include "ui/uilog.h"
 #include "ui/valuelabel.h"
 
 #include <QGridLayout>
@@ -34,8 +34,7 @@ void addDatedRow(QGridLayout *grid, int row, const QString &title, QLabel *displ
 }
 } // namespace
 
-RegisterTab::RegisterTab(ModbusMaster *master, QWidget *parent)
-    : QWidget(parent), master(master)
+RegisterTab::RegisterTab(ModbusMaster *master, QWidget *parent) : QWidget(parent), master(master)
 {
     sixDigitValidator = new QRegularExpressionValidator(QRegularExpression("^\\d{6}$"), this);
     threeDigitValidator = new QRegularExpressionValidator(QRegularExpression("^\\d{3}$"), this);
@@ -126,9 +125,9 @@ void RegisterTab::createSaveButton()
 
 void RegisterTab::setConnected(bool connected)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             serialDateEdit, serialSequenceEdit, firmwareDateEdit, firmwareSequenceEdit,
-             configurationCodeEdit, saveButton})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{serialDateEdit, serialSequenceEdit, firmwareDateEdit,
+                                          firmwareSequenceEdit, configurationCodeEdit, saveButton})
         w->setEnabled(connected);
 }
 

@@ -1,8 +1,8 @@
 #include "ui/settingstab.h"
 
 #include "device/modbusmaster.h"
-#include "ui/uilog.h"
 #include "ui/fieldguard.h"
+#include "ui/uilog.h"
 #include "ui/valuelabel.h"
 
 #include <QComboBox>
@@ -237,8 +237,8 @@ void SettingsTab::setConnected(bool connected)
     for (QLineEdit *field : newSensFields)
         field->setEnabled(connected);
     for (QWidget *w : std::initializer_list<QWidget *>{modeSelector, setAllSensField, periodsField,
-                                                       saveSensitivityButton,
-                                                       resetToDefaultsButton, saveCfgButton})
+                                                       saveSensitivityButton, resetToDefaultsButton,
+                                                       saveCfgButton})
         w->setEnabled(connected);
 }
 

@@ -32,8 +32,8 @@ public:
 public slots:
     // Shows the board's sensitivities. The first list of a connection is
     // also copied into the new-sensitivity fields (and so staged in the
-    // master), once: later lists never overwrite what the user typed. Surplus entries are ignored; missing ones leave their sensor
-    // unchanged.
+    // master), once: later lists never overwrite what the user typed. Surplus entries are ignored;
+    // missing ones leave their sensor unchanged.
     void updateRValues(const QStringList &list);
     // Copies one value into the twelve new-sensitivity fields, in sensor order.
     void setAllSens(const QString &s);

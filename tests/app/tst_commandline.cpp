@@ -34,23 +34,40 @@ void TestCommandLine::options_data()
     QTest::addColumn<QString>("parity");
     QTest::addColumn<bool>("connect");
 
-    QTest::newRow("nothing") << QStringList{} << "" << "" << "" << "" << false;
-    QTest::newRow("long options")
-        << QStringList{"--port", "/dev/ttyUSB0", "--slave-id", "12", "--baud-rate", "9600",
-                       "--parity", "none", "--connect"}
-        << "/dev/ttyUSB0" << "12" << "9600" << "None" << true;
+    QTest::newRow("nothing") << QStringList{} << ""
+                             << ""
+                             << ""
+                             << "" << false;
+    QTest::newRow("long options") << QStringList{"--port",   "/dev/ttyUSB0", "--slave-id",
+                                                 "12",       "--baud-rate",  "9600",
+                                                 "--parity", "none",         "--connect"}
+                                  << "/dev/ttyUSB0"
+                                  << "12"
+                                  << "9600"
+                                  << "None" << true;
     QTest::newRow("short options")
-        << QStringList{"-p", "COM2", "-s", "247", "-b", "57600", "-c"} << "COM2" << "247"
-        << "57600" << "" << true;
+        << QStringList{"-p", "COM2", "-s", "247", "-b", "57600", "-c"} << "COM2"
+        << "247"
+        << "57600"
+        << "" << true;
     QTest::newRow("equals sign") << QStringList{"--port=/dev/serial/by-id/usb-x", "--parity=O"}
-                                 << "/dev/serial/by-id/usb-x" << "" << "" << "Odd" << false;
-    QTest::newRow("parity letter, any case") << QStringList{"--parity", "e"} << "" << ""
-                                             << "" << "Even" << false;
-    QTest::newRow("Windows port beyond COM4") << QStringList{"--port", "COM12"} << "COM12" << ""
-                                              << "" << "" << false;
+                                 << "/dev/serial/by-id/usb-x"
+                                 << ""
+                                 << ""
+                                 << "Odd" << false;
+    QTest::newRow("parity letter, any case") << QStringList{"--parity", "e"} << ""
+                                             << ""
+                                             << ""
+                                             << "Even" << false;
+    QTest::newRow("Windows port beyond COM4") << QStringList{"--port", "COM12"} << "COM12"
+                                              << ""
+                                              << ""
+                                              << "" << false;
     QTest::newRow("Qt's own options pass")
-        << QStringList{"-platform", "offscreen", "-style", "Fusion", "-reverse", "-s", "3"}
-        << "" << "3" << "" << "" << false;
+        << QStringList{"-platform", "offscreen", "-style", "Fusion", "-reverse", "-s", "3"} << ""
+        << "3"
+        << ""
+        << "" << false;
 }
 
 void TestCommandLine::options()
@@ -76,8 +93,8 @@ void TestCommandLine::refused_data()
                                 << "Invalid slave ID '0': give a number from 1 to 247.";
     QTest::newRow("slave ID 248") << QStringList{"-s", "248"}
                                   << "Invalid slave ID '248': give a number from 1 to 247.";
-    QTest::newRow("slave ID not a number") << QStringList{"-s", "1x"}
-                                           << "Invalid slave ID '1x': give a number from 1 to 247.";
+    QTest::newRow("slave ID not a number")
+        << QStringList{"-s", "1x"} << "Invalid slave ID '1x': give a number from 1 to 247.";
     QTest::newRow("baud rate") << QStringList{"--baud-rate", "115200"}
                                << "Invalid baud rate '115200': give one of 9600, 19200, 38400, "
                                   "57600.";
@@ -89,10 +106,8 @@ void TestCommandLine::refused_data()
     QTest::newRow("COM0") << QStringList{"--port", "COM0"}
                           << "Invalid port 'COM0': give COM1 to COM4 or the path of a serial "
                              "device.";
-    QTest::newRow("unknown option") << QStringList{"--speed", "9600"}
-                                    << "Unknown option 'speed'.";
-    QTest::newRow("value missing") << QStringList{"--port"}
-                                   << "Missing value after '--port'.";
+    QTest::newRow("unknown option") << QStringList{"--speed", "9600"} << "Unknown option 'speed'.";
+    QTest::newRow("value missing") << QStringList{"--port"} << "Missing value after '--port'.";
     QTest::newRow("stray argument") << QStringList{"COM3"} << "Unexpected argument 'COM3'.";
 }
 
@@ -122,8 +137,10 @@ void TestCommandLine::program_data()
                                "(.|\\n)*--parity <parity>(.|\\n)*--connect"
                             << "^$";
     QTest::newRow("--version") << QStringList{"--version"} << 0
-                               << "^qx57rv-config \\d+\\.\\d+(\\.\\d+)*\\n$" << "^$";
-    QTest::newRow("-v") << QStringList{"-v"} << 0 << "^qx57rv-config \\d+\\.\\d+" << "^$";
+                               << "^qx57rv-config \\d+\\.\\d+(\\.\\d+)*\\n$"
+                               << "^$";
+    QTest::newRow("-v") << QStringList{"-v"} << 0 << "^qx57rv-config \\d+\\.\\d+"
+                        << "^$";
     QTest::newRow("bad baud rate") << QStringList{"--baud-rate", "1"} << 2 << "^$"
                                    << "^qx57rv-config: Invalid baud rate '1'";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "^$"

@@ -129,7 +129,8 @@ private slots:
         qputenv("QX57RV_COM4", silent.linkPath().toLocal8Bit());
         window.connectBoard();
         QTest::qWait(1500);
-        QCOMPARE(labelTexts(settings, "sensitivityValue", 12), QStringList(QVector<QString>(12).toList()));
+        QCOMPARE(labelTexts(settings, "sensitivityValue", 12),
+                 QStringList(QVector<QString>(12).toList()));
         QVERIFY(!settings->sensFilled);
         window.disconnectBoard();
     }
@@ -182,9 +183,10 @@ private slots:
         bool answered = false;
         const QList<int> stored = storedRegisters(rig.master, victim, &answered);
         // The victim's own reply never comes: nothing may have been stored.
-        QVERIFY2(!answered, qPrintable(QStringLiteral("stored %1, %2, ...")
-                                           .arg(stored.value(0))
-                                           .arg(stored.value(1))));
+        QVERIFY2(
+            !answered,
+            qPrintable(
+                QStringLiteral("stored %1, %2, ...").arg(stored.value(0)).arg(stored.value(1))));
     }
 
     // The wire address belongs to the transaction; the setting is the user's.
@@ -291,9 +293,9 @@ private slots:
         const QStringList served = rig.boardRequests();
         const int unlock = served.indexOf("fc 6 addr 924 count 1");
         QVERIFY(unlock >= 0);
-        QCOMPARE(served.mid(unlock, 3), (QStringList{"fc 6 addr 924 count 1",
-                                                     "fc 6 addr 923 count 1",
-                                                     "fc 6 addr 924 count 1"}));
+        QCOMPARE(served.mid(unlock, 3),
+                 (QStringList{"fc 6 addr 924 count 1", "fc 6 addr 923 count 1",
+                              "fc 6 addr 924 count 1"}));
     }
 
     // A board whose numbers have fewer than nine digits: the page fills its

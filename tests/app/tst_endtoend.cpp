@@ -89,9 +89,9 @@ private slots:
             ~Stop() { shutDown(timer, master); }
         } stop{timer, master};
 
-        MainWindow window(&master, QCryptographicHash::hash(password.toUtf8(),
-                                                            QCryptographicHash::Sha256)
-                                       .toHex());
+        MainWindow window(
+            &master,
+            QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex());
         window.show();
         ModalAnswerer answerer;
         window.loginAdmin();
@@ -116,9 +116,9 @@ private slots:
         QTest::keyClicks(settings->setAllSensField, "137");
         QTest::mouseClick(settings->saveSensitivityButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(answerer.messageBoxes >= 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(labelText(window, "sensitivityValue12").remove(
-                                      QRegularExpression("<[^>]*>")),
-                                  QStringLiteral("137"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            labelText(window, "sensitivityValue12").remove(QRegularExpression("<[^>]*>")),
+            QStringLiteral("137"), 10000);
 
         // Disconnect keeps the last values on the pages.
         QTest::mouseClick(connection->disconnectButton, Qt::LeftButton);
@@ -128,8 +128,7 @@ private slots:
 
         // Reconnect refills the Settings fields from the board.
         QTest::mouseClick(connection->connectButton, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(settings->newSensFields[0]->text(), QStringLiteral("137"),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(settings->newSensFields[0]->text(), QStringLiteral("137"), 10000);
         QCOMPARE(settings->newSensFields[11]->text(), QStringLiteral("137"));
     }
 };

@@ -150,12 +150,11 @@ const QMap<QString, Case> &cases()
           [](Bench &b) { return b.connection->saveCommButton; }, 900,
           [](Bench &b) {
               ConnectionTab *c = b.connection;
-              return QList<QList<int>>{{c->newUnitIdEdit->text().toInt(),
-                                        c->newBaudRateCombo->currentText().toInt(),
-                                        parityCode(c->newParityCombo->currentText()),
-                                        c->newStopBitsCombo->currentText().toInt(), 1,
-                                        c->delayBeforeEdit->text().toInt(),
-                                        c->delayAfterEdit->text().toInt()}};
+              return QList<QList<int>>{
+                  {c->newUnitIdEdit->text().toInt(), c->newBaudRateCombo->currentText().toInt(),
+                   parityCode(c->newParityCombo->currentText()),
+                   c->newStopBitsCombo->currentText().toInt(), 1,
+                   c->delayBeforeEdit->text().toInt(), c->delayAfterEdit->text().toInt()}};
           }}},
         {"Save register data",
          {ModbusMaster::RegisterTab,
@@ -175,7 +174,9 @@ const QMap<QString, Case> &cases()
          {ModbusMaster::CalibrationTab,
           [](Bench &b) { typeInto(b.calibration->iCalFields[2], "2.5"); },
           [](Bench &b) { return named(b.calibration, "calibrateNow3"); }, 1012,
-          [](Bench &b) { return QList<QList<int>>{floatRegisters({b.calibration->iCalFields[2]})}; }}},
+          [](Bench &b) {
+              return QList<QList<int>>{floatRegisters({b.calibration->iCalFields[2]})};
+          }}},
         {"Calibrate All",
          {ModbusMaster::CalibrationTab,
           [](Bench &b) { typeInto(b.calibration->setAllICalsField, "1.25"); },
@@ -282,7 +283,8 @@ private slots:
 
         bench.tabs->setCurrentIndex(ModbusMaster::SettingsTab);
         bench.window.connectBoard();
-        QTRY_COMPARE_WITH_TIMEOUT(bench.settings->modeSelector->currentText(), QString("AC"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(bench.settings->modeSelector->currentText(), QString("AC"),
+                                  10000);
         typeInto(bench.settings->periodsField, "66");
         QTest::mouseClick(bench.settings->saveCfgButton, Qt::LeftButton);
 

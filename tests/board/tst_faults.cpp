@@ -1,8 +1,8 @@
 // Each fault switch of the virtual board, seen by an independent master
 // (libmodbus): the fault it names is what the master gets, and the board
 // logs it.
-#include "support/boardprocess.h"
 #include "linemaster.h"
+#include "support/boardprocess.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

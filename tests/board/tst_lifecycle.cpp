@@ -1,7 +1,7 @@
 // Starting and stopping the virtual board: its link, its command line, and
 // serving on a device it did not create.
-#include "support/boardprocess.h"
 #include "linemaster.h"
+#include "support/boardprocess.h"
 #include "support/ptypair.h"
 
 #include <QFile>
@@ -81,8 +81,7 @@ void TestLifecycle::rejectsBadCommandLine_data()
     QTest::newRow("parity X") << QStringList{"--link", "a", "--parity", "X"};
     QTest::newRow("probability above 1") << QStringList{"--link", "a", "--drop", "1.5"};
     QTest::newRow("late without delay") << QStringList{"--link", "a", "--late", "1"};
-    QTest::newRow("late range upside down")
-        << QStringList{"--link", "a", "--late", "1:900-500"};
+    QTest::newRow("late range upside down") << QStringList{"--link", "a", "--late", "1:900-500"};
     QTest::newRow("split with a range") << QStringList{"--link", "a", "--split", "1:10-20"};
     QTest::newRow("drop with a value") << QStringList{"--link", "a", "--drop", "1:5"};
     QTest::newRow("exception code 12") << QStringList{"--link", "a", "--exception", "1:12"};

@@ -3,9 +3,9 @@
 // board, and each misbehaviour of the line shows as its status text.
 #include "app/timer.h"
 #include "boardcodes.h"
+#include "device/modbusmaster.h"
 #include "support/boardprocess.h"
 #include "support/boardrig.h"
-#include "device/modbusmaster.h"
 #include "support/statustexts.h"
 
 #include <QtTest>
@@ -38,9 +38,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig.seen.frequency.size() == 1 &&
                                      rig.seen.frequency.first() != QLatin1String("0.00000"),
                                  10000);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.currents.size() == 12 &&
-                                     !rig.seen.currents.contains("0.00000"),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig.seen.currents.size() == 12 && !rig.seen.currents.contains("0.00000"), 10000);
         // The board's sensors sit near their nominal currents; sensor 1 at 1.5 A.
         const double first = rig.seen.currents.first().toDouble();
         QVERIFY2(first > 1.3 && first < 1.7, qPrintable(rig.seen.currents.first()));
@@ -122,8 +121,8 @@ private slots:
         rig.master.setFirmwareVersion_2("23");
         rig.master.setConfigurationCode("42");
         rig.master.saveRegData();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.registration,
-                                  (QStringList{"240115007", "1023", "42"}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.registration, (QStringList{"240115007", "1023", "42"}),
+                                  10000);
         QCOMPARE(rig.seen.messages.value(0), restartMessage);
     }
 
@@ -134,8 +133,8 @@ private slots:
         QTest::newRow("dropped") << QStringList{"--drop", "1"} << "Response timout!";
         QTest::newRow("bad CRC") << QStringList{"--bad-crc", "1"} << "Error in CRC!";
         QTest::newRow("wrong slave") << QStringList{"--wrong-slave", "1"} << "Response timout!";
-        QTest::newRow("exception 2") << QStringList{"--exception", "1:2"}
-                                     << "Illegal data address!";
+        QTest::newRow("exception 2")
+            << QStringList{"--exception", "1:2"} << "Illegal data address!";
         QTest::newRow("exception 6") << QStringList{"--exception", "1:6"} << "Slave device busy!";
         QTest::newRow("late") << QStringList{"--late", "1:600"} << "Response timout!";
         QTest::newRow("garbage") << QStringList{"--garbage", "1"} << "Response timout!";
@@ -157,8 +156,7 @@ private slots:
         Rig rig;
         QVERIFY(rig.start({"--split", "1:5"}));
         rig.connectOn(ModbusMaster::ConnectionTab);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), 10000);
     }
 
     void silentBoardIsShownOffline()

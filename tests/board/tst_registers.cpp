@@ -1,8 +1,8 @@
 // The virtual board's register map and what it does with writes, seen
 // through libmodbus as the master. Each test gets a freshly started board.
 #include "boardcodes.h"
-#include "support/boardprocess.h"
 #include "linemaster.h"
+#include "support/boardprocess.h"
 
 #include <QtTest>
 

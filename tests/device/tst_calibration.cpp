@@ -4,9 +4,9 @@
 #include "device/modbusmaster.h"
 #include "support/debuglog.h"
 #include "support/enginedriver.h"
+#include "support/registerimage.h"
 #include "support/statustexts.h"
 #include "support/tabfixture.h"
-#include "support/registerimage.h"
 #include "support/wireframes.h"
 
 #include <QLocale>
@@ -118,19 +118,19 @@ void TestCalibration::unusableReferencesAreRefused_data()
 
     QTest::newRow("unreadable") << QStringList{"setICal_1=abc"} << QByteArray("calcI1Coef")
                                 << "sensor 1";
-    QTest::newRow("emptied") << QStringList{"setICal_4=2", "setICal_4="}
-                             << QByteArray("calcI4Coef") << "sensor 4";
+    QTest::newRow("emptied") << QStringList{"setICal_4=2", "setICal_4="} << QByteArray("calcI4Coef")
+                             << "sensor 4";
     QTest::newRow("a lone minus") << QStringList{"setICal_7=-"} << QByteArray("calcI7Coef")
                                   << "sensor 7";
     QTest::newRow("zero") << QStringList{"setICal_2=0"} << QByteArray("calcI2Coef") << "sensor 2";
     QTest::newRow("never typed") << QStringList{} << QByteArray("calcI12Coef") << "sensor 12";
     QTest::newRow("all currents, one never typed")
-        << QStringList{"setICal_1=1", "setICal_2=1", "setICal_3=1", "setICal_4=1", "setICal_5=1",
-                       "setICal_6=1", "setICal_7=1", "setICal_8=1", "setICal_9=1", "setICal_10=1",
-                       "setICal_11=1"}
+        << QStringList{"setICal_1=1", "setICal_2=1",  "setICal_3=1", "setICal_4=1",
+                       "setICal_5=1", "setICal_6=1",  "setICal_7=1", "setICal_8=1",
+                       "setICal_9=1", "setICal_10=1", "setICal_11=1"}
         << QByteArray("calcCurrentCoefs") << "sensor 12";
-    QTest::newRow("voltage 3 emptied") << QStringList{"setVCal_3="} << QByteArray("calcV3Coef")
-                                       << "voltage 3";
+    QTest::newRow("voltage 3 emptied")
+        << QStringList{"setVCal_3="} << QByteArray("calcV3Coef") << "voltage 3";
 }
 
 // A reference the user did not type as a usable number never reaches the

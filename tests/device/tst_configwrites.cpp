@@ -4,9 +4,9 @@
 #include "boardcodes.h"
 #include "device/modbusmaster.h"
 #include "support/enginedriver.h"
+#include "support/registerimage.h"
 #include "support/statustexts.h"
 #include "support/tabfixture.h"
-#include "support/registerimage.h"
 #include "support/wireframes.h"
 
 #include <QLocale>
@@ -251,8 +251,8 @@ void TestConfigWrites::resetPressedAgainWhileQueued()
     QCOMPARE(f.serve(2), (QStringList{read14, unlockFrame}));
 
     f.master.resetToDefault();
-    QCOMPARE(f.serve(6), (QStringList{resetFrame, lockFrame, unlockFrame, resetFrame, lockFrame,
-                                       read17}));
+    QCOMPARE(f.serve(6),
+             (QStringList{resetFrame, lockFrame, unlockFrame, resetFrame, lockFrame, read17}));
     QCOMPARE(f.message.count(), 2);
 }
 

@@ -3,9 +3,9 @@
 #include "device/modbusmaster.h"
 #include "support/debuglog.h"
 #include "support/enginedriver.h"
+#include "support/registerimage.h"
 #include "support/statustexts.h"
 #include "support/tabfixture.h"
-#include "support/registerimage.h"
 #include "support/wireframes.h"
 
 #include <QLocale>
@@ -332,10 +332,9 @@ void TestConnection::saveCommSettings_data()
     // 900-906: unit ID, baud rate, parity, stop bits, mode 1 from the board,
     // delay before, delay after.
     QTest::newRow("defaults") << QStringList{} << "0110038400070E00014B000002000100010708070878B7";
-    QTest::newRow("delay 65535")
-        << QStringList{"setNewDelayBefore=65535"}
-        << WireFrames::hex(WireFrames::blockWrite(
-               900, {1, 19200, 2, 1, 1, 65535, 1800}));
+    QTest::newRow("delay 65535") << QStringList{"setNewDelayBefore=65535"}
+                                 << WireFrames::hex(WireFrames::blockWrite(
+                                        900, {1, 19200, 2, 1, 1, 65535, 1800}));
     QTest::newRow("board-side edits") << QStringList{"setNewUnitID=17", "setNewBaudRate=9600",
                                                      "setNewParity=Odd", "setNewStopBits=2"}
                                       << "0110038400070E0011258000010002000107080708A142";

@@ -106,8 +106,9 @@ void TestPortFailure::advice()
     QFETCH(QString, advice);
     QCOMPARE(PortFailure::advice(error), advice);
     const PortFailure failure("/dev/ttyUSB0", error);
-    QCOMPARE(failure.connectionText(), QString("<font color='Red'>/dev/ttyUSB0: %1. %2</font>")
-                                           .arg(systemText(error), advice));
+    QCOMPARE(
+        failure.connectionText(),
+        QString("<font color='Red'>/dev/ttyUSB0: %1. %2</font>").arg(systemText(error), advice));
     QVERIFY(failure.message().contains("/dev/ttyUSB0"));
     QVERIFY(failure.message().contains(systemText(error)));
     QVERIFY(failure.message().contains(advice));

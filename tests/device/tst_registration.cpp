@@ -3,9 +3,9 @@
 #include "boardcodes.h"
 #include "device/modbusmaster.h"
 #include "support/enginedriver.h"
+#include "support/registerimage.h"
 #include "support/statustexts.h"
 #include "support/tabfixture.h"
-#include "support/registerimage.h"
 #include "support/wireframes.h"
 
 #include <QLocale>

@@ -27,16 +27,17 @@ QString lastText(const QSignalSpy &spy)
 class Bench
 {
 public:
-    Bench() : driver(master), info(&master, &Modbus::setModbusInfo),
-              online(&master, &ModbusMaster::isOnline), message(&master, &ModbusMaster::modbusOKMessage)
+    Bench()
+        : driver(master), info(&master, &Modbus::setModbusInfo),
+          online(&master, &ModbusMaster::isOnline), message(&master, &ModbusMaster::modbusOKMessage)
     {
     }
 
     ModbusRequest *read(int address, unsigned count, int format = ModbusRequest::Registers16,
                         int tab = 0)
     {
-        return own(new ModbusRequest(ModbusRequest::ReadHoldingRegisters, 1, address, count,
-                                     format, tab));
+        return own(
+            new ModbusRequest(ModbusRequest::ReadHoldingRegisters, 1, address, count, format, tab));
     }
     ModbusRequest *single(int address, int tab = 0)
     {
@@ -44,7 +45,8 @@ public:
     }
     ModbusRequest *block(int address, int format, int tab = 0)
     {
-        return own(new ModbusRequest(ModbusRequest::WriteMultipleRegisters, 1, address, format, tab));
+        return own(
+            new ModbusRequest(ModbusRequest::WriteMultipleRegisters, 1, address, format, tab));
     }
 
     // Installs the list and enters idle, as a pass would start.
@@ -110,14 +112,23 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("read 24 floats from 0") << 0 << QByteArray::fromHex("010300000018" "45c0");
-        QTest::newRow("write 10 to 100") << 1 << QByteArray::fromHex("01060064000a" "4812");
-        QTest::newRow("write two uint32 to 909")
-            << 2 << withCrc(QByteArray::fromHex("0110038d000408" "075bcd15" "0e4fdd3f"));
-        QTest::newRow("write two floats to 1008")
-            << 3 << withCrc(QByteArray::fromHex("011003f0000408" "40200000" "43fa0000"));
-        QTest::newRow("write -5 as 16 bits to 939")
-            << 4 << withCrc(QByteArray::fromHex("011003ab000102" "fffb"));
+        QTest::newRow("read 24 floats from 0") << 0
+                                               << QByteArray::fromHex("010300000018"
+                                                                      "45c0");
+        QTest::newRow("write 10 to 100") << 1
+                                         << QByteArray::fromHex("01060064000a"
+                                                                "4812");
+        QTest::newRow("write two uint32 to 909") << 2
+                                                 << withCrc(QByteArray::fromHex("0110038d000408"
+                                                                                "075bcd15"
+                                                                                "0e4fdd3f"));
+        QTest::newRow("write two floats to 1008") << 3
+                                                  << withCrc(QByteArray::fromHex("011003f0000408"
+                                                                                 "40200000"
+                                                                                 "43fa0000"));
+        QTest::newRow("write -5 as 16 bits to 939") << 4
+                                                    << withCrc(QByteArray::fromHex("011003ab000102"
+                                                                                   "fffb"));
     }
 
     void framesOnTheWire()
@@ -229,39 +240,39 @@ private slots:
         for (int code = 1; code <= 11; ++code)
             QTest::addRow("exception %d", code)
                 << 0 << withCrc(QByteArray::fromHex("0183") + char(code)) << red(texts[code]) << 0;
-        QTest::newRow("exception 12") << 0 << withCrc(QByteArray::fromHex("01830c"))
-                                      << red("Unknown ERROR!") << 0;
-        QTest::newRow("exception 100") << 0 << withCrc(QByteArray::fromHex("018364"))
-                                       << red("Error in CRC!") << 0;
-        QTest::newRow("exception 0") << 0 << withCrc(QByteArray::fromHex("018300"))
-                                     << red("Response timout!") << 1;
-        QTest::newRow("exception, bad CRC") << 0 << QByteArray::fromHex("018302c0f2")
-                                            << red("Error in CRC!") << 0;
-        QTest::newRow("exception of another function") << 0 << withCrc(QByteArray::fromHex("019002"))
-                                                       << red("Response timout!") << 1;
-        QTest::newRow("read, bad CRC") << 0 << QByteArray::fromHex("010302000a3844")
-                                       << red("Error in CRC!") << 0;
-        QTest::newRow("wrong slave") << 0 << withCrc(QByteArray::fromHex("020302000a"))
-                                     << red("Response timout!") << 1;
-        QTest::newRow("wrong function") << 0 << withCrc(QByteArray::fromHex("010402000a"))
-                                        << red("Response timout!") << 1;
-        QTest::newRow("wrong byte count") << 0 << withCrc(QByteArray::fromHex("010303000a"))
-                                          << red("Response timout!") << 1;
-        QTest::newRow("one byte too many") << 0 << QByteArray::fromHex("010302000a384300")
-                                           << red("Response timout!") << 1;
+        QTest::newRow("exception 12")
+            << 0 << withCrc(QByteArray::fromHex("01830c")) << red("Unknown ERROR!") << 0;
+        QTest::newRow("exception 100")
+            << 0 << withCrc(QByteArray::fromHex("018364")) << red("Error in CRC!") << 0;
+        QTest::newRow("exception 0")
+            << 0 << withCrc(QByteArray::fromHex("018300")) << red("Response timout!") << 1;
+        QTest::newRow("exception, bad CRC")
+            << 0 << QByteArray::fromHex("018302c0f2") << red("Error in CRC!") << 0;
+        QTest::newRow("exception of another function")
+            << 0 << withCrc(QByteArray::fromHex("019002")) << red("Response timout!") << 1;
+        QTest::newRow("read, bad CRC")
+            << 0 << QByteArray::fromHex("010302000a3844") << red("Error in CRC!") << 0;
+        QTest::newRow("wrong slave")
+            << 0 << withCrc(QByteArray::fromHex("020302000a")) << red("Response timout!") << 1;
+        QTest::newRow("wrong function")
+            << 0 << withCrc(QByteArray::fromHex("010402000a")) << red("Response timout!") << 1;
+        QTest::newRow("wrong byte count")
+            << 0 << withCrc(QByteArray::fromHex("010303000a")) << red("Response timout!") << 1;
+        QTest::newRow("one byte too many")
+            << 0 << QByteArray::fromHex("010302000a384300") << red("Response timout!") << 1;
         QTest::newRow("no reply") << 0 << QByteArray() << red("Response timout!") << 1;
-        QTest::newRow("write, wrong address echo") << 1 << withCrc(QByteArray::fromHex("01060065000a"))
-                                                   << red("Response timout!") << 1;
-        QTest::newRow("write, wrong value echo") << 1 << withCrc(QByteArray::fromHex("01060064000b"))
-                                                 << red("Response timout!") << 1;
-        QTest::newRow("write, bad CRC") << 1 << QByteArray::fromHex("01060064000a4813")
-                                        << red("Error in CRC!") << 0;
+        QTest::newRow("write, wrong address echo")
+            << 1 << withCrc(QByteArray::fromHex("01060065000a")) << red("Response timout!") << 1;
+        QTest::newRow("write, wrong value echo")
+            << 1 << withCrc(QByteArray::fromHex("01060064000b")) << red("Response timout!") << 1;
+        QTest::newRow("write, bad CRC")
+            << 1 << QByteArray::fromHex("01060064000a4813") << red("Error in CRC!") << 0;
         QTest::newRow("block write, wrong count echo")
             << 2 << withCrc(QByteArray::fromHex("011003ab0002")) << red("Response timout!") << 1;
-        QTest::newRow("block write, good") << 2 << withCrc(QByteArray::fromHex("011003ab0001"))
-                                           << writeOk << 0;
-        QTest::newRow("single write, good") << 1 << QByteArray::fromHex("01060064000a4812")
-                                            << writeOk << 0;
+        QTest::newRow("block write, good")
+            << 2 << withCrc(QByteArray::fromHex("011003ab0001")) << writeOk << 0;
+        QTest::newRow("single write, good")
+            << 1 << QByteArray::fromHex("01060064000a4812") << writeOk << 0;
     }
 
     void errorTexts()
@@ -399,8 +410,11 @@ private slots:
         b.master.pendingWrites = {{ModbusMaster::RegistrationWrite, 0}};
         b.start(b.master.pollList, 3);
         const QByteArray frame = b.driver.tickUntilSent();
-        QCOMPARE(frame.toHex(),
-                 withCrc(QByteArray::fromHex("0110038d00060c" "075bcd15" "0e4fdd3f" "00000000")).toHex());
+        QCOMPARE(frame.toHex(), withCrc(QByteArray::fromHex("0110038d00060c"
+                                                            "075bcd15"
+                                                            "0e4fdd3f"
+                                                            "00000000"))
+                                    .toHex());
     }
 
     // A queued write is part of a sequence the user started: it goes out
@@ -443,7 +457,8 @@ private slots:
             const QRegularExpression time("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d ");
             QVERIFY2(wire[0].contains(time) && wire[0].endsWith("TX 01 03 00 00 00 01 84 0A"),
                      qPrintable(wire[0]));
-            QVERIFY2(wire[1].contains(time) && wire[1].endsWith("RX " + reply), qPrintable(wire[1]));
+            QVERIFY2(wire[1].contains(time) && wire[1].endsWith("RX " + reply),
+                     qPrintable(wire[1]));
         }
         QLoggingCategory::setFilterRules(QString());
         qInstallMessageHandler(previous);

@@ -36,7 +36,8 @@ private slots:
     void writesStartNotPendingAndOnDemand()
     {
         ModbusRequest single(ModbusRequest::WriteSingleRegister, 3, 924, 5);
-        ModbusRequest block(ModbusRequest::WriteMultipleRegisters, 3, 909, ModbusRequest::UInt32, 3);
+        ModbusRequest block(ModbusRequest::WriteMultipleRegisters, 3, 909, ModbusRequest::UInt32,
+                            3);
         for (ModbusRequest *r : {&single, &block}) {
             QVERIFY(!r->pending);
             QVERIFY(r->onDemand);

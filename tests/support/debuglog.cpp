@@ -21,9 +21,9 @@ void DebugLog::record(QtMsgType type, const QMessageLogContext &context, const Q
     // The tool's own lines: the default category and the qx57rv.* ones, but
     // not the wire dump, which is off unless a test switches it on.
     const char *category = context.category;
-    const bool ours = category == nullptr || std::strcmp(category, "default") == 0 ||
-                      (std::strncmp(category, "qx57rv.", 7) == 0 &&
-                       std::strcmp(category, "qx57rv.wire") != 0);
+    const bool ours =
+        category == nullptr || std::strcmp(category, "default") == 0 ||
+        (std::strncmp(category, "qx57rv.", 7) == 0 && std::strcmp(category, "qx57rv.wire") != 0);
     if (active != nullptr && type == QtDebugMsg && ours)
         active->lines.append(message);
 }

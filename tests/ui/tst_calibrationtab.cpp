@@ -184,8 +184,7 @@ void TestCalibrationTab::interlockSteps()
         {"type 0 into field 9", [this] { typeInto(field(8), "0"); }, Nothing},
         {"type -0.5 into field 9", [this] { typeInto(field(8), "-0.5"); }, 8},
         {"a lone minus in Set All Icals To: reaches every field, arms nothing",
-         [this] { typeInto(field(All), "-"); },
-         Nothing},
+         [this] { typeInto(field(All), "-"); }, Nothing},
         {"arm all, then disconnect",
          [this] {
              typeInto(field(All), "4");

@@ -65,7 +65,8 @@ const QMap<QString, ButtonOf> &buttons()
          [](Pages &p) { return p.calibration->findChild<QPushButton *>("calibrateNow3"); }},
         {"Calibrate All",
          [](Pages &p) { return p.calibration->findChild<QPushButton *>("calibrateAll"); }},
-        {"Calculate Coefficient", [](Pages &p) { return p.calibration->calculateCoefficientButton; }},
+        {"Calculate Coefficient",
+         [](Pages &p) { return p.calibration->calculateCoefficientButton; }},
         {"Save register data", [](Pages &p) { return p.registration->saveButton; }},
     };
     return table;
@@ -103,32 +104,71 @@ private slots:
         QTest::addColumn<QString>("named"); // in the message: the field and its range
         QTest::addColumn<QString>("corrected");
 
-        QTest::newRow("sensitivity above 16 bits")
-            << "sensor 5" << "40000" << "Save Sensitivity" << "Sensor 5: New Sensitivity" << "400";
-        QTest::newRow("sensitivity below 16 bits, typed for all")
-            << "set all sens" << "99999" << "Save Sensitivity" << "Sensor 1: New Sensitivity" << "99";
-        QTest::newRow("periods above 16 bits") << "periods" << "70000" << "Save Cfg"
-                                               << "from 0 to 65535" << "700";
-        QTest::newRow("unit ID 300") << "unit ID" << "300" << "Save Comm Data" << "from 1 to 247" << "30";
-        QTest::newRow("unit ID 0") << "unit ID" << "0" << "Save Comm Data" << "Unit ID:" << "7";
-        QTest::newRow("delay before above 16 bits")
-            << "delay before" << "70000" << "Save Comm Data" << "Delay Before:" << "7000";
-        QTest::newRow("delay after emptied") << "delay after" << "" << "Save Comm Data"
-                                             << "Delay After:" << "1800";
-        QTest::newRow("reference above 999.999999")
-            << "reference 3" << "1000" << "Calibrate NOW! 3" << "-999.999999 to 999.999999"
-            << "100";
-        QTest::newRow("reference for all above range")
-            << "set all icals" << "-1000" << "Calibrate All" << "Sensor 1: Calibration constant"
-            << "-100";
-        QTest::newRow("voltage reference above 1000")
-            << "vcal" << "1001" << "Calculate Coefficient" << "from 0 to 1000" << "100";
-        QTest::newRow("five-digit date") << "serial date" << "12345" << "Save register data"
-                                         << "six digits" << "240115";
-        QTest::newRow("two-digit number") << "firmware number" << "12" << "Save register data"
-                                          << "three digits" << "007";
-        QTest::newRow("eight-digit code") << "configuration code" << "12345678"
-                                          << "Save register data" << "nine digits" << "123456789";
+        QTest::newRow("sensitivity above 16 bits") << "sensor 5"
+                                                   << "40000"
+                                                   << "Save Sensitivity"
+                                                   << "Sensor 5: New Sensitivity"
+                                                   << "400";
+        QTest::newRow("sensitivity below 16 bits, typed for all") << "set all sens"
+                                                                  << "99999"
+                                                                  << "Save Sensitivity"
+                                                                  << "Sensor 1: New Sensitivity"
+                                                                  << "99";
+        QTest::newRow("periods above 16 bits") << "periods"
+                                               << "70000"
+                                               << "Save Cfg"
+                                               << "from 0 to 65535"
+                                               << "700";
+        QTest::newRow("unit ID 300") << "unit ID"
+                                     << "300"
+                                     << "Save Comm Data"
+                                     << "from 1 to 247"
+                                     << "30";
+        QTest::newRow("unit ID 0") << "unit ID"
+                                   << "0"
+                                   << "Save Comm Data"
+                                   << "Unit ID:"
+                                   << "7";
+        QTest::newRow("delay before above 16 bits") << "delay before"
+                                                    << "70000"
+                                                    << "Save Comm Data"
+                                                    << "Delay Before:"
+                                                    << "7000";
+        QTest::newRow("delay after emptied") << "delay after"
+                                             << ""
+                                             << "Save Comm Data"
+                                             << "Delay After:"
+                                             << "1800";
+        QTest::newRow("reference above 999.999999") << "reference 3"
+                                                    << "1000"
+                                                    << "Calibrate NOW! 3"
+                                                    << "-999.999999 to 999.999999"
+                                                    << "100";
+        QTest::newRow("reference for all above range") << "set all icals"
+                                                       << "-1000"
+                                                       << "Calibrate All"
+                                                       << "Sensor 1: Calibration constant"
+                                                       << "-100";
+        QTest::newRow("voltage reference above 1000") << "vcal"
+                                                      << "1001"
+                                                      << "Calculate Coefficient"
+                                                      << "from 0 to 1000"
+                                                      << "100";
+        QTest::newRow("five-digit date") << "serial date"
+                                         << "12345"
+                                         << "Save register data"
+                                         << "six digits"
+                                         << "240115";
+        QTest::newRow("two-digit number") << "firmware number"
+                                          << "12"
+                                          << "Save register data"
+                                          << "three digits"
+                                          << "007";
+        QTest::newRow("eight-digit code") << "configuration code"
+                                          << "12345678"
+                                          << "Save register data"
+                                          << "nine digits"
+                                          << "123456789";
     }
 
     void unacceptableTextIsRefused()

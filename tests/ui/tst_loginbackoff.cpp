@@ -48,7 +48,8 @@ private:
             return;
         poll.stop();
         label = dialog->labelText();
-        okEnabled = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->isEnabled();
+        okEnabled =
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->isEnabled();
         dialog->setTextValue(typed);
         dialog->accept();
     }

@@ -110,7 +110,8 @@ void TestPortList::description_data()
         << "/dev/ttyUSB1";
     PortFacts onboard;
     onboard.systemLocation = "/dev/ttyS0";
-    QTest::newRow("on-board port, nothing known") << onboard << "/dev/ttyS0" << "/dev/ttyS0";
+    QTest::newRow("on-board port, nothing known") << onboard << "/dev/ttyS0"
+                                                  << "/dev/ttyS0";
     PortFacts windows;
     windows.systemLocation = "COM7";
     windows.description = "USB Serial Port";
@@ -205,7 +206,8 @@ void TestPortList::choiceIsRemembered_data()
     QTest::addColumn<QString>("portPath");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("numbered port") << "COM2" << 2 << "" << "COM2";
+    QTest::newRow("numbered port") << "COM2" << 2 << ""
+                                   << "COM2";
     QTest::newRow("listed adapter")
         << byId << 4 << byId << PortDescription(ftdi("/dev/ttyUSB0", byId)).label();
     QTest::newRow("adapter not plugged in")
