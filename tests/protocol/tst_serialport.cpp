@@ -1,5 +1,6 @@
 #include "protocol/protocol.h"
 #include "protocol/serialdevice.h"
+#include "support/debuglog.h"
 #include "support/ptypair.h"
 
 #include <QElapsedTimer>
@@ -29,51 +30,6 @@ const char *const PortReopened = "Serial port opened after retrying";
 // ^C, DEL and a byte with the eighth bit set.
 const QByteArray controlBytes = QByteArray::fromHex("0d0a1113037fff");
 const QByteArray readRequest = QByteArray::fromHex("010300000001840a");
-
-// Collects the debug log of every thread; forwards it so it still shows.
-class LogCapture
-{
-public:
-    LogCapture() { previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(previous);
-        std::lock_guard<std::mutex> locker(mutex);
-        lines.clear();
-    }
-
-    QStringList all() const
-    {
-        std::lock_guard<std::mutex> locker(mutex);
-        return lines;
-    }
-    int count(const QString &prefix) const
-    {
-        const QStringList copy = all();
-        return static_cast<int>(std::count_if(copy.begin(), copy.end(), [&](const QString &line) {
-            return line.startsWith(prefix);
-        }));
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
-    {
-        if (type == QtDebugMsg && qstrcmp(context.category, "qx57rv.serial") == 0) {
-            std::lock_guard<std::mutex> locker(mutex);
-            lines << text;
-        }
-        if (previous != nullptr)
-            previous(type, context, text);
-    }
-
-    static std::mutex mutex;
-    static QStringList lines;
-    static QtMessageHandler previous;
-};
-
-std::mutex LogCapture::mutex;
-QStringList LogCapture::lines;
-QtMessageHandler LogCapture::previous = nullptr;
 
 void useDevice(Protocol &protocol, int portNumber, const QByteArray &path, int parity = 0,
                int dataBits = 8, int stopBits = 1)
@@ -277,7 +233,7 @@ void TestSerialPort::portIsHeldExclusivelyUntilClosed()
 void TestSerialPort::missingPortLogsOnceAndFailsEachFrame()
 {
     QTemporaryDir dir;
-    LogCapture log;
+    DebugLog log;
     Protocol protocol;
     useDevice(protocol, 2, QFile::encodeName(dir.filePath("ttyUSB0")));
     protocol.openPort();
@@ -297,7 +253,7 @@ void TestSerialPort::portPluggedInAfterConnectIsPickedUp()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("ttyUSB0");
-    LogCapture log;
+    DebugLog log;
     Protocol protocol;
     useDevice(protocol, 2, QFile::encodeName(path));
     protocol.openPort();
@@ -337,7 +293,7 @@ void TestSerialPort::lineIsRawEvenWhenFramingIsRejected()
     QFETCH(bool, rejected);
 
     PtyPair line;
-    LogCapture log;
+    DebugLog log;
     Protocol protocol;
     useDevice(protocol, 3, line.slaveName(), parity, dataBits, stopBits);
     protocol.openPort();
@@ -375,7 +331,7 @@ void TestSerialPort::hangUpNeitherSpinsNorEndsTheLink()
     const QString path = dir.filePath("ttyUSB0");
     auto first = std::make_unique<PtyPair>();
     QVERIFY(pointSymlink(path, first->slaveName()));
-    LogCapture log;
+    DebugLog log;
     Protocol protocol;
     useDevice(protocol, 4, QFile::encodeName(path));
     protocol.openPort();

@@ -1,5 +1,6 @@
 #include "support/debuglog.h"
 
+#include <algorithm>
 #include <cstring>
 
 DebugLog *DebugLog::active = nullptr;
@@ -24,6 +25,25 @@ void DebugLog::record(QtMsgType type, const QMessageLogContext &context, const Q
     const bool ours =
         category == nullptr || std::strcmp(category, "default") == 0 ||
         (std::strncmp(category, "qx57rv.", 7) == 0 && std::strcmp(category, "qx57rv.wire") != 0);
-    if (active != nullptr && type == QtDebugMsg && ours)
+    if (active == nullptr)
+        return;
+    if (type == QtDebugMsg && ours) {
+        std::lock_guard<std::mutex> locker(active->mutex);
         active->lines.append(message);
+    }
+    if (active->previous != nullptr)
+        active->previous(type, context, message);
+}
+
+QStringList DebugLog::all() const
+{
+    std::lock_guard<std::mutex> locker(mutex);
+    return lines;
+}
+
+int DebugLog::count(const QString &prefix) const
+{
+    const QStringList copy = all();
+    return static_cast<int>(std::count_if(
+        copy.begin(), copy.end(), [&](const QString &line) { return line.startsWith(prefix); }));
 }

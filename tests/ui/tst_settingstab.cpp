@@ -1,4 +1,5 @@
 #include "device/modbusmaster.h"
+#include "support/debuglog.h"
 #include "ui/settingstab.h"
 
 #include <QComboBox>
@@ -10,29 +11,6 @@
 #include <memory>
 
 namespace {
-
-// Debug lines written while a DebugCapture is alive.
-QStringList capturedDebug;
-
-void captureDebug(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtDebugMsg)
-        capturedDebug << message;
-}
-
-class DebugCapture
-{
-public:
-    DebugCapture()
-    {
-        capturedDebug.clear();
-        previous = qInstallMessageHandler(captureDebug);
-    }
-    ~DebugCapture() { qInstallMessageHandler(previous); }
-
-private:
-    QtMessageHandler previous;
-};
 
 QStringList repeated(const QString &text, int count)
 {
@@ -140,14 +118,14 @@ void TestSettingsTab::enableLikeConnected()
 // writes back what the board holds, not the page's starting "100".
 void TestSettingsTab::boardZerosFillTheFields()
 {
-    DebugCapture capture;
+    DebugLog capture;
     emit master->R_Values(repeated("0", 12));
 
     QCOMPARE(sensitivityLabelTexts(), repeated("0", 12));
     QCOMPARE(fieldTexts(), repeated("0", 12));
     QVERIFY(page->sensFilled);
     QCOMPARE(master->sensitivities, QList<int>(toInts(repeated("0", 12))));
-    QCOMPARE(capturedDebug.size(), 1);
+    QCOMPARE(capture.lines.size(), 1);
 }
 
 void TestSettingsTab::firstNonZeroListFillsFieldsOnce()
@@ -155,14 +133,14 @@ void TestSettingsTab::firstNonZeroListFillsFieldsOnce()
     enableLikeConnected();
     const QStringList board = {"5", "0", "-3", "100", "100", "7", "0", "0", "9", "10", "11", "12"};
     {
-        DebugCapture capture;
+        DebugLog capture;
         emit master->R_Values(board);
         QCOMPARE(fieldTexts(), board); // the "0" entries too
         QCOMPARE(master->sensitivities, toInts(board));
         QVERIFY(page->sensFilled);
-        QCOMPARE(capturedDebug.size(), 1);
-        QVERIFY2(capturedDebug[0].startsWith(" INIT SENS: "), qPrintable(capturedDebug[0]));
-        QVERIFY2(capturedDebug[0].endsWith(debugNotation(board)), qPrintable(capturedDebug[0]));
+        QCOMPARE(capture.lines.size(), 1);
+        QVERIFY2(capture.lines[0].startsWith(" INIT SENS: "), qPrintable(capture.lines[0]));
+        QVERIFY2(capture.lines[0].endsWith(debugNotation(board)), qPrintable(capture.lines[0]));
     }
 
     // The user edits sensor 3; later lists change only the labels.
@@ -171,14 +149,14 @@ void TestSettingsTab::firstNonZeroListFillsFieldsOnce()
     QTest::keyClicks(field3, "42");
     const QStringList later = repeated("77", 12);
     {
-        DebugCapture capture;
+        DebugLog capture;
         emit master->R_Values(later);
         QCOMPARE(sensitivityLabelTexts(), later);
         QStringList expectedFields = board;
         expectedFields[2] = "42";
         QCOMPARE(fieldTexts(), expectedFields);
         QCOMPARE(master->sensitivities[2], 42);
-        QCOMPARE(capturedDebug, QStringList());
+        QCOMPARE(capture.lines, QStringList());
     }
 
     // What the main window does on disconnection re-arms the fill.
@@ -186,10 +164,10 @@ void TestSettingsTab::firstNonZeroListFillsFieldsOnce()
         field->setText("0");
     page->sensFilled = false;
     {
-        DebugCapture capture;
+        DebugLog capture;
         emit master->R_Values(later);
         QCOMPARE(fieldTexts(), later);
-        QCOMPARE(capturedDebug.size(), 1);
+        QCOMPARE(capture.lines.size(), 1);
     }
 }
 
