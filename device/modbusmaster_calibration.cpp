@@ -54,11 +54,9 @@ void ModbusMaster::sendReferences(int index, int start, const QList<float> &valu
 {
     for (int i = 0; i < values.size(); ++i) {
         if (!isUsableReference(values.at(i))) {
-            emit saveRefused("<font color='Red'>" +
-                             tr("Not sent: the reference for %1 %2 is not a usable number.")
-                                 .arg(what)
-                                 .arg(firstNumber + i) +
-                             "</font>");
+            emit saveRefused(redText(tr("Not sent: the reference for %1 %2 is not a usable number.")
+                                         .arg(what)
+                                         .arg(firstNumber + i)));
             return;
         }
     }

@@ -95,15 +95,13 @@ QString ModbusMaster::outOfRange(const QList<int> &values, int lowest, int highe
     for (int i = 0; i < values.size(); ++i) {
         const int v = values.at(i);
         if (v < lowest || v > highest)
-            return "<font color='Red'>" +
-                   tr("Not saved: %1 %2 is %3; allowed from %4 to %5.")
-                       .arg(name)
-                       .arg(values.size() > 1 ? QString::number(i + 1) : QString())
-                       .arg(v)
-                       .arg(lowest)
-                       .arg(highest)
-                       .simplified() +
-                   "</font>";
+            return redText(tr("Not saved: %1 %2 is %3; allowed from %4 to %5.")
+                               .arg(name)
+                               .arg(values.size() > 1 ? QString::number(i + 1) : QString())
+                               .arg(v)
+                               .arg(lowest)
+                               .arg(highest)
+                               .simplified());
     }
     return QString();
 }

@@ -69,9 +69,8 @@ void ModbusMaster::closeConnection()
     }
     emit clearModbusInfo();
     if (dropped > 0)
-        emit setModbusInfo("<font color='Red'>" +
-                           tr("Disconnected: %n queued write(s) not sent", nullptr, dropped) +
-                           "</font>");
+        emit setModbusInfo(
+            redText(tr("Disconnected: %n queued write(s) not sent", nullptr, dropped)));
     emit setConnectionInfo(tr("No connection"));
     qCDebug(lcDevice) << "Disconnected.";
 }

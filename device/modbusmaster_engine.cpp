@@ -127,8 +127,8 @@ void ModbusMaster::finishQueuedWrite(bool ok, const QString &failure)
             return;
         sequenceRunning = false;
         if (!sequenceFailures.isEmpty())
-            message = "<font color='Red'>" + tr("Not carried out: ") +
-                      sequenceFailures.join(QStringLiteral("; ")) + "</font>";
+            message =
+                redText(tr("Not carried out: ") + sequenceFailures.join(QStringLiteral("; ")));
         else if (currentTab != CalibrationTab)
             message = tr("Data has been succesfully saved. The QX57 board is now restarting...");
         sequenceFailures.clear();

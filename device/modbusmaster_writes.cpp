@@ -43,9 +43,7 @@ int ModbusMaster::dropQueuedWrites()
 
 QString ModbusMaster::notReadYet(const QString &what)
 {
-    return "<font color='Red'>" +
-           tr("Not saved: %1 have not been read from this board yet. "
-              "Wait for the first reading and try again.")
-               .arg(what) +
-           "</font>";
+    return redText(tr("Not saved: %1 have not been read from this board yet. "
+                      "Wait for the first reading and try again.")
+                       .arg(what));
 }

@@ -42,7 +42,7 @@ void mbmProcessingError::process()
         return;
     }
     const QString reason = ModbusMaster::tr(errorText(m->errorCode));
-    const QString text = "<font color='Red'>" + reason + "</font>";
+    const QString text = Modbus::redText(reason);
     if (m->errorCode == 0) {
         ++m->timeoutCount;
         ++m->passTimeouts;

@@ -17,6 +17,11 @@ public:
     // connection text.
     void configure(int slaveId, unsigned baudRate, unsigned parity, int portNumber,
                    unsigned dataBits, unsigned stopBits);
+    // A status or message text in the red that marks failures and refusals.
+    static QString redText(const QString &text)
+    {
+        return QStringLiteral("<font color='Red'>") + text + QStringLiteral("</font>");
+    }
     // "COM4: 19200-8-E-1" from the current port settings; a device chosen
     // by name shows that name in place of "COM4".
     QString connectionText() const;

@@ -1,5 +1,7 @@
 #include "ui/fieldguard.h"
 
+#include "protocol/modbus.h"
+
 #include <QLineEdit>
 #include <QValidator>
 
@@ -28,10 +30,8 @@ QString FieldGuard::problem(const QList<QLineEdit *> &fields) const
         if (isAcceptable(field))
             continue;
         const Watched w = watched.value(field);
-        return "<font color='Red'>" +
-               tr("Not saved: \"%1\" must be %2; it holds \"%3\".")
-                   .arg(w.name, w.range, field->text().toHtmlEscaped()) +
-               "</font>";
+        return Modbus::redText(tr("Not saved: \"%1\" must be %2; it holds \"%3\".")
+                                   .arg(w.name, w.range, field->text().toHtmlEscaped()));
     }
     return QString();
 }

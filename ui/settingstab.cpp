@@ -228,7 +228,9 @@ void SettingsTab::displayMode(int i)
 void SettingsTab::displayPeriods(const QString &periods)
 {
     periodsLabel->setText(periods);
-    if (!periodsTyped)
+    // Every Settings reply brings the periods: only a change reaches the
+    // field and, through it, the master.
+    if (!periodsTyped && periodsField->text() != periods)
         periodsField->setText(periods);
 }
 
