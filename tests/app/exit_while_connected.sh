@@ -52,19 +52,28 @@ wait_until() { # TRIES COMMAND... ; tries COMMAND up to TRIES times, 0.1 s apart
 }
 
 # Xvfb picks a free display itself, so a server left over elsewhere on the
-# machine is never mistaken for ours.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
-pids+=($!)
-wait_until 300 grep -q . "$workdir/display" || fail "the X server did not start"
-export DISPLAY=:$(head -n 1 "$workdir/display")
-wait_until 200 xdpyinfo >/dev/null 2>&1 || fail "the X server does not answer"
+# machine is never mistaken for ours. The number counts once its line is
+# complete.
+start_x() {
+    : >"$workdir/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    pids+=("$xvfb_pid")
+    wait_until 300 grep -q '^[0-9][0-9]*$' "$workdir/display" || fail "the X server did not start"
+    export DISPLAY=:$(head -n 1 "$workdir/display")
+    wait_until 200 xdpyinfo >/dev/null 2>&1 || fail "the X server does not answer"
+}
+start_x
 
 "$board" --link "$workdir/com4" >"$workdir/board.log" 2>&1 &
 pids+=($!)
 wait_until 200 test -e "$workdir/com4" || fail "the virtual board did not start"
 
-QT_QPA_PLATFORM=xcb QX57RV_COM4="$workdir/com4" "$tool" --port COM4 >"$workdir/tool.log" 2>&1 &
-tool_pid=$!
+start_tool() {
+    QT_QPA_PLATFORM=xcb QX57RV_COM4="$workdir/com4" "$tool" --port COM4 >"$workdir/tool.log" 2>&1 &
+    tool_pid=$!
+}
+start_tool
 
 visible_window() { # NAME-PATTERN; prints the first visible window of the tool
     xdotool search --all --onlyvisible --pid "$tool_pid" --name "$1" 2>/dev/null | head -n 1
@@ -82,6 +91,15 @@ login_open() { [ -n "$(visible_window '^Login$')" ]; }
 main_open() { [ -n "$(visible_window '^QX57RV Config - v[0-9.]+$')" ]; }
 connected() { grep -q '^Connected\.' "$workdir/tool.log"; }
 
+# An X server that went away under a loaded machine is not the program's
+# fault: start both once more, saying so, before judging the program.
+if ! wait_until 300 login_open && ! tool_running &&
+    grep -q 'could not connect to display' "$workdir/tool.log"; then
+    echo "note: the X server went away before the program reached it; starting both again"
+    kill "$xvfb_pid" 2>/dev/null || true
+    start_x
+    start_tool
+fi
 wait_until 300 login_open || fail "no login dialog"
 cancel_login() { press '^Login$' Escape; ! login_open; }
 wait_until 20 cancel_login || fail "the login dialog did not close on Escape"
