@@ -1,7 +1,7 @@
 #include "ui/mainwindow.h"
 
 #include "device/modbusmaster.h"
-#include "passwordsetting.h"
+#include "device/passwordcheck.h"
 #include "ui/calibrationtab.h"
 #include "ui/connectiontab.h"
 #include "ui/loginwait.h"
@@ -13,7 +13,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QIcon>
 #include <QInputDialog>
 #include <QKeySequence>
@@ -34,8 +33,7 @@ static void initImages()
     Q_INIT_RESOURCE(images);
 }
 
-MainWindow::MainWindow(ModbusMaster *master)
-    : MainWindow(master, QByteArray(QX57RV_PASSWORD_SHA256))
+MainWindow::MainWindow(ModbusMaster *master) : MainWindow(master, PasswordCheck::compiledDigest())
 {
 }
 
@@ -298,9 +296,7 @@ void MainWindow::displaySlaveOnline(bool isOnline)
 // Only the digest of the calibration password is compiled in.
 bool MainWindow::isCalibrationPassword(const QString &typed) const
 {
-    const QByteArray digest =
-        QCryptographicHash::hash(typed.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return digest == passwordDigest;
+    return PasswordCheck::matches(typed, passwordDigest);
 }
 
 void MainWindow::wirePortReports()

@@ -1,0 +1,233 @@
+#include "cli/clioptions.h"
+
+#include "version.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QRegularExpression>
+
+namespace {
+
+const QStringList commandNames{"scan", "read", "save", "restore", "register"};
+
+const char *const description =
+    "Scans for, reads, saves, restores and registers QX57-RV boards over a Modbus RTU serial\n"
+    "line, for scripts and end-of-line test stations.\n"
+    "\n"
+    "Commands:\n"
+    "  scan                 list every board that answers (--first/--last, --bauds, --parities)\n"
+    "  read                 print the current values once as CSV, or every --every ms\n"
+    "  save FILE            write the board's whole configuration to a board file\n"
+    "  restore FILE         write the values that differ from FILE, then verify them\n"
+    "                       (--dry-run: only show the comparison)\n"
+    "  register             write serial number, firmware version and configuration code\n"
+    "                       (--serial, --firmware, --code; --next FILE takes the serial number\n"
+    "                       from a counter file and counts it on)\n"
+    "\n"
+    "Writes ask for the calibration password on the terminal, or take it from the\n"
+    "environment variable QX57RV_PASSWORD.\n"
+    "\n"
+    "Exit codes: 0 ok, 1 board error or mismatch, 2 usage or bad file, 3 port,\n"
+    "4 password refused.";
+
+} // namespace
+
+CliOptions::CliOptions(const QStringList &arguments)
+{
+    parse(arguments);
+}
+
+void CliOptions::parse(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(description));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 tr("scan, read, save, restore or register"));
+    const QCommandLineOption portOption(
+        "port", tr("Serial port: COM1 to COM4, or a device path (default COM1)."), tr("port"));
+    const QCommandLineOption slaveOption(
+        "slave", tr("Slave ID of the board, 1 to 247 (default 1)."), tr("id"));
+    const QCommandLineOption baudOption(
+        "baud", tr("Baud rate: 9600, 19200, 38400 or 57600 (default 19200)."), tr("baud"));
+    const QCommandLineOption parityOption("parity", tr("Parity: none, odd or even (default even)."),
+                                          tr("parity"));
+    const QCommandLineOption timeoutOption(
+        "timeout", tr("Response time-out in milliseconds (default 300; for scan, per address)."),
+        tr("ms"));
+    const QCommandLineOption everyOption("every", tr("read: print a line every MS milliseconds."),
+                                         tr("ms"));
+    const QCommandLineOption countOption("count", tr("read: stop after N lines."), tr("n"));
+    const QCommandLineOption dryRunOption("dry-run", tr("restore: compare only, write nothing."));
+    const QCommandLineOption registrationOption("with-registration",
+                                                tr("restore: include the registration numbers."));
+    const QCommandLineOption firstOption("first", tr("scan: first address (default 1)."), tr("id"));
+    const QCommandLineOption lastOption("last", tr("scan: last address (default 247)."), tr("id"));
+    const QCommandLineOption baudsOption(
+        "bauds", tr("scan: baud rates to try, comma-separated (default all)."), tr("list"));
+    const QCommandLineOption paritiesOption(
+        "parities", tr("scan: parities to try, comma-separated (default all)."), tr("list"));
+    const QCommandLineOption serialOption("serial", tr("register: serial number."), tr("n"));
+    const QCommandLineOption firmwareOption("firmware", tr("register: firmware version."), tr("n"));
+    const QCommandLineOption codeOption("code", tr("register: configuration code."), tr("n"));
+    const QCommandLineOption nextOption(
+        "next", tr("register: take the serial number from this counter file and count it on."),
+        tr("file"));
+    parser.addOptions({portOption, slaveOption, baudOption, parityOption, timeoutOption,
+                       everyOption, countOption, dryRunOption, registrationOption, firstOption,
+                       lastOption, baudsOption, paritiesOption, serialOption, firmwareOption,
+                       codeOption, nextOption});
+
+    if (!parser.parse(arguments)) {
+        refuse(parser.errorText());
+        return;
+    }
+    if (parser.isSet(help)) {
+        result = ShowText;
+        message = parser.helpText();
+        return;
+    }
+    if (parser.isSet(version)) {
+        result = ShowText;
+        message = QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
+                                                QStringLiteral(QX57RV_VERSION));
+        return;
+    }
+    if (!readCommand(parser.positionalArguments()))
+        return;
+    if (!readLine(parser.value(portOption), parser.value(slaveOption), parser.value(baudOption),
+                  parser.value(parityOption)))
+        return;
+    if (parser.isSet(timeoutOption) &&
+        !toNumber(parser.value(timeoutOption), 10, 60000, &timeoutMs)) {
+        refuse(tr("--timeout takes 10 to 60000 milliseconds."));
+        return;
+    }
+    if (parser.isSet(everyOption) && !toNumber(parser.value(everyOption), 1, 86400000, &everyMs)) {
+        refuse(tr("--every takes a number of milliseconds."));
+        return;
+    }
+    if (parser.isSet(countOption) && !toNumber(parser.value(countOption), 1, 1 << 30, &count)) {
+        refuse(tr("--count takes a positive number."));
+        return;
+    }
+    dryRun = parser.isSet(dryRunOption);
+    withRegistration = parser.isSet(registrationOption);
+    if ((parser.isSet(firstOption) && !toNumber(parser.value(firstOption), 1, 247, &firstSlave)) ||
+        (parser.isSet(lastOption) && !toNumber(parser.value(lastOption), 1, 247, &lastSlave)) ||
+        firstSlave > lastSlave) {
+        refuse(tr("--first and --last take addresses from 1 to 247, first not above last."));
+        return;
+    }
+    for (const QString &rate : parser.value(baudsOption).split(',', Qt::SkipEmptyParts)) {
+        if (!QStringList({"9600", "19200", "38400", "57600"}).contains(rate.trimmed())) {
+            refuse(tr("Invalid baud rate '%1' in --bauds.").arg(rate));
+            return;
+        }
+        scanBaudRates.append(rate.trimmed().toUInt());
+    }
+    for (const QString &name : parser.value(paritiesOption).split(',', Qt::SkipEmptyParts)) {
+        const QString parityText = parityName(name.trimmed());
+        if (parityText.isEmpty()) {
+            refuse(tr("Invalid parity '%1' in --parities.").arg(name));
+            return;
+        }
+        scanParities.append(parityText);
+    }
+    serial = parser.value(serialOption);
+    firmware = parser.value(firmwareOption);
+    code = parser.value(codeOption);
+    counterFile = parser.value(nextOption);
+    if (command == Register) {
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+        const bool serialGiven = !serial.isEmpty() || !counterFile.isEmpty();
+        if (!serialGiven || firmware.isEmpty() || code.isEmpty() ||
+            (!serial.isEmpty() && !counterFile.isEmpty())) {
+            refuse(tr("register needs --serial or --next, and --firmware and --code."));
+            return;
+        }
+        for (const QString &number : {serial, firmware, code}) {
+            if (!number.isEmpty() && !digits.match(number).hasMatch()) {
+                refuse(tr("Invalid number '%1': give up to nine decimal digits.").arg(number));
+                return;
+            }
+        }
+    }
+}
+
+bool CliOptions::refuse(const QString &why)
+{
+    result = Refuse;
+    message =
+        QStringLiteral("%1: %2\n%3\n")
+            .arg(QCoreApplication::applicationName(), why,
+                 tr("Try '%1 --help' for the options.").arg(QCoreApplication::applicationName()));
+    return false;
+}
+
+bool CliOptions::readCommand(const QStringList &positional)
+{
+    if (positional.isEmpty())
+        return refuse(tr("No command given."));
+    const int index = commandNames.indexOf(positional.constFirst());
+    if (index < 0)
+        return refuse(tr("Unknown command '%1'.").arg(positional.constFirst()));
+    command = static_cast<Command>(index);
+    const bool takesFile = command == Save || command == Restore;
+    if (takesFile && positional.size() != 2)
+        return refuse(tr("%1 takes one file name.").arg(positional.constFirst()));
+    if (!takesFile && positional.size() != 1)
+        return refuse(tr("Unexpected argument '%1'.").arg(positional.at(1)));
+    if (takesFile)
+        file = positional.at(1);
+    return true;
+}
+
+bool CliOptions::readLine(const QString &portValue, const QString &slaveValue,
+                          const QString &baudValue, const QString &parityValue)
+{
+    static const QRegularExpression windowsPort(QStringLiteral("^COM[1-4]$"));
+    if (!portValue.isEmpty()) {
+        if (!windowsPort.match(portValue).hasMatch() && !QDir::isAbsolutePath(portValue))
+            return refuse(tr("Invalid port '%1': give COM1 to COM4 or the path of a serial "
+                             "device.")
+                              .arg(portValue));
+        port = portValue;
+    }
+    if (!slaveValue.isEmpty() && !toNumber(slaveValue, 1, 247, &slave))
+        return refuse(tr("Invalid slave ID '%1': give a number from 1 to 247.").arg(slaveValue));
+    if (!baudValue.isEmpty()) {
+        if (!QStringList({"9600", "19200", "38400", "57600"}).contains(baudValue))
+            return refuse(tr("Invalid baud rate '%1'.").arg(baudValue));
+        baudRate = baudValue.toUInt();
+    }
+    if (!parityValue.isEmpty()) {
+        parity = parityName(parityValue);
+        if (parity.isEmpty())
+            return refuse(tr("Invalid parity '%1': give none, odd or even.").arg(parityValue));
+    }
+    return true;
+}
+
+bool CliOptions::toNumber(const QString &text, int lowest, int highest, int *number)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok || value < lowest || value > highest)
+        return false;
+    *number = value;
+    return true;
+}
+
+// "none", "N", "Odd", ... as the Connection tab names them; empty if none.
+QString CliOptions::parityName(const QString &text)
+{
+    for (const QString &name :
+         {QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even")}) {
+        if (text.compare(name, Qt::CaseInsensitive) == 0 ||
+            text.compare(name.left(1), Qt::CaseInsensitive) == 0)
+            return name;
+    }
+    return QString();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The command line of qx57rv-cli: a command, its argument and the options.
+// Needs a QCoreApplication for the program name in the help text.
+class CliOptions
+{
+    Q_DECLARE_TR_FUNCTIONS(CliOptions)
+public:
+    enum Outcome { Run, ShowText, Refuse };
+    enum Command { Scan, Read, Save, Restore, Register };
+    // Exit codes, one per outcome.
+    enum ExitCode { Ok = 0, BoardError = 1, UsageError = 2, PortError = 3, PasswordRefused = 4 };
+
+    // arguments: the program name first, as QCoreApplication::arguments().
+    explicit CliOptions(const QStringList &arguments);
+
+    Outcome outcome() const { return result; }
+    // The help or version text (ShowText), or why the line was refused.
+    QString text() const { return message; }
+
+    Command command = Read;
+    QString file; // save, restore
+    QString port = QStringLiteral("COM1");
+    int slave = 1;
+    unsigned baudRate = 19200;
+    QString parity = QStringLiteral("Even");
+    int timeoutMs = 300;
+    // read
+    int everyMs = 0;
+    int count = 0; // 0: once without --every, endless with it
+    // restore
+    bool dryRun = false;
+    bool withRegistration = false;
+    // scan
+    int firstSlave = 1;
+    int lastSlave = 247;
+    QList<unsigned> scanBaudRates;
+    QStringList scanParities;
+    // register
+    QString serial, firmware, code, counterFile;
+
+private:
+    void parse(const QStringList &arguments);
+    bool refuse(const QString &why);
+    bool readCommand(const QStringList &positional);
+    bool readLine(const QString &portValue, const QString &slaveValue, const QString &baudValue,
+                  const QString &parityValue);
+    static bool toNumber(const QString &text, int lowest, int highest, int *number);
+    static QString parityName(const QString &text);
+
+    Outcome result = Run;
+    QString message;
+};

@@ -1,0 +1,314 @@
+#include "cli/clirunner.h"
+
+#include "app/shutdown.h"
+#include "cli/passwordprompt.h"
+#include "cli/serialcounter.h"
+#include "device/boardcatalogue.h"
+#include "device/boardfile.h"
+#include "device/boardfinder.h"
+#include "device/boardreader.h"
+#include "device/boardrestorer.h"
+#include "version.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace {
+
+void say(QTextStream &stream, const QString &text)
+{
+    stream << text << '\n';
+    stream.flush();
+}
+
+// Status texts of the master are HTML; a terminal wants the words.
+QString plain(QString text)
+{
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    return text.remove(tags);
+}
+
+QString csvLine(const QList<float> &currents, const QList<float> &powers, float frequency)
+{
+    QStringList fields{QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)};
+    for (float v : currents)
+        fields << QString::number(double(v), 'f', 5);
+    for (float v : powers)
+        fields << QString::number(double(v), 'f', 5);
+    fields << QString::number(double(frequency), 'f', 5);
+    return fields.join(',');
+}
+
+QString csvHeader()
+{
+    QStringList fields{QStringLiteral("time")};
+    for (int i = 1; i <= 12; ++i)
+        fields << QStringLiteral("I%1").arg(i);
+    for (int i = 1; i <= 12; ++i)
+        fields << QStringLiteral("P%1").arg(i);
+    fields << QStringLiteral("V1") << QStringLiteral("V2") << QStringLiteral("V3")
+           << QStringLiteral("f");
+    return fields.join(',');
+}
+
+} // namespace
+
+CliRunner::CliRunner(const CliOptions &options, const QByteArray &passwordDigest, QTextStream &out,
+                     QTextStream &err)
+    : options(options), passwordDigest(passwordDigest), out(out), err(err)
+{
+    QObject::connect(&master, &ModbusMaster::portFailed, &master,
+                     [this](const QString &message) { portFailure = plain(message); });
+    QObject::connect(&master, &ModbusMaster::portOpened, &master, [this] { portOpen = true; });
+    // No tab: the engine polls only the running-mode flag, and every other
+    // read goes out once, when a command asks for it.
+    master.tabChanged(-1);
+    master.setNewScanRate(QStringLiteral("40"));
+    master.setNewResponseTimeout(QString::number(options.timeoutMs));
+    if (options.port.startsWith(QLatin1String("COM")))
+        master.setPort(options.port);
+    else
+        master.setPortPath(options.port);
+    timer.start();
+}
+
+CliRunner::~CliRunner()
+{
+    shutDown(timer, master);
+}
+
+int CliRunner::run()
+{
+    switch (options.command) {
+    case CliOptions::Scan:
+        return scan();
+    case CliOptions::Read:
+        return read();
+    case CliOptions::Save:
+        return save();
+    case CliOptions::Restore:
+        return restore();
+    case CliOptions::Register:
+        return registerBoard();
+    }
+    return CliOptions::UsageError;
+}
+
+bool CliRunner::connectBoard(int slave, unsigned baudRate, const QString &parity)
+{
+    master.closeConnection();
+    master.setSlaveID(QString::number(slave));
+    master.setBaudRate(QString::number(baudRate));
+    master.setParity(parity);
+    portFailure.clear();
+    portOpen = false;
+    master.openConnection();
+    BoardReader::waitUntil([this] { return portOpen || !portFailure.isEmpty(); }, 5000);
+    if (portOpen)
+        return true;
+    say(err, portFailure.isEmpty() ? QStringLiteral("The port %1 did not open.").arg(options.port)
+                                   : portFailure);
+    return false;
+}
+
+int CliRunner::readTimeout(int blocks) const
+{
+    // Each block may be tried three times, each try a tick or two of
+    // scanning and a full response time-out.
+    return blocks * 3 * (options.timeoutMs + 100) + 1000;
+}
+
+int CliRunner::scan()
+{
+    const ScanPlan plan(options.firstSlave, options.lastSlave, options.scanBaudRates,
+                        options.scanParities);
+    if (plan.steps().isEmpty())
+        return CliOptions::UsageError;
+    const ScanPlan::Step &first = plan.steps().constFirst();
+    if (!connectBoard(first.slave, first.baudRate, first.parity))
+        return CliOptions::PortError;
+    const QList<BoardFinder::Found> found = BoardFinder(master, options.timeoutMs + 100).run(plan);
+    say(out, QStringLiteral("slave,baud,parity,serial,code"));
+    for (const BoardFinder::Found &board : found)
+        say(out, QStringLiteral("%1,%2,%3,%4,%5")
+                     .arg(board.step.slave)
+                     .arg(board.step.baudRate)
+                     .arg(board.step.parity)
+                     .arg(board.serialNumber)
+                     .arg(board.configurationCode));
+    if (found.isEmpty()) {
+        say(err, QStringLiteral("No board answered."));
+        return CliOptions::BoardError;
+    }
+    return CliOptions::Ok;
+}
+
+int CliRunner::read()
+{
+    if (!connectBoard(options.slave, options.baudRate, options.parity))
+        return CliOptions::PortError;
+    BoardReader reader(master);
+    const QList<int> blocks{ModbusMaster::CurrentsRead, ModbusMaster::PowersRead,
+                            ModbusMaster::FrequencyRead};
+    const int lines = options.count > 0 ? options.count : (options.everyMs > 0 ? -1 : 1);
+    say(out, csvHeader());
+    for (int line = 0; lines < 0 || line < lines; ++line) {
+        QDeadlineTimer next(options.everyMs);
+        if (!reader.readBlocks(blocks, readTimeout(blocks.size()))) {
+            say(err, QStringLiteral("The board did not answer."));
+            return CliOptions::BoardError;
+        }
+        {
+            QMutexLocker locker(&master.requestLock);
+            say(out,
+                csvLine(master.pollList.at(ModbusMaster::CurrentsRead)->floatValues,
+                        master.pollList.at(ModbusMaster::PowersRead)->floatValues,
+                        master.pollList.at(ModbusMaster::FrequencyRead)->floatValues.value(0)));
+        }
+        if (lines < 0 || line + 1 < lines)
+            BoardReader::waitUntil([&next] { return next.hasExpired(); }, options.everyMs);
+    }
+    return CliOptions::Ok;
+}
+
+int CliRunner::save()
+{
+    if (!connectBoard(options.slave, options.baudRate, options.parity))
+        return CliOptions::PortError;
+    const BoardValues values =
+        BoardReader(master).readAll(readTimeout(BoardCatalogue::readIndexes().size()));
+    if (values.isEmpty()) {
+        say(err, QStringLiteral("The board did not answer every read; nothing saved."));
+        return CliOptions::BoardError;
+    }
+    const BoardFile boardFile(values, QDateTime::currentDateTimeUtc(),
+                              QStringLiteral(QX57RV_VERSION));
+    QSaveFile file(options.file);
+    if (!file.open(QIODevice::WriteOnly) || file.write(boardFile.toJson()) < 0 || !file.commit()) {
+        say(err, QStringLiteral("Cannot write %1: %2").arg(options.file, file.errorString()));
+        return CliOptions::UsageError;
+    }
+    say(err, QStringLiteral("Saved %1 values of board %2 to %3.")
+                 .arg(values.size())
+                 .arg(boardFile.raw(QStringLiteral("serial number")))
+                 .arg(options.file));
+    return CliOptions::Ok;
+}
+
+void CliRunner::printRows(const QList<BoardDiff::Row> &rows)
+{
+    say(out, QStringLiteral("value,on board,in file,differs,action"));
+    static const char *const actions[] = {"", "write", "refused", "left out"};
+    for (const BoardDiff::Row &row : rows)
+        say(out, QStringLiteral("%1,%2,%3,%4,%5")
+                     .arg(row.name, BoardDiff::displayText(row.name, row.onBoard),
+                          BoardDiff::displayText(row.name, row.inFile),
+                          row.differs() ? QStringLiteral("*") : QString(),
+                          QLatin1String(actions[row.action])));
+}
+
+int CliRunner::restore()
+{
+    QFile input(options.file);
+    if (!input.open(QIODevice::ReadOnly)) {
+        say(err, QStringLiteral("Cannot read %1: %2").arg(options.file, input.errorString()));
+        return CliOptions::UsageError;
+    }
+    QString error;
+    const BoardFile file = BoardFile::fromJson(input.readAll(), &error);
+    if (file.isEmpty()) {
+        say(err, QStringLiteral("%1 refused: %2").arg(options.file, error));
+        return CliOptions::UsageError;
+    }
+    if (!connectBoard(options.slave, options.baudRate, options.parity))
+        return CliOptions::PortError;
+    const int timeout = readTimeout(BoardCatalogue::readIndexes().size());
+    const BoardValues board = BoardReader(master).readAll(timeout);
+    if (board.isEmpty()) {
+        say(err, QStringLiteral("The board did not answer every read."));
+        return CliOptions::BoardError;
+    }
+    const QList<BoardDiff::Row> rows = BoardDiff::compare(board, file, options.withRegistration);
+    printRows(rows);
+    if (options.dryRun)
+        return CliOptions::Ok;
+    if (BoardDiff::toWrite(rows).isEmpty()) {
+        say(err, QStringLiteral("Nothing to write."));
+        for (const BoardDiff::Row &row : rows)
+            if (row.action == BoardDiff::Refuse)
+                return CliOptions::BoardError;
+        return CliOptions::Ok;
+    }
+    if (!PasswordPrompt(passwordDigest).granted()) {
+        say(err, QStringLiteral("Wrong password: nothing written."));
+        return CliOptions::PasswordRefused;
+    }
+    const BoardRestorer::Result result = BoardRestorer(master, timeout).restore(rows, file);
+    for (const QString &name : result.written)
+        say(err, QStringLiteral("written: %1").arg(name));
+    for (const QString &why : result.refused)
+        say(err, QStringLiteral("refused: %1").arg(plain(why)));
+    for (const QString &mismatch : result.mismatches)
+        say(err, QStringLiteral("does not match: %1").arg(mismatch));
+    if (result.readFailed)
+        say(err, QStringLiteral("The board was not read back completely."));
+    return result.ok() && result.refused.isEmpty() ? CliOptions::Ok : CliOptions::BoardError;
+}
+
+int CliRunner::registerBoard()
+{
+    quint32 serial = 0;
+    QString error;
+    const SerialCounter counter(options.counterFile);
+    if (!options.counterFile.isEmpty() && !counter.read(&serial, &error)) {
+        say(err, error);
+        return CliOptions::UsageError;
+    }
+    if (options.counterFile.isEmpty())
+        serial = options.serial.toUInt();
+    if (!PasswordPrompt(passwordDigest).granted()) {
+        say(err, QStringLiteral("Wrong password: nothing written."));
+        return CliOptions::PasswordRefused;
+    }
+    if (!connectBoard(options.slave, options.baudRate, options.parity))
+        return CliOptions::PortError;
+    const int timeout = readTimeout(BoardCatalogue::readIndexes().size());
+    const BoardValues board = BoardReader(master).readAll(timeout);
+    if (board.isEmpty()) {
+        say(err, QStringLiteral("The board did not answer every read."));
+        return CliOptions::BoardError;
+    }
+    // The board as it is, with the three numbers as given: a restore of
+    // that writes the registration sequence alone, and verifies it.
+    BoardValues wanted = board;
+    for (BoardValue &v : wanted) {
+        if (v.name == QLatin1String("serial number"))
+            v.raw = serial;
+        else if (v.name == QLatin1String("firmware version"))
+            v.raw = options.firmware.toUInt();
+        else if (v.name == QLatin1String("configuration code"))
+            v.raw = options.code.toUInt();
+    }
+    const BoardFile target(wanted, QDateTime::currentDateTimeUtc(), QStringLiteral(QX57RV_VERSION));
+    const BoardRestorer::Result result =
+        BoardRestorer(master, timeout).restore(BoardDiff::compare(board, target, true), target);
+    for (const QString &mismatch : result.mismatches)
+        say(err, QStringLiteral("does not match: %1").arg(mismatch));
+    if (!result.ok()) {
+        say(err, QStringLiteral("Registration failed."));
+        return CliOptions::BoardError;
+    }
+    say(out, QStringLiteral("registered: serial %1, firmware %2, code %3")
+                 .arg(serial)
+                 .arg(options.firmware.toUInt())
+                 .arg(options.code.toUInt()));
+    if (!options.counterFile.isEmpty() && !counter.advance(serial, &error)) {
+        say(err, error);
+        return CliOptions::BoardError;
+    }
+    return CliOptions::Ok;
+}

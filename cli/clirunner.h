@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/timer.h"
+#include "cli/clioptions.h"
+#include "device/boarddiff.h"
+#include "device/modbusmaster.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTextStream>
+
+// Runs one command of qx57rv-cli with its own master and tick thread: the
+// same engine, poll list and write operations the window uses, without
+// widgets.
+class CliRunner
+{
+public:
+    // passwordDigest: hex SHA-256 of the password that unlocks writes; the
+    // program passes the compiled-in one. Values go to `out`, messages to
+    // `err`.
+    CliRunner(const CliOptions &options, const QByteArray &passwordDigest, QTextStream &out,
+              QTextStream &err);
+    ~CliRunner();
+    CliRunner(const CliRunner &) = delete;
+    CliRunner &operator=(const CliRunner &) = delete;
+
+    // The exit code (CliOptions::ExitCode).
+    int run();
+
+private:
+    // Sets the line and connects; false (and says why) if the port fails.
+    bool connectBoard(int slave, unsigned baudRate, const QString &parity);
+    int scan();
+    int read();
+    int save();
+    int restore();
+    int registerBoard();
+    int readTimeout(int blocks) const;
+    void printRows(const QList<BoardDiff::Row> &rows);
+
+    const CliOptions &options;
+    QByteArray passwordDigest;
+    QTextStream &out;
+    QTextStream &err;
+    ModbusMaster master;
+    Timer timer{&master};
+    QString portFailure;
+    bool portOpen = false;
+};

@@ -1,0 +1,29 @@
+#include "app/logformat.h"
+#include "cli/clioptions.h"
+#include "cli/clirunner.h"
+#include "device/passwordcheck.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QTextStream>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("qx57rv-cli"));
+    const CliOptions options(QCoreApplication::arguments());
+    if (options.outcome() != CliOptions::Run) {
+        std::FILE *out = options.outcome() == CliOptions::Refuse ? stderr : stdout;
+        std::fputs(options.text().toLocal8Bit().constData(), out);
+        return options.outcome() == CliOptions::Refuse ? CliOptions::UsageError : CliOptions::Ok;
+    }
+    installLogFormat();
+    // The engine's own debug lines are for the window's log; QT_LOGGING_RULES
+    // can still switch them on.
+    QLoggingCategory::setFilterRules(QStringLiteral("qx57rv.*.debug=false"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    CliRunner runner(options, PasswordCheck::compiledDigest(), out, err);
+    return runner.run();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Asks for the calibration password before a write: from the environment
+// variable QX57RV_PASSWORD when it is set (for scripts), otherwise typed at
+// the terminal without echo. The text is never printed or logged.
+class PasswordPrompt
+{
+public:
+    explicit PasswordPrompt(const QByteArray &digest) : digest(digest) {}
+
+    // True if the password given matches. A wrong one is answered only
+    // after a pause, so that a script cannot try many in a short time.
+    bool granted() const;
+
+private:
+    static QString typedAtTerminal();
+
+    QByteArray digest;
+};

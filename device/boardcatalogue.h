@@ -1,0 +1,51 @@
+#pragma once
+
+#include "device/boardvalue.h"
+
+#include <QList>
+#include <QString>
+
+class ModbusRequest;
+
+// The board's readable configuration as a board file holds it: which values
+// there are, where each is read, how wide it is, which numbers it may hold,
+// and how a restore may write it.
+class BoardCatalogue
+{
+public:
+    // How a value reaches the board again, if at all.
+    enum WritePath {
+        LineSetting,  // address, baud rate, parity, stop bits: set on the Connection tab
+        CommBlock,    // reply delays, written with the board's own line settings
+        CfgBlock,     // mode and periods
+        Sensitivity,  // the sensitivities block
+        VscrBlock,    // the Vscr codes block
+        RollValues,   // counter roll values
+        CounterModes, // counter modes
+        Registration, // serial number, firmware version, configuration code
+        ReadOnly      // computed by the board: offsets, coefficients, the running-mode flag
+    };
+
+    struct Entry
+    {
+        QString name;
+        int address;
+        int registers; // 1 or 2
+        int readIndex; // poll index of the read that fetches it
+        int offset;    // position in that read's value list
+        quint32 lowest;
+        quint32 highest;
+        WritePath path;
+    };
+
+    static const QList<Entry> &entries();
+    // The entry of this name, or nullptr.
+    static const Entry *find(const QString &name);
+    // The poll indexes of the reads that fetch every value.
+    static QList<int> readIndexes();
+    // The values as the reads of this poll list last stored them; empty if
+    // one of the reads has not been answered.
+    static BoardValues fromPollList(const QList<ModbusRequest *> &pollList);
+    // Why this value does not fit its entry, or an empty text.
+    static QString checkValue(const BoardValue &value);
+};

@@ -1,0 +1,67 @@
+#include "device/boarddiff.h"
+
+#include "device/boardcatalogue.h"
+#include "device/boardfile.h"
+
+#include <QLocale>
+#include <cstring>
+
+namespace {
+
+QString refusal(BoardCatalogue::WritePath path)
+{
+    if (path == BoardCatalogue::LineSetting)
+        return QStringLiteral("line setting: change it on the Connection tab");
+    return QStringLiteral("computed by the board: not written");
+}
+
+} // namespace
+
+QList<BoardDiff::Row> BoardDiff::compare(const BoardValues &board, const BoardFile &file,
+                                         bool withRegistration)
+{
+    QList<Row> rows;
+    for (const BoardValue &b : board) {
+        const BoardCatalogue::Entry *entry = BoardCatalogue::find(b.name);
+        if (entry == nullptr)
+            continue;
+        Row row;
+        row.name = b.name;
+        row.onBoard = b.raw;
+        row.inFile = file.raw(b.name);
+        if (entry->path == BoardCatalogue::Registration && !withRegistration)
+            row.action = LeftOut;
+        else if (!row.differs())
+            row.action = Same;
+        else if (entry->path == BoardCatalogue::LineSetting ||
+                 entry->path == BoardCatalogue::ReadOnly) {
+            row.action = Refuse;
+            row.reason = refusal(entry->path);
+        } else {
+            row.action = Write;
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+QStringList BoardDiff::toWrite(const QList<Row> &rows)
+{
+    QStringList names;
+    for (const Row &row : rows)
+        if (row.action == Write)
+            names.append(row.name);
+    return names;
+}
+
+QString BoardDiff::displayText(const QString &name, quint32 raw)
+{
+    if (name.contains(QLatin1String("coefficient"))) {
+        float value = 0;
+        std::memcpy(&value, &raw, sizeof value);
+        return QLocale::c().toString(double(value), 'g', 7);
+    }
+    if (name.startsWith(QLatin1String("sensitivity")) || name.contains(QLatin1String("offset")))
+        return QString::number(raw > 32767 ? int(raw) - 65536 : int(raw));
+    return QString::number(raw);
+}

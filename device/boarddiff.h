@@ -1,0 +1,39 @@
+#pragma once
+
+#include "device/boardvalue.h"
+
+#include <QList>
+#include <QString>
+
+class BoardFile;
+
+// Board against file, value by value: what a restore would do with each.
+class BoardDiff
+{
+public:
+    enum Action {
+        Same,   // board and file agree
+        Write,  // differs, and a restore writes the file's value
+        Refuse, // differs, but no restore may write it; `reason` says why
+        LeftOut // registration numbers the user has not asked for
+    };
+    struct Row
+    {
+        QString name;
+        quint32 onBoard = 0;
+        quint32 inFile = 0;
+        Action action = Same;
+        QString reason;
+        bool differs() const { return onBoard != inFile; }
+    };
+
+    // Rows in the catalogue's order; values the board has and the file
+    // lacks (or the reverse) are not compared.
+    static QList<Row> compare(const BoardValues &board, const BoardFile &file,
+                              bool withRegistration);
+    // The names of the rows a restore writes.
+    static QStringList toWrite(const QList<Row> &rows);
+    // A raw value as the pages show it: floats as numbers, sensitivities
+    // and offsets signed.
+    static QString displayText(const QString &name, quint32 raw);
+};

@@ -1,0 +1,89 @@
+#include "device/boardreader.h"
+
+#include "device/boardcatalogue.h"
+#include "device/modbusmaster.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMutexLocker>
+#include <QThread>
+
+bool BoardReader::waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void BoardReader::queueRead(int index)
+{
+    master.pollList.at(index)->answered = false;
+    master.pendingWrites.append({index, 0, false, false});
+}
+
+bool BoardReader::isQueued(int index) const
+{
+    for (const PendingWrite &w : qAsConst(master.pendingWrites))
+        if (w.index == index)
+            return true;
+    return master.currentIsQueued && master.currentWrite.index == index &&
+           master.currentRequest != nullptr;
+}
+
+bool BoardReader::readBlocks(const QList<int> &readIndexes, int timeoutMs)
+{
+    QList<int> retries;
+    {
+        QMutexLocker locker(&master.requestLock);
+        for (int index : readIndexes) {
+            queueRead(index);
+            retries.append(2);
+        }
+    }
+    return waitUntil(
+        [this, &readIndexes, &retries] {
+            QMutexLocker locker(&master.requestLock);
+            bool all = true;
+            for (int i = 0; i < readIndexes.size(); ++i) {
+                const int index = readIndexes.at(i);
+                if (master.pollList.at(index)->answered)
+                    continue;
+                all = false;
+                // Taken and failed (a time-out, a bad CRC): once more.
+                if (!isQueued(index) && retries[i] > 0) {
+                    --retries[i];
+                    master.pendingWrites.append({index, 0, false, false});
+                }
+            }
+            return all;
+        },
+        timeoutMs);
+}
+
+BoardValues BoardReader::readAll(int timeoutMs)
+{
+    if (!readBlocks(BoardCatalogue::readIndexes(), timeoutMs))
+        return {};
+    QMutexLocker locker(&master.requestLock);
+    return BoardCatalogue::fromPollList(master.pollList);
+}
+
+bool BoardReader::waitForWrites(int timeoutMs)
+{
+    return waitUntil(
+        [this] {
+            QMutexLocker locker(&master.requestLock);
+            if (!master.pendingWrites.isEmpty() || master.sequenceRunning)
+                return false;
+            for (const ModbusRequest *r : qAsConst(master.pollList))
+                if (r->requestType != ModbusRequest::ReadHoldingRegisters && r->pending)
+                    return false;
+            return true;
+        },
+        timeoutMs);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "device/boardvalue.h"
+
+#include <QList>
+#include <functional>
+
+class ModbusMaster;
+
+// Reads register blocks of the connected board once, whatever tab is
+// shown: each read is queued like a write, goes out once between the
+// normal polls and leaves the poll list's schedule alone. It waits in the
+// caller's thread, handling its events, so the master's signals still
+// arrive.
+class BoardReader
+{
+public:
+    explicit BoardReader(ModbusMaster &master) : master(master) {}
+
+    // Queues the reads at these poll indexes and waits until each has been
+    // answered anew; a read that failed is queued again, up to two times.
+    // False when one is still unanswered after timeoutMs.
+    bool readBlocks(const QList<int> &readIndexes, int timeoutMs);
+    // Reads every block of a board file; its values, or none on failure.
+    BoardValues readAll(int timeoutMs);
+    // Waits until no write is queued or marked; false after timeoutMs.
+    bool waitForWrites(int timeoutMs);
+    // Waits, handling events, until `done` holds or timeoutMs have passed.
+    static bool waitUntil(const std::function<bool()> &done, int timeoutMs);
+
+private:
+    // Caller holds requestLock.
+    void queueRead(int index);
+    bool isQueued(int index) const;
+
+    ModbusMaster &master;
+};

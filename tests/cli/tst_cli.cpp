@@ -1,0 +1,259 @@
+// qx57rv-cli against the virtual board: each command's output, what reaches
+// the board, and the exit code of each outcome. The commands run in this
+// process with a test password; the program itself is run for what only
+// main() decides (help, usage, port).
+#include "cli/clioptions.h"
+#include "cli/clirunner.h"
+#include "device/boardfile.h"
+#include "support/boardprocess.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QString testPassword = QStringLiteral("40417");
+
+QByteArray testDigest()
+{
+    return QCryptographicHash::hash(testPassword.toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+
+struct Outcome
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// The line as a user would type it after the program name; COM4 is the
+// virtual board's link.
+Outcome runCli(const QStringList &arguments)
+{
+    const CliOptions options(QStringList{"qx57rv-cli", "--port", "COM4", "--timeout", "150"} +
+                             arguments);
+    Outcome outcome;
+    if (options.outcome() != CliOptions::Run) {
+        outcome.code = options.outcome() == CliOptions::Refuse ? 2 : 0;
+        outcome.err = options.text();
+        return outcome;
+    }
+    QTextStream out(&outcome.out);
+    QTextStream err(&outcome.err);
+    CliRunner runner(options, testDigest(), out, err);
+    outcome.code = runner.run();
+    return outcome;
+}
+
+int writesServed(BoardProcess &board)
+{
+    const QString log = QString::fromLatin1(board.standardError());
+    return log.count(QRegularExpression(QStringLiteral("fc (6|16) addr")));
+}
+
+QByteArray editedFile(const QByteArray &json, const QString &name, int raw,
+                      int version = BoardFile::formatVersion)
+{
+    QJsonObject root = QJsonDocument::fromJson(json).object();
+    QJsonArray values = root.value("values").toArray();
+    for (int i = 0; i < values.size(); ++i) {
+        QJsonObject v = values.at(i).toObject();
+        if (v.value("name").toString() == name) {
+            v.insert("raw", raw);
+            values.replace(i, v);
+        }
+    }
+    root.insert("values", values);
+    root.insert("formatVersion", version);
+    return QJsonDocument(root).toJson();
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+} // namespace
+
+class tst_Cli : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        qunsetenv("QX57RV_PASSWORD");
+        // A fresh board each time: a stopped one takes its link with it.
+        boardProcess = std::make_unique<BoardProcess>();
+        QVERIFY(board().start({"--verbose"}));
+        qputenv("QX57RV_COM4", board().linkPath().toLocal8Bit());
+    }
+    void cleanup() { boardProcess.reset(); }
+
+    void readPrintsCsvLines()
+    {
+        const Outcome o = runCli({"read", "--count", "2", "--every", "50"});
+        QCOMPARE(o.code, 0);
+        const QStringList lines = o.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines.at(0).startsWith("time,I1,"));
+        QCOMPARE(lines.at(1).split(',').size(), 1 + 12 + 12 + 3 + 1);
+        QCOMPARE(lines.at(2).split(',').size(), lines.at(0).split(',').size());
+        QCOMPARE(writesServed(board()), 0);
+    }
+
+    void saveThenRestoreWritesOnlyTheDifference()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("board.json");
+        QCOMPARE(runCli({"save", path}).code, 0);
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray json = saved.readAll();
+        QString error;
+        QVERIFY2(!BoardFile::fromJson(json, &error).isEmpty(), qPrintable(error));
+
+        // Unchanged: nothing to write, and no password needed.
+        Outcome o = runCli({"restore", path});
+        QCOMPARE(o.code, 0);
+        QVERIFY(o.err.contains("Nothing to write."));
+
+        const QString edited = dir.filePath("edited.json");
+        QVERIFY(writeFile(edited, editedFile(json, "sensitivity 7", 321)));
+        o = runCli({"restore", edited, "--dry-run"});
+        QCOMPARE(o.code, 0);
+        QVERIFY(o.out.contains("sensitivity 7,100,321,*,write"));
+        QCOMPARE(writesServed(board()), 0);
+
+        qputenv("QX57RV_PASSWORD", "wrong");
+        QCOMPARE(runCli({"restore", edited}).code, int(CliOptions::PasswordRefused));
+        QCOMPARE(writesServed(board()), 0);
+
+        qputenv("QX57RV_PASSWORD", testPassword.toUtf8());
+        o = runCli({"restore", edited});
+        QCOMPARE(o.code, 0);
+        QVERIFY(o.err.contains("written: sensitivity 7"));
+        QCOMPARE(writesServed(board()), 1);
+        QVERIFY(QString::fromLatin1(board().standardError()).contains("fc 16 addr 939 count 12"));
+    }
+
+    void restoreRefusesBadFilesAndReportsRefusedDifferences()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("board.json");
+        QCOMPARE(runCli({"save", path}).code, 0);
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray json = saved.readAll();
+
+        const QString wrongVersion = dir.filePath("v2.json");
+        QVERIFY(writeFile(wrongVersion, editedFile(json, "periods", 50, 2)));
+        Outcome o = runCli({"restore", wrongVersion});
+        QCOMPARE(o.code, 2);
+        QVERIFY(o.err.contains("format version 2"));
+
+        // A line setting is never written by a restore: the board differs
+        // from the file afterwards, which is a mismatch for the script.
+        const QString otherAddress = dir.filePath("unit.json");
+        QVERIFY(writeFile(otherAddress, editedFile(json, "unit ID", 7)));
+        o = runCli({"restore", otherAddress});
+        QCOMPARE(o.code, 1);
+        QCOMPARE(writesServed(board()), 0);
+    }
+
+    void scanFindsTheBoardAtItsAddress()
+    {
+        BoardProcess atFour;
+        QVERIFY(atFour.start({"--verbose", "--slave", "4"}));
+        qputenv("QX57RV_COM4", atFour.linkPath().toLocal8Bit());
+        Outcome o = runCli(
+            {"scan", "--first", "1", "--last", "5", "--bauds", "19200", "--parities", "even"});
+        QCOMPARE(o.code, 0);
+        QCOMPARE(
+            o.out.split('\n', Qt::SkipEmptyParts),
+            QStringList({"slave,baud,parity,serial,code", "4,19200,Even,231004017,123456789"}));
+        o = runCli(
+            {"scan", "--first", "1", "--last", "2", "--bauds", "19200", "--parities", "even"});
+        QCOMPARE(o.code, 1);
+        QCOMPARE(writesServed(atFour), 0);
+    }
+
+    void registerTakesTheNextSerialNumber()
+    {
+        QTemporaryDir dir;
+        const QString counter = dir.filePath("serial.txt");
+        QVERIFY(writeFile(counter, "240001002\n"));
+        qputenv("QX57RV_PASSWORD", testPassword.toUtf8());
+        const Outcome o =
+            runCli({"register", "--next", counter, "--firmware", "230512004", "--code", "77"});
+        QCOMPARE(o.code, 0);
+        QVERIFY(o.out.contains("registered: serial 240001002, firmware 230512004, code 77"));
+        QFile file(counter);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().trimmed(), QByteArray("240001003"));
+        // Unlock, data, close: the guarded sequence.
+        QCOMPARE(writesServed(board()), 3);
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no command") << QStringList{};
+        QTest::newRow("unknown command") << QStringList{"flash"};
+        QTest::newRow("save without file") << QStringList{"save"};
+        QTest::newRow("bad slave") << QStringList{"read", "--slave", "248"};
+        QTest::newRow("bad baud") << QStringList{"read", "--baud", "4800"};
+        QTest::newRow("register without code")
+            << QStringList{"register", "--serial", "1", "--firmware", "2"};
+        QTest::newRow("register with ten digits")
+            << QStringList{"register", "--serial", "1234567890", "--firmware", "2", "--code", "3"};
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QCOMPARE(runCli(arguments).code, 2);
+        QCOMPARE(writesServed(board()), 0);
+    }
+
+#ifdef QX57RV_CLI_EXE
+    void programExitCodes_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "Exit codes: 0 ok";
+        QTest::newRow("usage") << QStringList{"frobnicate"} << 2 << "Unknown command";
+        QTest::newRow("port") << QStringList{"read", "--port", "/nonexistent/ttyQX"} << 3
+                              << "/nonexistent/ttyQX";
+    }
+    void programExitCodes()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, output);
+        QProcess cli;
+        cli.start(QStringLiteral(QX57RV_CLI_EXE), arguments);
+        QVERIFY(cli.waitForFinished(15000));
+        QCOMPARE(cli.exitCode(), code);
+        const QString text =
+            QString::fromLocal8Bit(cli.readAllStandardOutput() + cli.readAllStandardError());
+        QVERIFY2(text.contains(output), qPrintable(text));
+    }
+#endif
+
+private:
+    BoardProcess &board()
+    {
+        return *boardProcess;
+    }
+    std::unique_ptr<BoardProcess> boardProcess;
+};
+
+QTEST_GUILESS_MAIN(tst_Cli)
+#include "tst_cli.moc"

@@ -1,0 +1,192 @@
+// Board files against the virtual board: reading every block whatever tab
+// is shown, restoring only the differences through the pages' own write
+// operations, and finding a board at an address nobody told us.
+#include "device/boardcatalogue.h"
+#include "device/boarddiff.h"
+#include "device/boardfile.h"
+#include "device/boardfinder.h"
+#include "device/boardreader.h"
+#include "device/boardrestorer.h"
+#include "device/modbusmaster.h"
+#include "support/boardrig.h"
+
+#include <QtTest>
+#include <cstring>
+
+namespace {
+
+constexpr int readTimeoutMs = 8000;
+using Writes = QList<QList<int>>;
+
+quint32 floatBits(float f)
+{
+    quint32 bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+quint32 valueOf(const BoardValues &values, const QString &name)
+{
+    for (const BoardValue &v : values)
+        if (v.name == name)
+            return v.raw;
+    return 0xDEADBEEF;
+}
+
+BoardFile changed(BoardValues values, const QList<QPair<QString, quint32>> &changes)
+{
+    for (BoardValue &v : values)
+        for (const auto &change : changes)
+            if (v.name == change.first)
+                v.raw = change.second;
+    return BoardFile(values, QDateTime::currentDateTimeUtc(), QStringLiteral("0.6"));
+}
+
+int writeCount(const QStringList &requests)
+{
+    int writes = 0;
+    for (const QString &r : requests)
+        writes +=
+            r.startsWith(QLatin1String("fc 6 ")) || r.startsWith(QLatin1String("fc 16 ")) ? 1 : 0;
+    return writes;
+}
+
+QList<int> withAt(QList<int> list, int index, int value)
+{
+    list[index] = value;
+    return list;
+}
+
+} // namespace
+
+class tst_BoardRestore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    // On the Measurement tab, whose polls read none of these blocks.
+    void readsEveryBlockWhateverTheTab()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.connectOn(ModbusMaster::MeasurementTab);
+        const BoardValues values = BoardReader(rig.master).readAll(readTimeoutMs);
+        QCOMPARE(values.size(), BoardCatalogue::entries().size());
+        QCOMPARE(valueOf(values, "serial number"), 231004017u);
+        QCOMPARE(valueOf(values, "configuration code"), 123456789u);
+        QCOMPARE(valueOf(values, "periods"), 50u);
+        QCOMPARE(valueOf(values, "sensitivity 12"), 100u);
+        QCOMPARE(valueOf(values, "Vscr code 2"), 2u);
+        QCOMPARE(valueOf(values, "roll value 4"), 10000u);
+        QCOMPARE(valueOf(values, "current offset 2"), 65534u); // -2
+        QCOMPARE(valueOf(values, "voltage coefficient 3"), floatBits(1.0f));
+        QCOMPARE(valueOf(values, "parity"), 2u);
+        // Measurement polling goes on afterwards, and nothing was written.
+        const int before = rig.boardRequests().count("fc 3 addr 0 count 24");
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().count("fc 3 addr 0 count 24") > before, 3000);
+        QCOMPARE(writeCount(rig.boardRequests()), 0);
+    }
+
+    void restoreWritesOnlyTheDifferencesAndVerifiesThem()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.connectOn(ModbusMaster::MeasurementTab);
+        const BoardValues board = BoardReader(rig.master).readAll(readTimeoutMs);
+        QVERIFY(!board.isEmpty());
+        const BoardFile file = changed(board, {{"sensitivity 3", 250},
+                                               {"sensitivity 5", 65526}, // -10
+                                               {"Vscr code 2", 3},
+                                               {"periods", 75},
+                                               {"mode", 0},
+                                               {"delay after", 2000},
+                                               {"roll value 1", 500},
+                                               {"counter mode 4", 2},
+                                               {"unit ID", 9},
+                                               {"current coefficient 1", floatBits(2.0f)},
+                                               {"serial number", 1}});
+        const QList<BoardDiff::Row> rows = BoardDiff::compare(board, file, false);
+        const BoardRestorer::Result result =
+            BoardRestorer(rig.master, readTimeoutMs).restore(rows, file);
+
+        QVERIFY2(result.ok(), qPrintable(result.mismatches.join("; ")));
+        QStringList written = result.written;
+        written.sort();
+        QStringList expected{"counter mode 4", "delay after",   "mode",          "periods",
+                             "roll value 1",   "sensitivity 3", "sensitivity 5", "Vscr code 2"};
+        expected.sort();
+        QCOMPARE(written, expected);
+        QCOMPARE(result.refused.size(), 2);
+        QVERIFY(result.refused.at(0).startsWith("unit ID"));
+        QVERIFY(result.refused.at(1).startsWith("current coefficient 1"));
+
+        // Exactly one block write per changed block, each carrying the
+        // board's own values around the changed ones.
+        const QList<int> hundreds = QList<int>() << 100 << 100 << 100 << 100 << 100 << 100 << 100
+                                                 << 100 << 100 << 100 << 100 << 100;
+        QCOMPARE(rig.boardWrites(939), (Writes{withAt(withAt(hundreds, 2, 250), 4, 65526)}));
+        QCOMPARE(rig.boardWrites(966), (Writes{{1, 3, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}}));
+        QCOMPARE(rig.boardWrites(900), (Writes{{1, 19200, 2, 1, 1, 1800, 2000}}));
+        QCOMPARE(rig.boardWrites(904), (Writes{{0, 1800, 2000, 0, 75}}));
+        QCOMPARE(rig.boardWrites(929), (Writes{{500, 10000, 10000, 10000}}));
+        QCOMPARE(rig.boardWrites(933), (Writes{{0, 0, 0, 2}}));
+        QCOMPARE(writeCount(rig.boardRequests()), 6);
+        QCOMPARE(int(rig.master.currentTab), int(ModbusMaster::MeasurementTab));
+    }
+
+    void restoreOfTickedRegistrationRunsTheGuardedSequence()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.connectOn(ModbusMaster::ConnectionTab);
+        const BoardValues board = BoardReader(rig.master).readAll(readTimeoutMs);
+        QVERIFY(!board.isEmpty());
+        const BoardFile file = changed(board, {{"serial number", 240001002}});
+        const BoardRestorer::Result result =
+            BoardRestorer(rig.master, readTimeoutMs)
+                .restore(BoardDiff::compare(board, file, true), file);
+        QVERIFY2(result.ok(), qPrintable(result.mismatches.join("; ")));
+        QCOMPARE(result.written, QStringList{"serial number"});
+        // High word first; firmware version and code go out unchanged.
+        const auto words = [](quint32 v) { return QList<int>{int(v >> 16), int(v & 0xFFFF)}; };
+        QCOMPARE(rig.boardWrites(909),
+                 (Writes{words(240001002) + words(230512003) + words(123456789)}));
+        QCOMPARE(rig.boardWrites(924).size(), 2);
+        QCOMPARE(writeCount(rig.boardRequests()), 3);
+    }
+
+    void finderFindsABoardAtAnotherAddressAndWritesNothing()
+    {
+        Rig rig;
+        QVERIFY(rig.start({"--slave", "4"}, "150"));
+        int steps = 0;
+        const QList<BoardFinder::Found> found =
+            BoardFinder(rig.master, 300)
+                .run(ScanPlan(1, 5, {19200}, {"Even"}), [&steps](int done, int total) {
+                    steps = done;
+                    return total == 5;
+                });
+        QCOMPARE(steps, 5);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.at(0).step.slave, 4);
+        QCOMPARE(found.at(0).serialNumber, 231004017u);
+        QCOMPARE(found.at(0).configurationCode, 123456789u);
+        QCOMPARE(writeCount(rig.boardRequests()), 0);
+    }
+
+    void finderStopsWhenCancelled()
+    {
+        Rig rig;
+        QVERIFY(rig.start({"--slave", "4"}, "150"));
+        const QList<BoardFinder::Found> found =
+            BoardFinder(rig.master, 300).run(ScanPlan(1, 5, {19200}, {"Even"}), [](int done, int) {
+                return done < 2;
+            });
+        QVERIFY(found.isEmpty());
+        QVERIFY(!rig.boardRequests().join('\n').contains("addr 909"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_BoardRestore)
+#include "tst_boardrestore.moc"
