@@ -11,7 +11,7 @@ set(QX57RV_APP_ID com.example.qx57.QX57RVConfig)
 # SOURCE_DATE_EPOCH names for a reproducible build.
 string(TIMESTAMP QX57RV_RELEASE_DATE "%Y-%m-%d" UTC)
 
-install(TARGETS qx57rv-config qx57rv-board RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS qx57rv-config qx57rv-cli qx57rv-board RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/${QX57RV_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/${QX57RV_APP_ID}.metainfo.xml.in
@@ -28,7 +28,7 @@ endforeach()
 # Manual pages carry the version and are installed compressed, as Debian
 # wants them.
 set(QX57RV_MAN_PAGES)
-foreach(program qx57rv-config qx57rv-board)
+foreach(program qx57rv-config qx57rv-cli qx57rv-board)
     set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
     configure_file(${CMAKE_SOURCE_DIR}/man/${program}.1 ${page} @ONLY)
     add_custom_command(OUTPUT ${page}.gz

@@ -23,7 +23,7 @@ appstream-util validate-relax --nonet "$build/packaging/$app_id.metainfo.xml" ||
     fail "appstream-util"
 
 help=$("$build/app/qx57rv-config" --help)
-for program in qx57rv-config qx57rv-board; do
+for program in qx57rv-config qx57rv-cli qx57rv-board; do
     page=$build/man/$program.1.gz
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man $program"
     [ -z "$warnings" ] || fail "man $program warns: $warnings"
@@ -32,18 +32,25 @@ page_text=$(MANWIDTH=200 man -l "$build/man/qx57rv-config.1.gz" 2>/dev/null)
 for option in $(grep -oE -- '--[a-z][a-z-]+' <<<"$help" | grep -v -- '--help-all' | sort -u); do
     grep -qF -- "$option" <<<"$page_text" || fail "the manual page lacks $option"
 done
+cli_help=$("$build/cli/qx57rv-cli" --help)
+cli_page=$(MANWIDTH=200 man -l "$build/man/qx57rv-cli.1.gz" 2>/dev/null)
+for option in $(grep -oE -- '--[a-z][a-z-]+' <<<"$cli_help" | grep -v -- '--help-all' | sort -u); do
+    grep -qF -- "$option" <<<"$cli_page" || fail "the manual page of qx57rv-cli lacks $option"
+done
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/out/qx57rv-config_*.deb)
 
 expected="./usr/bin/qx57rv-board
+./usr/bin/qx57rv-cli
 ./usr/bin/qx57rv-config
 ./usr/share/applications/$app_id.desktop
 ./usr/share/icons/hicolor/128x128/apps/qx57rv-config.png
 ./usr/share/icons/hicolor/256x256/apps/qx57rv-config.png
 ./usr/share/icons/hicolor/64x64/apps/qx57rv-config.png
 ./usr/share/man/man1/qx57rv-board.1.gz
+./usr/share/man/man1/qx57rv-cli.1.gz
 ./usr/share/man/man1/qx57rv-config.1.gz
 ./usr/share/metainfo/$app_id.metainfo.xml"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
