@@ -1,6 +1,6 @@
 #include "protocol/mbmwaitingforreply.h"
 
-#include "device/modbusmaster.h"
+#include "protocol/pollingmaster.h"
 #include "protocol/protocollog.h"
 
 void mbmWaitingForReply::onEnter()
@@ -11,14 +11,14 @@ void mbmWaitingForReply::onEnter()
 
 void mbmWaitingForReply::onExit()
 {
-    ModbusMaster *m = fsm;
+    PollingMaster *m = fsm;
     if (m->transactionIsCurrent())
         m->deliver([m] { emit m->clearModbusInfo(); });
 }
 
 void mbmWaitingForReply::process()
 {
-    ModbusMaster *m = fsm;
+    PollingMaster *m = fsm;
     // A Disconnect or Connect since the frame went out: whatever comes now
     // is no answer of this connection's, and the request is gone with it.
     if (!m->transactionIsCurrent()) {
@@ -41,7 +41,7 @@ void mbmWaitingForReply::process()
 
 void mbmWaitingForReply::drain()
 {
-    ModbusMaster *m = fsm;
+    PollingMaster *m = fsm;
     ByteQueueLocker locker(m->rxQueue);
     while (!m->rxQueue.isEmpty()) {
         const std::uint8_t b = m->rxQueue.pop();
