@@ -2,6 +2,7 @@
 
 #include "device/modbusmaster.h"
 #include "device/passwordcheck.h"
+#include "ui/boardfileactions.h"
 #include "ui/calibrationtab.h"
 #include "ui/connectiontab.h"
 #include "ui/loginwait.h"
@@ -108,6 +109,17 @@ QAction *MainWindow::createAction(const QString &icon, const QString &text,
 void MainWindow::createMenus()
 {
     fileMenu = menuBar()->addMenu(tr("&File"));
+    boardFileActions = new BoardFileActions(this, master, connectionTab, [this] {
+        return tabWidget->isTabEnabled(ModbusMaster::SettingsTab);
+    });
+    connect(boardFileActions, &BoardFileActions::lineNeeded, this, [this] {
+        if (master->connected)
+            disconnectBoard();
+    });
+    fileMenu->addAction(boardFileActions->saveAction());
+    fileMenu->addAction(boardFileActions->restoreAction());
+    fileMenu->addAction(boardFileActions->findAction());
+    fileMenu->addSeparator();
     fileMenu->addAction(exitAction);
 
     connectionMenu = menuBar()->addMenu(tr("&Connection"));

@@ -7,6 +7,7 @@
 
 #include "ui/loginthrottle.h"
 
+class BoardFileActions;
 class CalibrationTab;
 class ConnectionTab;
 class MeasurementTab;
@@ -47,6 +48,7 @@ private:
     CalibrationTab *calibrationTab;
     RegisterTab *registerTab;
     QMenu *fileMenu;
+    BoardFileActions *boardFileActions;
     QMenu *connectionMenu;
     QMenu *calibrationMenu;
     QMenu *helpMenu;

@@ -1,0 +1,132 @@
+#include "ui/boardfileactions.h"
+
+#include "device/boardcatalogue.h"
+#include "device/boardfile.h"
+#include "device/boardreader.h"
+#include "device/boardrestorer.h"
+#include "device/modbusmaster.h"
+#include "ui/boardfinderdialog.h"
+#include "ui/connectiontab.h"
+#include "ui/restoredialog.h"
+#include "version.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QSaveFile>
+
+namespace {
+
+// Every block read once more, three tries each, at the pace of the poll.
+constexpr int readTimeoutMs = 15000;
+
+} // namespace
+
+BoardFileActions::BoardFileActions(QWidget *window, ModbusMaster *master,
+                                   ConnectionTab *connectionPage,
+                                   std::function<bool()> writesAllowed)
+    : QObject(window), window(window), master(master), connectionPage(connectionPage),
+      writesAllowed(std::move(writesAllowed))
+{
+    save = new QAction(tr("Save board to file…"), this);
+    restore = new QAction(tr("Restore from file…"), this);
+    find = new QAction(tr("Find boards…"), this);
+    connect(save, &QAction::triggered, this, &BoardFileActions::saveToFile);
+    connect(restore, &QAction::triggered, this, &BoardFileActions::restoreFromFile);
+    connect(find, &QAction::triggered, this, &BoardFileActions::findBoards);
+}
+
+bool BoardFileActions::boardConnected()
+{
+    if (master->connected)
+        return true;
+    tell(tr("Connect to the board first."), true);
+    return false;
+}
+
+void BoardFileActions::tell(const QString &text, bool failed)
+{
+    QMessageBox box(failed ? QMessageBox::Warning : QMessageBox::Information, tr("QX57RV Config"),
+                    text, QMessageBox::Ok, window);
+    box.exec();
+}
+
+void BoardFileActions::saveToFile()
+{
+    if (!boardConnected())
+        return;
+    const QString path = QFileDialog::getSaveFileName(window, tr("Save board to file"), QString(),
+                                                      tr("Board files (*.json)"));
+    if (path.isEmpty())
+        return;
+    const BoardValues values = BoardReader(*master).readAll(readTimeoutMs);
+    if (values.isEmpty()) {
+        tell(tr("The board did not answer every read; nothing was saved."), true);
+        return;
+    }
+    const BoardFile file(values, QDateTime::currentDateTimeUtc(), QStringLiteral(QX57RV_VERSION));
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file.toJson()) < 0 || !out.commit()) {
+        tell(tr("Cannot write %1: %2").arg(path, out.errorString()), true);
+        return;
+    }
+    tell(tr("%n value(s) saved to %1.", nullptr, values.size()).arg(path), false);
+}
+
+void BoardFileActions::restoreFromFile()
+{
+    if (!boardConnected())
+        return;
+    if (!writesAllowed()) {
+        tell(tr("Log in first (Calibration > Login): a restore writes to the board."), true);
+        return;
+    }
+    const QString path = QFileDialog::getOpenFileName(window, tr("Restore from file"), QString(),
+                                                      tr("Board files (*.json)"));
+    if (path.isEmpty())
+        return;
+    QFile in(path);
+    QString error;
+    const BoardFile file =
+        in.open(QIODevice::ReadOnly) ? BoardFile::fromJson(in.readAll(), &error) : BoardFile();
+    if (file.isEmpty()) {
+        tell(tr("%1 cannot be restored: %2").arg(path, error.isEmpty() ? in.errorString() : error),
+             true);
+        return;
+    }
+    const BoardValues board = BoardReader(*master).readAll(readTimeoutMs);
+    if (board.isEmpty()) {
+        tell(tr("The board did not answer every read; nothing was written."), true);
+        return;
+    }
+    RestoreDialog review(board, file, window);
+    if (review.exec() != QDialog::Accepted)
+        return;
+    const BoardRestorer::Result result =
+        BoardRestorer(*master, readTimeoutMs).restore(review.rows(), file);
+    QStringList report;
+    report << tr("Written and verified: %1")
+                  .arg(result.written.isEmpty() ? tr("nothing") : result.written.join(", "));
+    if (!result.refused.isEmpty())
+        report << tr("Refused: %1").arg(result.refused.join("; "));
+    if (!result.mismatches.isEmpty())
+        report << tr("Does not match: %1").arg(result.mismatches.join("; "));
+    if (result.readFailed)
+        report << tr("The board was not read back completely.");
+    tell(report.join("\n\n"), !result.ok());
+}
+
+void BoardFileActions::findBoards()
+{
+    emit lineNeeded();
+    BoardFinderDialog dialog(master, window);
+    connect(&dialog, &BoardFinderDialog::boardChosen, this,
+            [this](int slave, const QString &baudRate, const QString &parity) {
+                connectionPage->selectSlaveId(QString::number(slave));
+                connectionPage->selectBaudRate(baudRate);
+                connectionPage->selectParity(parity);
+            });
+    dialog.exec();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class ConnectionTab;
+class ModbusMaster;
+class QAction;
+class QWidget;
+
+// The window's board-file and finder commands: "Save board to file…",
+// "Restore from file…" and "Find boards…". Saving and restoring need a
+// connected board; restoring also the calibration login, as every page
+// that writes does. Finding needs no connection and ends without one.
+class BoardFileActions : public QObject
+{
+    Q_OBJECT
+public:
+    // writesAllowed: whether the calibration login has been passed.
+    BoardFileActions(QWidget *window, ModbusMaster *master, ConnectionTab *connectionPage,
+                     std::function<bool()> writesAllowed);
+
+    QAction *saveAction() const { return save; }
+    QAction *restoreAction() const { return restore; }
+    QAction *findAction() const { return find; }
+
+signals:
+    // The finder is about to take the line: the window disconnects.
+    void lineNeeded();
+
+public slots:
+    void saveToFile();
+    void restoreFromFile();
+    void findBoards();
+
+private:
+    bool boardConnected();
+    void tell(const QString &text, bool failed);
+
+    QWidget *window;
+    ModbusMaster *master;
+    ConnectionTab *connectionPage;
+    std::function<bool()> writesAllowed;
+    QAction *save;
+    QAction *restore;
+    QAction *find;
+};

@@ -1,0 +1,149 @@
+#include "ui/boardfinderdialog.h"
+
+#include "device/modbusmaster.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// A short wait per address: a board answers within a few ticks.
+constexpr int perAddressMs = 200;
+
+QSpinBox *addressBox(int value, QWidget *parent, const QString &label)
+{
+    auto *box = new QSpinBox(parent);
+    box->setRange(1, 247);
+    box->setValue(value);
+    box->setAccessibleName(label);
+    return box;
+}
+
+QCheckBox *choiceBox(const QString &text, QWidget *parent)
+{
+    auto *box = new QCheckBox(text, parent);
+    box->setChecked(true);
+    box->setAccessibleName(text);
+    return box;
+}
+
+} // namespace
+
+BoardFinderDialog::BoardFinderDialog(ModbusMaster *master, QWidget *parent)
+    : QDialog(parent), master(master)
+{
+    setWindowTitle(tr("Find boards"));
+    firstBox = addressBox(1, this, tr("First address:"));
+    lastBox = addressBox(247, this, tr("Last address:"));
+    auto *rates = new QHBoxLayout;
+    for (unsigned rate : ScanPlan::supportedBaudRates()) {
+        rateBoxes.append(choiceBox(QString::number(rate), this));
+        rates->addWidget(rateBoxes.constLast());
+    }
+    auto *parities = new QHBoxLayout;
+    for (const QString &parity : ScanPlan::supportedParities()) {
+        parityBoxes.append(choiceBox(parity, this));
+        parities->addWidget(parityBoxes.constLast());
+    }
+    auto *form = new QFormLayout;
+    form->addRow(tr("First address:"), firstBox);
+    form->addRow(tr("Last address:"), lastBox);
+    form->addRow(tr("Baud rates:"), rates);
+    form->addRow(tr("Parities:"), parities);
+
+    progress = new QProgressBar(this);
+    progress->setAccessibleName(tr("Progress"));
+    results = new QTableWidget(0, 5, this);
+    results->setHorizontalHeaderLabels({tr("Address"), tr("Baud rate"), tr("Parity"),
+                                        tr("Serial number"), tr("Configuration code")});
+    results->setAccessibleName(tr("Boards found"));
+    results->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    results->setSelectionBehavior(QAbstractItemView::SelectRows);
+    results->horizontalHeader()->setStretchLastSection(true);
+
+    findButton = new QPushButton(tr("Find"), this);
+    cancelButton = new QPushButton(tr("Cancel"), this);
+    useButton = new QPushButton(tr("Use this board"), this);
+    QPushButton *closeButton = new QPushButton(tr("Close"), this);
+    for (QPushButton *button : {findButton, cancelButton, useButton, closeButton})
+        button->setAccessibleName(button->text());
+    cancelButton->setEnabled(false);
+    useButton->setEnabled(false);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *button : {findButton, cancelButton, useButton, closeButton})
+        buttons->addWidget(button);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(progress);
+    layout->addWidget(results);
+    layout->addLayout(buttons);
+
+    connect(findButton, &QPushButton::clicked, this, &BoardFinderDialog::find);
+    connect(cancelButton, &QPushButton::clicked, this, &BoardFinderDialog::cancel);
+    connect(useButton, &QPushButton::clicked, this, &BoardFinderDialog::useChosen);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(results, &QTableWidget::itemSelectionChanged, this,
+            [this] { useButton->setEnabled(!results->selectedItems().isEmpty()); });
+}
+
+ScanPlan BoardFinderDialog::plan() const
+{
+    QList<unsigned> rates;
+    for (const QCheckBox *box : rateBoxes)
+        if (box->isChecked())
+            rates.append(box->text().toUInt());
+    QStringList parities;
+    for (const QCheckBox *box : parityBoxes)
+        if (box->isChecked())
+            parities.append(box->text());
+    return ScanPlan(firstBox->value(), lastBox->value(), rates, parities);
+}
+
+void BoardFinderDialog::find()
+{
+    cancelled = false;
+    findButton->setEnabled(false);
+    cancelButton->setEnabled(true);
+    results->setRowCount(0);
+    progress->setValue(0);
+    found = BoardFinder(*master, perAddressMs).run(plan(), [this](int done, int total) {
+        progress->setMaximum(total);
+        progress->setValue(done);
+        return !cancelled;
+    });
+    for (const BoardFinder::Found &board : qAsConst(found)) {
+        const int r = results->rowCount();
+        results->insertRow(r);
+        const QStringList cells{QString::number(board.step.slave),
+                                QString::number(board.step.baudRate), board.step.parity,
+                                QString::number(board.serialNumber),
+                                QString::number(board.configurationCode)};
+        for (int c = 0; c < cells.size(); ++c)
+            results->setItem(r, c, new QTableWidgetItem(cells.at(c)));
+    }
+    findButton->setEnabled(true);
+    cancelButton->setEnabled(false);
+}
+
+void BoardFinderDialog::cancel()
+{
+    cancelled = true;
+}
+
+void BoardFinderDialog::useChosen()
+{
+    const int row = results->currentRow();
+    if (row < 0 || row >= found.size())
+        return;
+    const ScanPlan::Step &step = found.at(row).step;
+    emit boardChosen(step.slave, QString::number(step.baudRate), step.parity);
+    accept();
+}

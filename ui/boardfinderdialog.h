@@ -1,0 +1,48 @@
+#pragma once
+
+#include "device/boardfinder.h"
+
+#include <QDialog>
+#include <QList>
+
+class ModbusMaster;
+class QCheckBox;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+// "Find boards": the addresses, baud rates and parities to try, a progress
+// bar and Cancel, and the boards that answered. Choosing one reports its
+// line settings; the master is left disconnected.
+class BoardFinderDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    BoardFinderDialog(ModbusMaster *master, QWidget *parent = nullptr);
+
+    // The plan of the ticked choices (all rates or parities if none).
+    ScanPlan plan() const;
+
+signals:
+    void boardChosen(int slave, QString baudRate, QString parity);
+
+private slots:
+    void find();
+    void cancel();
+    void useChosen();
+
+private:
+    ModbusMaster *master;
+    QSpinBox *firstBox;
+    QSpinBox *lastBox;
+    QList<QCheckBox *> rateBoxes;
+    QList<QCheckBox *> parityBoxes;
+    QPushButton *findButton;
+    QPushButton *cancelButton;
+    QPushButton *useButton;
+    QProgressBar *progress;
+    QTableWidget *results;
+    QList<BoardFinder::Found> found;
+    bool cancelled = false;
+};
