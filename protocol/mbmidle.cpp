@@ -46,8 +46,14 @@ void mbmIdle::chooseRequest()
             m->sequenceRunning = true;
             m->sequenceFailures.clear();
         }
-        m->pollIndex = write.index;
         m->currentRequest = m->pollList.value(write.index, nullptr);
+        // A queued read goes out between the polls: the cycle resumes at the
+        // entry it would have sent, so nothing is skipped or sent twice.
+        if (m->currentRequest != nullptr &&
+            m->currentRequest->requestType == ModbusRequest::ReadHoldingRegisters &&
+            m->jumpIndex < 0)
+            m->jumpIndex = m->pollIndex;
+        m->pollIndex = write.index;
         if (m->currentRequest != nullptr) {
             m->loadQueuedWrite(m->currentRequest, write);
             m->currentRequest->pending = true;

@@ -51,6 +51,35 @@ int writeCount(const QStringList &requests)
     return writes;
 }
 
+// The Measurement tab's own requests in the board's log, in order, with
+// every other request left out.
+QStringList measurementPolls(const QStringList &requests)
+{
+    static const QStringList cycle{"fc 3 addr 907 count 1", "fc 3 addr 0 count 24",
+                                   "fc 3 addr 72 count 30", "fc 3 addr 300 count 8",
+                                   "fc 3 addr 114 count 2"};
+    QStringList polls;
+    for (const QString &r : requests)
+        if (cycle.contains(r))
+            polls << r;
+    return polls;
+}
+
+// Where the schedule skipped or repeated an entry: the first position
+// whose request is not the one that follows its predecessor, or -1.
+int brokenCycleAt(const QStringList &polls)
+{
+    static const QStringList cycle{"fc 3 addr 907 count 1", "fc 3 addr 0 count 24",
+                                   "fc 3 addr 72 count 30", "fc 3 addr 300 count 8",
+                                   "fc 3 addr 114 count 2"};
+    for (int i = 1; i < polls.size(); ++i) {
+        const int previous = cycle.indexOf(polls.at(i - 1));
+        if (polls.at(i) != cycle.at((previous + 1) % cycle.size()))
+            return i;
+    }
+    return -1;
+}
+
 QList<int> withAt(QList<int> list, int index, int value)
 {
     list[index] = value;
@@ -71,6 +100,8 @@ private slots:
         Rig rig;
         QVERIFY(rig.start());
         rig.connectOn(ModbusMaster::MeasurementTab);
+        // Queued in the middle of the tab's cycle.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().contains("fc 3 addr 0 count 24"), 3000);
         const BoardValues values = BoardReader(rig.master).readAll(readTimeoutMs);
         QCOMPARE(values.size(), BoardCatalogue::entries().size());
         QCOMPARE(valueOf(values, "serial number"), 231004017u);
@@ -86,6 +117,10 @@ private slots:
         const int before = rig.boardRequests().count("fc 3 addr 0 count 24");
         QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().count("fc 3 addr 0 count 24") > before, 3000);
         QCOMPARE(writeCount(rig.boardRequests()), 0);
+        // The reads went out between the tab's polls, which kept their
+        // order: none skipped, none sent twice.
+        const QStringList polls = measurementPolls(rig.boardRequests());
+        QCOMPARE(brokenCycleAt(polls), -1);
     }
 
     void restoreWritesOnlyTheDifferencesAndVerifiesThem()
