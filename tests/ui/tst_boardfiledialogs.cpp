@@ -1,0 +1,157 @@
+// The board-file and finder dialogs: what the restore table shows and lets
+// through, the scan plan the ticks make, a search against the virtual board
+// at another address, and accessible names equal to the labels.
+#include "device/boardcatalogue.h"
+#include "device/boardfile.h"
+#include "support/boardrig.h"
+#include "ui/boardfinderdialog.h"
+#include "ui/restoredialog.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+BoardValues boardWith(quint32 sensitivity, quint32 serial)
+{
+    BoardValues values;
+    for (const BoardCatalogue::Entry &e : BoardCatalogue::entries()) {
+        quint32 raw = e.lowest;
+        if (e.name == QLatin1String("sensitivity 2"))
+            raw = sensitivity;
+        if (e.name == QLatin1String("serial number"))
+            raw = serial;
+        values.append({e.name, e.address, raw});
+    }
+    return values;
+}
+
+QStringList column(const QTableWidget *table, int c)
+{
+    QStringList texts;
+    for (int r = 0; r < table->rowCount(); ++r)
+        texts << table->item(r, c)->text();
+    return texts;
+}
+
+QPushButton *button(const QWidget *parent, const QString &text)
+{
+    for (QPushButton *b : parent->findChildren<QPushButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+QCheckBox *checkBox(const QWidget *parent, const QString &text)
+{
+    for (QCheckBox *b : parent->findChildren<QCheckBox *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+class tst_BoardFileDialogs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void restoreTableMarksDifferencesAndLeavesRegistrationOut()
+    {
+        const BoardFile file(boardWith(120, 5), QDateTime::currentDateTimeUtc(), "0.6");
+        RestoreDialog dialog(boardWith(100, 7), file);
+        auto *table = dialog.findChild<QTableWidget *>();
+        QPushButton *restore = button(&dialog, "Restore");
+        QCheckBox *registration = checkBox(&dialog, "Include registration numbers");
+        QVERIFY(table && restore && registration);
+
+        const int rows = BoardCatalogue::entries().size();
+        QCOMPARE(table->rowCount(), rows - 3);
+        QVERIFY(!column(table, 0).contains("serial number"));
+        const int sens = column(table, 0).indexOf("sensitivity 2");
+        QCOMPARE(table->item(sens, 1)->text(), QStringLiteral("100"));
+        QCOMPARE(table->item(sens, 2)->text(), QStringLiteral("120"));
+        QCOMPARE(table->item(sens, 3)->text(), QStringLiteral("*"));
+        QCOMPARE(column(table, 3).count("*"), 1);
+        QCOMPARE(BoardDiff::toWrite(dialog.rows()), QStringList{"sensitivity 2"});
+
+        registration->setChecked(true);
+        QCOMPARE(table->rowCount(), rows);
+        QCOMPARE(column(table, 3).count("*"), 2);
+        QCOMPARE(BoardDiff::toWrite(dialog.rows()),
+                 QStringList({"serial number", "sensitivity 2"}));
+        QVERIFY(restore->isEnabled());
+    }
+
+    void restoreIsOffWhenNothingDiffers()
+    {
+        const BoardFile file(boardWith(100, 7), QDateTime::currentDateTimeUtc(), "0.6");
+        RestoreDialog dialog(boardWith(100, 7), file);
+        QVERIFY(!button(&dialog, "Restore")->isEnabled());
+    }
+
+    void finderTicksMakeThePlan()
+    {
+        BoardFinderDialog dialog(nullptr);
+        for (const char *rate : {"9600", "38400", "57600"})
+            checkBox(&dialog, rate)->setChecked(false);
+        checkBox(&dialog, "None")->setChecked(false);
+        const QList<QSpinBox *> boxes = dialog.findChildren<QSpinBox *>();
+        QCOMPARE(boxes.size(), 2);
+        boxes.at(0)->setValue(3);
+        boxes.at(1)->setValue(5);
+        const ScanPlan plan = dialog.plan();
+        QCOMPARE(plan.steps().size(), 6);
+        for (const ScanPlan::Step &step : plan.steps())
+            QCOMPARE(step.baudRate, 19200u);
+        QCOMPARE(plan.steps().constFirst().parity, QStringLiteral("Odd"));
+        QCOMPARE(plan.steps().constLast().parity, QStringLiteral("Even"));
+        QCOMPARE(plan.steps().constLast().slave, 5);
+    }
+
+    void everyControlIsNamedAsItsLabel()
+    {
+        BoardFinderDialog finder(nullptr);
+        const BoardFile file(boardWith(100, 7), QDateTime::currentDateTimeUtc(), "0.6");
+        RestoreDialog restore(boardWith(100, 7), file);
+        for (QWidget *dialog :
+             {static_cast<QWidget *>(&finder), static_cast<QWidget *>(&restore)}) {
+            for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
+                QCOMPARE(b->accessibleName(), b->text());
+        }
+        const QList<QSpinBox *> boxes = finder.findChildren<QSpinBox *>();
+        QCOMPARE(boxes.at(0)->accessibleName(), QStringLiteral("First address:"));
+        QCOMPARE(boxes.at(1)->accessibleName(), QStringLiteral("Last address:"));
+    }
+
+    void finderFindsTheVirtualBoardAndOffersItsSettings()
+    {
+        Rig rig;
+        QVERIFY(rig.start({"--slave", "4"}, "150"));
+        BoardFinderDialog dialog(&rig.master);
+        for (const char *rate : {"9600", "38400", "57600"})
+            checkBox(&dialog, rate)->setChecked(false);
+        checkBox(&dialog, "None")->setChecked(false);
+        checkBox(&dialog, "Odd")->setChecked(false);
+        dialog.findChildren<QSpinBox *>().at(1)->setValue(5);
+        QSignalSpy chosen(&dialog, &BoardFinderDialog::boardChosen);
+        button(&dialog, "Find")->click();
+        auto *results = dialog.findChild<QTableWidget *>();
+        QCOMPARE(results->rowCount(), 1);
+        QCOMPARE(column(results, 0), QStringList{"4"});
+        QCOMPARE(column(results, 3), QStringList{"231004017"});
+        results->selectRow(0);
+        button(&dialog, "Use this board")->click();
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.at(0), (QVariantList{4, QStringLiteral("19200"), QStringLiteral("Even")}));
+        QVERIFY(!rig.boardRequests().join('\n').contains("fc 6"));
+        QVERIFY(!rig.boardRequests().join('\n').contains("fc 16"));
+    }
+};
+
+QTEST_MAIN(tst_BoardFileDialogs)
+#include "tst_boardfiledialogs.moc"
