@@ -5,9 +5,13 @@
 #include "device/boardfile.h"
 #include "support/boardrig.h"
 #include "ui/boardfinderdialog.h"
+#include "ui/mainwindow.h"
 #include "ui/restoredialog.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -126,6 +130,20 @@ private slots:
         const QList<QSpinBox *> boxes = finder.findChildren<QSpinBox *>();
         QCOMPARE(boxes.at(0)->accessibleName(), QStringLiteral("First address:"));
         QCOMPARE(boxes.at(1)->accessibleName(), QStringLiteral("Last address:"));
+    }
+
+    void fileMenuOffersTheThreeCommands()
+    {
+        ModbusMaster master;
+        MainWindow window(&master, QByteArray(64, '0'));
+        QStringList texts;
+        for (QAction *menu : window.menuBar()->actions())
+            if (menu->menu() != nullptr && menu->text() == QLatin1String("&File"))
+                for (QAction *action : menu->menu()->actions())
+                    texts << action->text();
+        QCOMPARE(texts.mid(0, 3), QStringList({QString::fromUtf8("Save board to file\u2026"),
+                                               QString::fromUtf8("Restore from file\u2026"),
+                                               QString::fromUtf8("Find boards\u2026")}));
     }
 
     void finderFindsTheVirtualBoardAndOffersItsSettings()
