@@ -8,8 +8,6 @@
 
 namespace {
 
-const QStringList commandNames{"scan", "read", "save", "restore", "register"};
-
 const char *const description =
     "Scans for, reads, saves, restores and registers QX57-RV boards over a Modbus RTU serial\n"
     "line, for scripts and end-of-line test stations.\n"
@@ -170,6 +168,7 @@ bool CliOptions::readCommand(const QStringList &positional)
 {
     if (positional.isEmpty())
         return refuse(tr("No command given."));
+    static const QStringList commandNames{"scan", "read", "save", "restore", "register"};
     const int index = commandNames.indexOf(positional.constFirst());
     if (index < 0)
         return refuse(tr("Unknown command '%1'.").arg(positional.constFirst()));

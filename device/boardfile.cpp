@@ -10,15 +10,20 @@
 
 namespace {
 
-const QString formatKey = QStringLiteral("formatVersion");
-const QString typeKey = QStringLiteral("boardType");
-const QString dateKey = QStringLiteral("date");
-const QString toolKey = QStringLiteral("toolVersion");
-const QString boardKey = QStringLiteral("board");
-const QString valuesKey = QStringLiteral("values");
-const QString nameKey = QStringLiteral("name");
-const QString registerKey = QStringLiteral("register");
-const QString rawKey = QStringLiteral("raw");
+QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+constexpr char formatKey[] = "formatVersion";
+constexpr char typeKey[] = "boardType";
+constexpr char dateKey[] = "date";
+constexpr char toolKey[] = "toolVersion";
+constexpr char boardKey[] = "board";
+constexpr char valuesKey[] = "values";
+constexpr char nameKey[] = "name";
+constexpr char registerKey[] = "register";
+constexpr char rawKey[] = "raw";
 
 // A JSON number that is a whole value of 0 to 2^32-1; anything else is not
 // a register's content and is never cut to fit.
@@ -46,9 +51,9 @@ QString readValues(const QJsonArray &array, BoardValues *values)
     for (const QJsonValue &item : array) {
         const QJsonObject o = item.toObject();
         BoardValue v;
-        v.name = o.value(nameKey).toString();
-        v.address = o.value(registerKey).toInt(-1);
-        if (v.name.isEmpty() || !toRaw(o.value(rawKey), &v.raw))
+        v.name = o.value(key(nameKey)).toString();
+        v.address = o.value(key(registerKey)).toInt(-1);
+        if (v.name.isEmpty() || !toRaw(o.value(key(rawKey)), &v.raw))
             return QStringLiteral("a value without a name or a whole raw number");
         const QString problem = BoardCatalogue::checkValue(v);
         if (!problem.isEmpty())
@@ -83,20 +88,21 @@ QByteArray BoardFile::toJson() const
 {
     QJsonArray values;
     for (const BoardValue &v : boardValues)
-        values.append(QJsonObject{
-            {nameKey, v.name}, {registerKey, v.address}, {rawKey, static_cast<double>(v.raw)}});
+        values.append(QJsonObject{{key(nameKey), v.name},
+                                  {key(registerKey), v.address},
+                                  {key(rawKey), static_cast<double>(v.raw)}});
     const QJsonObject identity{
         {QStringLiteral("serialNumber"), static_cast<double>(raw(QStringLiteral("serial number")))},
         {QStringLiteral("firmwareVersion"),
          static_cast<double>(raw(QStringLiteral("firmware version")))},
         {QStringLiteral("configurationCode"),
          static_cast<double>(raw(QStringLiteral("configuration code")))}};
-    const QJsonObject root{{formatKey, formatVersion},
-                           {typeKey, boardType()},
-                           {dateKey, savedAt.toUTC().toString(Qt::ISODate)},
-                           {toolKey, tool},
-                           {boardKey, identity},
-                           {valuesKey, values}};
+    const QJsonObject root{{key(formatKey), formatVersion},
+                           {key(typeKey), boardType()},
+                           {key(dateKey), savedAt.toUTC().toString(Qt::ISODate)},
+                           {key(toolKey), tool},
+                           {key(boardKey), identity},
+                           {key(valuesKey), values}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -109,24 +115,25 @@ BoardFile BoardFile::fromJson(const QByteArray &json, QString *error)
                                  .arg(parse.errorString())
                                  .arg(parse.offset));
     const QJsonObject root = document.object();
-    if (!root.value(formatKey).isDouble())
+    if (!root.value(key(formatKey)).isDouble())
         return refuse(error, QStringLiteral("not a board file (no format version)"));
-    const int version = root.value(formatKey).toInt();
+    const int version = root.value(key(formatKey)).toInt();
     if (version != formatVersion)
         return refuse(error, QStringLiteral("format version %1; this tool reads version %2")
                                  .arg(version)
                                  .arg(formatVersion));
-    const QString type = root.value(typeKey).toString();
+    const QString type = root.value(key(typeKey)).toString();
     if (type != boardType())
         return refuse(
             error,
             QStringLiteral("saved from a board of type \"%1\", not %2").arg(type, boardType()));
-    if (!root.value(valuesKey).isArray())
+    if (!root.value(key(valuesKey)).isArray())
         return refuse(error, QStringLiteral("not a board file (no values)"));
     BoardValues values;
-    const QString problem = readValues(root.value(valuesKey).toArray(), &values);
+    const QString problem = readValues(root.value(key(valuesKey)).toArray(), &values);
     if (!problem.isEmpty())
         return refuse(error, QStringLiteral("bad value: %1").arg(problem));
-    return BoardFile(values, QDateTime::fromString(root.value(dateKey).toString(), Qt::ISODate),
-                     root.value(toolKey).toString());
+    return BoardFile(values,
+                     QDateTime::fromString(root.value(key(dateKey)).toString(), Qt::ISODate),
+                     root.value(key(toolKey)).toString());
 }

@@ -9,10 +9,12 @@ ScanPlan::ScanPlan(int firstSlave, int lastSlave, const QList<unsigned> &baudRat
     const QStringList parityNames = parities.isEmpty() ? supportedParities() : parities;
     const int first = std::max(firstSlave, 1);
     const int last = std::min(lastSlave, 247);
-    for (unsigned rate : supportedBaudRates()) {
+    const QList<unsigned> allRates = supportedBaudRates();
+    const QStringList allParities = supportedParities();
+    for (unsigned rate : allRates) {
         if (!rates.contains(rate))
             continue;
-        for (const QString &parity : supportedParities()) {
+        for (const QString &parity : allParities) {
             if (!parityNames.contains(parity))
                 continue;
             for (int slave = first; slave <= last; ++slave)

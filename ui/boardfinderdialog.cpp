@@ -43,12 +43,14 @@ BoardFinderDialog::BoardFinderDialog(ModbusMaster *master, QWidget *parent)
     firstBox = addressBox(1, this, tr("First address:"));
     lastBox = addressBox(247, this, tr("Last address:"));
     auto *rates = new QHBoxLayout;
-    for (unsigned rate : ScanPlan::supportedBaudRates()) {
+    const QList<unsigned> allRates = ScanPlan::supportedBaudRates();
+    const QStringList allParities = ScanPlan::supportedParities();
+    for (unsigned rate : allRates) {
         rateBoxes.append(choiceBox(QString::number(rate), this));
         rates->addWidget(rateBoxes.constLast());
     }
     auto *parities = new QHBoxLayout;
-    for (const QString &parity : ScanPlan::supportedParities()) {
+    for (const QString &parity : allParities) {
         parityBoxes.append(choiceBox(parity, this));
         parities->addWidget(parityBoxes.constLast());
     }

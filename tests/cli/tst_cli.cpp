@@ -18,11 +18,14 @@
 
 namespace {
 
-const QString testPassword = QStringLiteral("40417");
+QString testPassword()
+{
+    return QStringLiteral("40417");
+}
 
 QByteArray testDigest()
 {
-    return QCryptographicHash::hash(testPassword.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QCryptographicHash::hash(testPassword().toUtf8(), QCryptographicHash::Sha256).toHex();
 }
 
 struct Outcome
@@ -135,7 +138,7 @@ private slots:
         QCOMPARE(runCli({"restore", edited}).code, int(CliOptions::PasswordRefused));
         QCOMPARE(writesServed(board()), 0);
 
-        qputenv("QX57RV_PASSWORD", testPassword.toUtf8());
+        qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
         o = runCli({"restore", edited});
         QCOMPARE(o.code, 0);
         QVERIFY(o.err.contains("written: sensitivity 7"));
@@ -189,7 +192,7 @@ private slots:
         QTemporaryDir dir;
         const QString counter = dir.filePath("serial.txt");
         QVERIFY(writeFile(counter, "240001002\n"));
-        qputenv("QX57RV_PASSWORD", testPassword.toUtf8());
+        qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
         const Outcome o =
             runCli({"register", "--next", counter, "--firmware", "230512004", "--code", "77"});
         QCOMPARE(o.code, 0);
