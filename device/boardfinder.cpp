@@ -11,6 +11,12 @@ QList<BoardFinder::Found> BoardFinder::run(const ScanPlan &plan, const Progress 
     const int tab = master.currentTab;
     // No tab: the engine sends the running-mode read alone, never a write.
     master.tabChanged(-1);
+    // The search sends at once and gives up after the time per address,
+    // whatever pace the user's own polling is set to.
+    const unsigned long scanRate = master.scanRateUs;
+    const unsigned long responseTimeout = master.responseTimeoutUs;
+    master.scanRateUs = 0;
+    master.responseTimeoutUs = static_cast<unsigned long>(perAddressMs) * 1000;
     const QList<ScanPlan::Step> &steps = plan.steps();
     for (int i = 0; i < steps.size(); ++i) {
         Found board;
@@ -21,6 +27,8 @@ QList<BoardFinder::Found> BoardFinder::run(const ScanPlan &plan, const Progress 
     }
     master.closeConnection();
     master.tabChanged(tab);
+    master.scanRateUs = scanRate;
+    master.responseTimeoutUs = responseTimeout;
     return found;
 }
 

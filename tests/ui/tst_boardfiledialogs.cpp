@@ -149,7 +149,10 @@ private slots:
     void finderFindsTheVirtualBoardAndOffersItsSettings()
     {
         Rig rig;
-        QVERIFY(rig.start({"--slave", "4"}, "150"));
+        QVERIFY(rig.start({"--slave", "4"}));
+        // The window's own pace, slower than a search may wait per address.
+        rig.master.setNewScanRate("200");
+        rig.master.setNewResponseTimeout("500");
         BoardFinderDialog dialog(&rig.master);
         for (const char *rate : {"9600", "38400", "57600"})
             checkBox(&dialog, rate)->setChecked(false);
@@ -168,6 +171,9 @@ private slots:
         QCOMPARE(chosen.at(0), (QVariantList{4, QStringLiteral("19200"), QStringLiteral("Even")}));
         QVERIFY(!rig.boardRequests().join('\n').contains("fc 6"));
         QVERIFY(!rig.boardRequests().join('\n').contains("fc 16"));
+        // ... and is given back afterwards.
+        QCOMPARE(rig.master.scanRateUs, 200000ul);
+        QCOMPARE(rig.master.responseTimeoutUs, 500000ul);
     }
 };
 
