@@ -104,8 +104,12 @@ void BoardFileActions::restoreFromFile()
     RestoreDialog review(board, file, window);
     if (review.exec() != QDialog::Accepted)
         return;
+    // The restore switches the master's tab for the writes that belong to
+    // one; a tab change or a Disconnect by the user meanwhile would cut it.
+    window->setEnabled(false);
     const BoardRestorer::Result result =
         BoardRestorer(*master, readTimeoutMs).restore(review.rows(), file);
+    window->setEnabled(true);
     QStringList report;
     report << tr("Written and verified: %1")
                   .arg(result.written.isEmpty() ? tr("nothing") : result.written.join(", "));
