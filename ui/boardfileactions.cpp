@@ -107,8 +107,10 @@ void BoardFileActions::restoreFromFile()
     // The restore switches the master's tab for the writes that belong to
     // one; a tab change or a Disconnect by the user meanwhile would cut it.
     window->setEnabled(false);
+    emit restoring(true);
     const BoardRestorer::Result result =
         BoardRestorer(*master, readTimeoutMs).restore(review.rows(), file);
+    emit restoring(false);
     window->setEnabled(true);
     QStringList report;
     report << tr("Written and verified: %1")

@@ -27,6 +27,9 @@ public:
 signals:
     // The finder is about to take the line: the window disconnects.
     void lineNeeded();
+    // A restore is writing (true) or has ended: its own report replaces
+    // the message box each of its saves would raise.
+    void restoring(bool busy);
 
 public slots:
     void saveToFile();

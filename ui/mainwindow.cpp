@@ -116,6 +116,8 @@ void MainWindow::createMenus()
         if (master->connected)
             disconnectBoard();
     });
+    connect(boardFileActions, &BoardFileActions::restoring, this,
+            [this](bool busy) { restoreRunning = busy; });
     fileMenu->addAction(boardFileActions->saveAction());
     fileMenu->addAction(boardFileActions->restoreAction());
     fileMenu->addAction(boardFileActions->findAction());
@@ -283,6 +285,10 @@ void MainWindow::setConnectedState(bool connected)
 // labels meanwhile, and a further message opens a further box on top.
 void MainWindow::displayModbusOKMessage(QString text)
 {
+    // A modal box per block would stop the restore until closed; the
+    // restore reports every value itself.
+    if (restoreRunning)
+        return;
     QMessageBox box(QMessageBox::Information, tr("QX57RV Config - message"), text,
                     QMessageBox::NoButton, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     box.exec();

@@ -49,6 +49,7 @@ private:
     RegisterTab *registerTab;
     QMenu *fileMenu;
     BoardFileActions *boardFileActions;
+    bool restoreRunning = false;
     QMenu *connectionMenu;
     QMenu *calibrationMenu;
     QMenu *helpMenu;
