@@ -118,14 +118,16 @@ void CliOptions::parse(const QStringList &arguments)
         refuse(tr("--first and --last take addresses from 1 to 247, first not above last."));
         return;
     }
-    for (const QString &rate : parser.value(baudsOption).split(',', Qt::SkipEmptyParts)) {
+    const QStringList rates = parser.value(baudsOption).split(',', Qt::SkipEmptyParts);
+    for (const QString &rate : rates) {
         if (!QStringList({"9600", "19200", "38400", "57600"}).contains(rate.trimmed())) {
             refuse(tr("Invalid baud rate '%1' in --bauds.").arg(rate));
             return;
         }
         scanBaudRates.append(rate.trimmed().toUInt());
     }
-    for (const QString &name : parser.value(paritiesOption).split(',', Qt::SkipEmptyParts)) {
+    const QStringList parityNames = parser.value(paritiesOption).split(',', Qt::SkipEmptyParts);
+    for (const QString &name : parityNames) {
         const QString parityText = parityName(name.trimmed());
         if (parityText.isEmpty()) {
             refuse(tr("Invalid parity '%1' in --parities.").arg(name));
@@ -225,7 +227,7 @@ QString CliOptions::parityName(const QString &text)
     for (const QString &name :
          {QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even")}) {
         if (text.compare(name, Qt::CaseInsensitive) == 0 ||
-            text.compare(name.left(1), Qt::CaseInsensitive) == 0)
+            (text.size() == 1 && text.at(0).toUpper() == name.at(0)))
             return name;
     }
     return QString();

@@ -55,7 +55,7 @@ QString readValues(const QJsonArray &array, BoardValues *values)
         v.address = o.value(key(registerKey)).toInt(-1);
         if (v.name.isEmpty() || !toRaw(o.value(key(rawKey)), &v.raw))
             return QStringLiteral("a value without a name or a whole raw number");
-        const QString problem = BoardCatalogue::checkValue(v);
+        QString problem = BoardCatalogue::checkValue(v);
         if (!problem.isEmpty())
             return problem;
         if (seen.contains(v.name))

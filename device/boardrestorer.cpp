@@ -58,15 +58,17 @@ BoardRestorer::Result BoardRestorer::restore(const Rows &rows, const BoardFile &
     for (const BoardDiff::Row &row : rows)
         if (row.action == BoardDiff::Refuse)
             result.refused.append(row.name + QStringLiteral(": ") + row.reason);
+    saveRefusals.clear();
     const QMetaObject::Connection refusals =
         QObject::connect(&master, &ModbusMaster::saveRefused, &master,
-                         [&result](const QString &why) { result.refused.append(why); });
+                         [this](const QString &why) { saveRefusals.append(why); });
     const int tab = master.currentTab;
     // Communication block first: it carries the mode as last read, which
     // the configuration block may then change.
     const bool sent = writeCommBlock(rows) && writeSettingsBlocks(rows) && writeRegistration(rows);
     master.tabChanged(tab);
     QObject::disconnect(refusals);
+    result.refused += saveRefusals;
     if (!sent)
         result.readFailed = true;
     verify(rows, file, &result);

@@ -37,4 +37,6 @@ private:
 
     ModbusMaster &master;
     int timeoutMs;
+    // What the master's saves refused while the restore ran.
+    QStringList saveRefusals;
 };
