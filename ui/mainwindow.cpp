@@ -10,6 +10,7 @@
 #include "ui/mycheckbox.h"
 #include "ui/registertab.h"
 #include "ui/settingstab.h"
+#include "ui/steadylabel.h"
 #include "version.h"
 
 #include <QAction>
@@ -155,7 +156,9 @@ void MainWindow::createStatusBar()
 {
     statusBar()->showMessage(tr("Ready"));
     connectionLabel = createStatusLabel(tr("No connection"), tr("Connection info"), 0);
-    modbusLabel = createStatusLabel(QString(), tr("Modbus protocol info"), 100);
+    modbusLabel = new SteadyLabel(QString(), 100, this);
+    modbusLabel->setStatusTip(tr("Modbus protocol info"));
+    modbusLabel->setToolTip(tr("Modbus protocol info"));
     runningModeLabel =
         createStatusLabel(tr("Offline"), tr("Running [Offline|Default|Configuration]"), 80);
     statusBar()->addPermanentWidget(modbusLabel);
@@ -212,8 +215,8 @@ void MainWindow::wireSignals()
     connect(aboutAction, &QAction::triggered, this, &MainWindow::about);
 
     connect(master, &ModbusMaster::setConnectionInfo, connectionLabel, &QLabel::setText);
-    connect(master, &ModbusMaster::setModbusInfo, modbusLabel, &QLabel::setText);
-    connect(master, &ModbusMaster::clearModbusInfo, modbusLabel, &QLabel::clear);
+    connect(master, &ModbusMaster::setModbusInfo, modbusLabel, &SteadyLabel::showText);
+    connect(master, &ModbusMaster::clearModbusInfo, modbusLabel, &SteadyLabel::clearText);
 }
 
 void MainWindow::about()

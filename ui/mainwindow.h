@@ -21,6 +21,7 @@ class QTabWidget;
 class QToolBar;
 class RegisterTab;
 class SettingsTab;
+class SteadyLabel;
 
 // The only top-level window: the five pages, menus, tool bar and status bar.
 // It runs the calibration login, switches the pages between the disconnected
@@ -61,7 +62,7 @@ private:
     QAction *exitAction;
     QAction *aboutAction;
     QLabel *connectionLabel;
-    QLabel *modbusLabel;
+    SteadyLabel *modbusLabel;
     QLabel *runningModeLabel;
     ModbusMaster *master;
     QByteArray passwordDigest;

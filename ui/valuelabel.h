@@ -1,16 +1,37 @@
 #pragma once
 
 #include <QLabel>
+#include <QSize>
 
 // A sunken panel that shows one value reported by the board. It starts empty
 // and keeps whatever text it was given last; the tip (tool tip and status
 // tip alike) says which value it shows.
+//
+// Values change several times a second, so a new value must cost a repaint
+// of the panel alone: the panel fills its own background, so the group box
+// behind it is not painted again, and its size hints are kept until a longer
+// text than any before comes, so the page is not laid out again for every
+// new digit.
 class ValueLabel : public QLabel
 {
 public:
     explicit ValueLabel(const QString &tip = QString(), QWidget *parent = nullptr);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     // Empties every value label on a page: nothing has been read from the
     // board that is connected now.
     static void clearAllIn(const QWidget *page);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    // Whether the hints measured so far still hold for the current text.
+    bool hintsHold() const;
+
+    mutable QSize cachedHint;
+    mutable QSize cachedMinimumHint;
+    mutable int measuredLength = -1;
 };

@@ -1,0 +1,29 @@
+#include "ui/steadylabel.h"
+
+SteadyLabel::SteadyLabel(const QString &text, int minimumWidth, QWidget *parent)
+    : QLabel(text, parent), floorWidth(minimumWidth)
+{
+    fitText();
+}
+
+void SteadyLabel::showText(const QString &text)
+{
+    setText(text);
+    fitText();
+}
+
+void SteadyLabel::clearText()
+{
+    clear();
+}
+
+// While the size is fixed, a new text does not ask the window for a new
+// layout; the size only ever grows, and only a longer text is measured.
+void SteadyLabel::fitText()
+{
+    if (text().size() <= measuredLength)
+        return;
+    measuredLength = text().size();
+    fitted = QLabel::sizeHint().expandedTo(QSize(floorWidth, 0)).expandedTo(fitted);
+    setFixedSize(fitted);
+}
