@@ -98,8 +98,9 @@ public:
     // The reply delays typed on the Connection tab, for saveCommSettings.
     std::atomic<int> delayBefore{1800};
     std::atomic<int> delayAfter{1800};
-    // The board's own delays and running-mode flag, as last read with the
-    // Settings block: saveCfg sends them back unchanged.
+    // The board's own delays and running-mode flag, as last decoded on the
+    // Settings tab. saveCfg sends back those of the stored read itself, which
+    // may have been read while another tab showed.
     std::atomic<int> cfgDelayBefore{1800};
     std::atomic<int> cfgDelayAfter{1800};
     int defaultConfigFlag = 1;

@@ -144,14 +144,17 @@ void ModbusMaster::saveCfg()
         emit saveRefused(refusal);
         return;
     }
-    // Delays and flag are the board's own, as last read on the Settings tab;
-    // taken under the lock, as the engine's decoder writes them, and only
-    // once that read has answered on this connection.
+    // Delays and flag are the board's own, as the configuration block last
+    // read from it holds them, whatever tab was shown when it was read; taken
+    // under the lock, as the engine stores them, and only once that read has
+    // answered on this connection.
     {
         QMutexLocker locker(&requestLock);
-        if (pollList.at(CfgRead)->answered) {
-            pollList.at(CfgWrite)->registerValues = {newMode, cfgDelayBefore, cfgDelayAfter,
-                                                     defaultConfigFlag, newAvgTime};
+        const ModbusRequest *read = pollList.at(CfgRead);
+        if (read->answered) {
+            const QList<int> &board = read->registerValues;
+            pollList.at(CfgWrite)->registerValues = {newMode, board.at(1), board.at(2), board.at(3),
+                                                     newAvgTime};
             markBlockWrite(CfgWrite);
             return;
         }

@@ -62,6 +62,7 @@ private slots:
     void directBlockWrites_data();
     void directBlockWrites();
     void saveCfgSendsTheBoardsDelaysBack();
+    void saveCfgAfterTheBlockWasReadOnAnotherTab();
     void parseRules_data();
     void parseRules();
     void resetToDefault();
@@ -142,6 +143,28 @@ void TestConfigWrites::saveCfgSendsTheBoardsDelaysBack()
     // comes at once. 904-908: mode 1, delays 1800 and 1800, flag 0, periods 100.
     QCOMPARE(f.serve(2), (QStringList{"0110038800050A00010708070800000064EE5A", read13}));
     QCOMPARE(f.message.count(), 1);
+}
+
+// The configuration block can be read while another tab shows (the board
+// file reads every block that way): the save must still send the delays and
+// flag that block holds, not the defaults it started with.
+void TestConfigWrites::saveCfgAfterTheBlockWasReadOnAnotherTab()
+{
+    TabFixture f(ModbusMaster::MeasurementTab);
+    f.board.registers[904] = 0;
+    f.board.registers[905] = 1000;
+    f.board.registers[906] = 2000;
+    f.board.registers[907] = 1;
+    f.board.registers[908] = 50;
+    f.master.pendingWrites.append({ModbusMaster::CfgRead, 0, false, false});
+    QCOMPARE(f.serve(1), QStringList{read15});
+
+    f.master.tabChanged(ModbusMaster::SettingsTab);
+    f.master.setNewMode(QStringLiteral("AC"));
+    f.master.setNewAvgTime(QStringLiteral("100"));
+    f.master.saveCfg();
+    QCOMPARE(f.nextBlockWrite(),
+             WireFrames::hex(WireFrames::blockWrite(904, {1, 1000, 2000, 1, 100})));
 }
 
 void TestConfigWrites::parseRules_data()
