@@ -1,11 +1,11 @@
 // qx57rv-pollcost: what the tool costs while it polls the virtual board, and
 // while the board's line is hung up. See README.md.
-#include "boardlauncher.h"
 #include "costprobe.h"
 #include "displaysink.h"
 #include "masterrig.h"
 #include "runloop.h"
 #include "statuscounter.h"
+#include "support/boardprocess.h"
 #include "wiretap.h"
 
 #include <QCommandLineParser>
@@ -89,13 +89,20 @@ bool reportCost(const CostProbe::Reading &a, const CostProbe::Reading &b)
     return met;
 }
 
-bool startBoard(BoardLauncher &board, const QString &link)
+bool startBoard(BoardProcess &board)
 {
-    QString error;
-    if (board.start(link, {}, QString(), &error))
+    if (board.start())
         return true;
-    std::fprintf(stderr, "qx57rv-pollcost: %s\n", qPrintable(error));
+    std::fprintf(stderr, "qx57rv-pollcost: %s\n", qPrintable(board.errorString()));
     return false;
+}
+
+// The board on `link`, its standard error thrown away: a long run must
+// never block it on a full pipe.
+void prepareBoard(BoardProcess &board, const QString &link)
+{
+    board.setLinkPath(link);
+    board.setStandardErrorFile(QProcess::nullDevice());
 }
 
 bool connectRig(MasterRig &rig, CostProbe &probe, const QString &link)
@@ -110,12 +117,13 @@ bool connectRig(MasterRig &rig, CostProbe &probe, const QString &link)
 
 int measurePolling(const Options &o, const QString &link)
 {
-    BoardLauncher board(o.board);
+    BoardProcess board(o.board);
+    prepareBoard(board, link);
     MasterRig rig;
     DisplaySink sink(rig.master);
     StatusCounter counter(rig.master);
     CostProbe probe;
-    if (!startBoard(board, link) || !connectRig(rig, probe, link))
+    if (!startBoard(board) || !connectRig(rig, probe, link))
         return 1;
     const CostProbe::Reading start = probe.read();
     // Memory is judged from the end of the warm-up (a tenth of the run, at
@@ -161,7 +169,7 @@ double waitForResume(const StatusCounter &counter, qint64 backNs)
     return ok > backNs ? (ok - backNs) / 1e9 : -1.0;
 }
 
-bool unplugOnce(BoardLauncher &board, const QString &link, const Options &o, const CostProbe &probe,
+bool unplugOnce(BoardProcess &board, const QString &link, const Options &o, const CostProbe &probe,
                 const StatusCounter &counter, std::vector<double> *resumes)
 {
     const long failuresBefore = transmitFailures.load();
@@ -172,7 +180,7 @@ bool unplugOnce(BoardLauncher &board, const QString &link, const Options &o, con
     std::printf("line hung up for %.1f s (%ld frames failed to go out):\n",
                 CostProbe::seconds(a, b), transmitFailures.load() - failuresBefore);
     bool met = reportCost(a, b);
-    if (!startBoard(board, link))
+    if (!startBoard(board))
         return false;
     const double resume = waitForResume(counter, WireTap::nowNs());
     resumes->push_back(resume < 0 ? 1e9 : resume);
@@ -185,12 +193,13 @@ bool unplugOnce(BoardLauncher &board, const QString &link, const Options &o, con
 
 int measureUnplug(const Options &o, const QString &link)
 {
-    BoardLauncher board(o.board);
+    BoardProcess board(o.board);
+    prepareBoard(board, link);
     MasterRig rig;
     DisplaySink sink(rig.master);
     StatusCounter counter(rig.master);
     CostProbe probe;
-    if (!startBoard(board, link) || !connectRig(rig, probe, link))
+    if (!startBoard(board) || !connectRig(rig, probe, link))
         return 1;
     spin(3000);
     bool met = true;

@@ -1,14 +1,9 @@
 #include "runloop.h"
 
+#include "support/debuglog.h"
+
 #include <QEventLoop>
 #include <QTimer>
-#include <QtGlobal>
-
-namespace {
-
-void discard(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-} // namespace
 
 void spin(int ms)
 {
@@ -19,5 +14,5 @@ void spin(int ms)
 
 void silenceDebugLog()
 {
-    qInstallMessageHandler(discard);
+    DebugLog::silence();
 }

@@ -2,11 +2,11 @@
 // for a set time, through a wire tap; every transaction is checked against
 // the faults the board applied and the bytes it sent. See README.md.
 #include "boardfaultlog.h"
-#include "boardlauncher.h"
 #include "masterrig.h"
 #include "processstats.h"
 #include "runloop.h"
 #include "soakchecker.h"
+#include "support/boardprocess.h"
 #include "transactionrecorder.h"
 #include "wirelog.h"
 #include "wiretap.h"
@@ -134,13 +134,16 @@ int main(int argc, char **argv)
     const double seconds = parser.value("seconds").toDouble();
 
     QTemporaryDir dir;
-    BoardLauncher board(parser.value("board"));
+    BoardProcess board(parser.value("board"));
+    board.setLinkPath(dir.filePath("board"));
+    board.setStandardErrorFile(dir.filePath("board.log"));
     WireTap tap;
     QString error;
     const QStringList boardArgs = parser.value("faults").split(' ', Qt::SkipEmptyParts) +
                                   QStringList{"--verbose", "--seed", parser.value("seed")};
-    if (!board.start(dir.filePath("board"), boardArgs, dir.filePath("board.log"), &error) ||
-        !tap.start(dir.filePath("board"), dir.filePath("tool"), &error)) {
+    if (!board.start(boardArgs))
+        error = board.errorString();
+    if (!error.isEmpty() || !tap.start(dir.filePath("board"), dir.filePath("tool"), &error)) {
         std::fprintf(stderr, "qx57rv-soak: %s\n", qPrintable(error));
         return 1;
     }
@@ -163,7 +166,7 @@ int main(int argc, char **argv)
     spin(200);
     records.collect();
     tap.stop();
-    if (!board.stop())
+    if (board.stop() != 0)
         std::printf("the board did not end cleanly\n");
     return report(checker, warmKiB, endKiB, seconds) ? 0 : 1;
 }

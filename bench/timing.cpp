@@ -1,8 +1,8 @@
 // qx57rv-timing: the gap between consecutive requests on the wire, in ticks,
 // against the engine's rule. See README.md.
-#include "boardlauncher.h"
 #include "masterrig.h"
 #include "runloop.h"
+#include "support/boardprocess.h"
 #include "tickmeter.h"
 #include "transactionrecorder.h"
 #include "wirelog.h"
@@ -247,12 +247,15 @@ int main(int argc, char **argv)
     silenceDebugLog();
 
     QTemporaryDir dir;
-    BoardLauncher board(parser.value("board"));
+    BoardProcess board(parser.value("board"));
+    board.setLinkPath(dir.filePath("board"));
+    board.setStandardErrorFile(QProcess::nullDevice());
     WireTap tap;
     QString error;
     const QStringList boardArgs = parser.value("board-args").split(' ', Qt::SkipEmptyParts);
-    if (!board.start(dir.filePath("board"), boardArgs, QString(), &error) ||
-        !tap.start(dir.filePath("board"), dir.filePath("tool"), &error)) {
+    if (!board.start(boardArgs))
+        error = board.errorString();
+    if (!error.isEmpty() || !tap.start(dir.filePath("board"), dir.filePath("tool"), &error)) {
         std::fprintf(stderr, "qx57rv-timing: %s\n", qPrintable(error));
         return 1;
     }

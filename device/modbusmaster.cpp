@@ -5,13 +5,6 @@ ModbusMaster::ModbusMaster()
     name = QStringLiteral("Master");
     connect(this, &Modbus::portStatus, this, &ModbusMaster::showPortStatus, Qt::QueuedConnection);
 
-    FSMState *engineStates[] = {&idleState, &waitingState, &replyState, &errorState};
-    for (int i = 0; i < 4; ++i) {
-        engineStates[i]->id = i + 1;
-        engineStates[i]->fsm = this;
-        addState(engineStates[i], i == 0);
-    }
-
     slaveId = 1;
     portNumber = 4;
     baudRate = 19200;
@@ -42,9 +35,4 @@ ModbusMaster::~ModbusMaster()
     connected = false;
     closePortIfOpen();
     qDeleteAll(ownedRequests);
-}
-
-int ModbusMaster::toTicks(unsigned long microseconds)
-{
-    return static_cast<int>(microseconds / FSM::TickMicroseconds);
 }

@@ -1,31 +1,23 @@
 #pragma once
 
-#include "device/pendingwrite.h"
-#include "protocol/mbmidle.h"
-#include "protocol/mbmprocessingerror.h"
-#include "protocol/mbmprocessingreply.h"
-#include "protocol/mbmwaitingforreply.h"
-#include "protocol/modbus.h"
-#include "protocol/modbusrequest.h"
+#include "protocol/pollingmaster.h"
 
 #include <QList>
-#include <QMetaObject>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 #include <QVector>
 #include <atomic>
 
-// The board's Modbus master. The engine half (four states, frame builders,
-// reply storing) runs in the tick thread; the device half (poll list,
-// decoder, settings and write operations) is called from the GUI thread
-// through slots. requestLock guards what the two halves share.
+// The board's Modbus master: the generic polling engine runs its 34-entry
+// poll list, and this class adds what is the board's own: the list, the
+// decoding of its replies into value signals, the settings and write
+// operations called from the GUI thread through slots, and the reports of
+// its guarded sequences.
 //
-// The implementation is split by concern: modbusmaster_engine.cpp (frame
-// builders), modbusmaster_polllist.cpp, modbusmaster_decoder.cpp,
+// The implementation is split by concern: modbusmaster_engine.cpp (the
+// engine's outcomes), modbusmaster_polllist.cpp, modbusmaster_decoder.cpp,
 // modbusmaster_connection.cpp and one file per write family.
-class ModbusMaster : public Modbus
+class ModbusMaster : public PollingMaster
 {
     Q_OBJECT
 public:
@@ -74,93 +66,30 @@ public:
         CalibrationTab = 2,
         RegisterTab = 3,
         ConnectionTab = 4,
-        EveryTab = 5
+        EveryTab = PollingMaster::EveryTab
     };
 
     ModbusMaster();
     ~ModbusMaster() override;
 
-    // Engine: frame builders, called by the idle state under requestLock.
-    void buildReadRequest();
-    void buildWriteSingleRequest();
-    void buildWriteMultipleRequest();
     // Device: the 34 requests, built afresh with the current slaveId.
     void buildPollList();
     // Publishes the current tab's values from the poll list's latest data.
-    void decodeReply();
-    // Engine steps shared by the reply and error states; each takes
-    // requestLock for its moment only.
-    bool noQueuedWriteLeft();
-    void advancePollIndex();
-    // The transaction under way was started on the connection that is open
-    // now; false once a Disconnect or Connect came after its frame was built.
-    bool transactionIsCurrent() const { return connected && transactionConnection == connectionId; }
+    void decodeReply() override;
+    void loadQueuedWrite(ModbusRequest *request, const PendingWrite &write) override;
     // A queued write of a guarded sequence has been answered (ok) or has
     // failed with this text; after the closing write, reports the sequence.
-    void finishQueuedWrite(bool ok, const QString &failure);
-    // Runs emitSignal in the master's own thread. From the tick thread it is
-    // queued and dropped on delivery if the connection of the transaction it
-    // reports on has been closed meanwhile, so nothing of an earlier
-    // connection reaches the pages.
-    template <typename Emit> void deliver(Emit emitSignal);
+    void finishQueuedWrite(bool ok, const QString &failure) override;
+    void pollWriteAnswered() override;
+    void pollRequestFailed(const QString &text) override;
     // A calibration reference the board can compute a coefficient from: a
     // number in the default locale, finite and not zero.
     static bool isUsableReference(const QString &text);
     static bool isUsableReference(float value);
-    // Microseconds to ticks, as the tick thread counts them.
-    static int toTicks(unsigned long microseconds);
 
-    // Engine states (ids 1 to 4, idle initial).
-    mbmIdle idleState;
-    mbmWaitingForReply waitingState;
-    mbmProcessingReply replyState;
-    mbmProcessingError errorState;
-
-    // Engine members.
-    int scanTicks = 6;
-    int timeoutTicks = 16;
-    // Also reloaded by openConnection from the GUI thread, hence atomic.
-    std::atomic<int> scanCountdown{0};
-    std::atomic<int> timeoutCountdown{0};
-    QList<ModbusRequest *> pollList;
-    int pollIndex = 0;
-    int jumpIndex = -1;
-    QList<PendingWrite> pendingWrites;
-    // The current request was taken from pendingWrites: it goes out whatever
-    // the tab, so that a started sequence is never split.
-    bool currentIsQueued = false;
-    // The request taken from pendingWrites for the transaction under way.
-    PendingWrite currentWrite;
-    // The opening write of a guarded sequence has gone out and its closing
-    // write has not been answered yet; failures of its steps so far.
-    bool sequenceRunning = false;
-    QStringList sequenceFailures;
+    // The registration block's values, staged by saveRegData for the
+    // queued write.
     QList<quint32> registrationValues;
-    ModbusRequest *currentRequest = nullptr;
-    std::atomic<int> currentTab{0};
-    std::atomic<bool> connected{false};
-    int expectedLength = 0;
-    bool exceptionReply = false;
-    int timeoutCount = 0;
-    // Counts connections: raised by every Connect and Disconnect. A
-    // transaction remembers the one it was started on.
-    std::atomic<unsigned> connectionId{0};
-    unsigned transactionConnection = 0;
-    // Ticks of line silence still needed before the next request may go out.
-    // A reply that came too late for its own request must never be taken for
-    // the next one's, so after a time-out, and whenever stray bytes arrive
-    // while idle, the line has to stay quiet for a whole response time-out.
-    std::atomic<int> guardCountdown{0};
-    // Requests sent, and those of them that timed out, in the current pass:
-    // a pass in which every request timed out means the board is gone even
-    // when the tab sends too few requests to pass the time-out threshold.
-    int passRequests = 0;
-    int passTimeouts = 0;
-    QMutex requestLock;
-
-    // PC side of the link.
-    unsigned long scanRateUs = 200000;
-    unsigned long responseTimeoutUs = 500000;
 
     // Board side, written by saveCommSettings.
     int newUnitId = 1;
@@ -212,7 +141,6 @@ signals:
     void AvgTime_Value(QString s);
     void modbusOKMessage(QString s);
     void defaultConfig(int i);
-    void isOnline(bool b);
     void Reg_Values(QStringList list);
     // The board's communication block as read on the Connection tab: unit
     // ID, baud rate, parity code, stop bits, mode, delay before, delay after.
@@ -377,10 +305,6 @@ private:
                         const QString &what);
     void saveRegisterBlock(int index, const QList<int> &values);
 
-    // Clears the queue and the marked block writes; how many writes were
-    // still waiting to go out. Caller holds requestLock.
-    int dropQueuedWrites();
-    void discardLineBuffers();
     // Why a save that carries over values of the board was refused: they
     // have not been read from the connected board yet.
     static QString notReadYet(const QString &what);
@@ -401,19 +325,3 @@ private:
     // poll list, so none is freed before the master itself.
     QList<ModbusRequest *> ownedRequests;
 };
-
-template <typename Emit> void ModbusMaster::deliver(Emit emitSignal)
-{
-    if (QThread::currentThread() == thread()) {
-        emitSignal();
-        return;
-    }
-    const unsigned from = transactionConnection;
-    QMetaObject::invokeMethod(
-        this,
-        [this, from, emitSignal] {
-            if (from == connectionId)
-                emitSignal();
-        },
-        Qt::QueuedConnection);
-}

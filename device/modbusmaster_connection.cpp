@@ -27,19 +27,12 @@ bool isSlaveAddress(unsigned value)
 
 // A new connection starts from nothing: no queued write, no jump, no
 // request or reply of an earlier connection, and no value read before.
-// The waiting state's countdown is left alone: the engine reloads it when it
-// next sends, and a transaction under way is dropped by the connection count.
 void ModbusMaster::openConnection()
 {
     buildPollList();
     {
         QMutexLocker locker(&requestLock);
-        scanTicks = toTicks(scanRateUs);
-        scanCountdown = scanTicks;
-        timeoutTicks = toTicks(responseTimeoutUs);
-        dropQueuedWrites();
-        guardCountdown = 0;
-        ++connectionId;
+        startConnection();
     }
     discardLineBuffers();
     configure(slaveId, static_cast<unsigned>(baudRate), static_cast<unsigned>(parity), portNumber,
@@ -57,9 +50,7 @@ void ModbusMaster::closeConnection()
     int dropped = 0;
     {
         QMutexLocker locker(&requestLock);
-        connected = false;
-        ++connectionId;
-        dropped = dropQueuedWrites();
+        dropped = endConnection();
     }
     closePortIfOpen();
     discardLineBuffers();
@@ -73,16 +64,6 @@ void ModbusMaster::closeConnection()
             redText(tr("Disconnected: %n queued write(s) not sent", nullptr, dropped)));
     emit setConnectionInfo(tr("No connection"));
     qCDebug(lcDevice) << "Disconnected.";
-}
-
-void ModbusMaster::discardLineBuffers()
-{
-    {
-        ByteQueueLocker locker(txQueue);
-        txQueue.clear();
-    }
-    ByteQueueLocker locker(rxQueue);
-    rxQueue.clear();
 }
 
 void ModbusMaster::setBaudRate(QString text)

@@ -1,114 +1,8 @@
-// Frame builders of the master engine. Each runs in the tick thread under
-// requestLock and holds the txQueue lock from emptying the queue until the
-// CRC is appended, so the serial thread never takes half a frame.
+// What the board makes of the engine's outcomes: the reports of queued
+// sequences and of the poll list's writes.
 #include "device/modbusmaster.h"
-#include "protocol/crc16.h"
-#include "protocol/protocollog.h"
 
 #include <QMutexLocker>
-#include <cstring>
-
-namespace {
-
-void discardStaleInput(ByteQueue &rx)
-{
-    // Whatever arrived while no request was outstanding (a late answer,
-    // line noise) must never be taken for the reply to the new request.
-    ByteQueueLocker locker(rx);
-    rx.clear();
-}
-
-void pushHeader(ByteQueue &tx, int slave, int function, int address, int second)
-{
-    tx.clear();
-    tx.push(static_cast<std::uint8_t>(slave));
-    tx.push(static_cast<std::uint8_t>(function));
-    tx.pushWord(static_cast<std::uint16_t>(address));
-    tx.pushWord(static_cast<std::uint16_t>(second));
-}
-
-void seal(ByteQueue &tx)
-{
-    // The frame starts at data[0] because the queue was just emptied.
-    tx.pushWord(crc16(tx.data, tx.count()));
-    logWireFrame("TX", tx.data, tx.count());
-}
-
-void pushQuad(ByteQueue &tx, quint32 v)
-{
-    tx.pushWord(static_cast<std::uint16_t>(v >> 16));
-    tx.pushWord(static_cast<std::uint16_t>(v & 0xFFFF));
-}
-
-} // namespace
-
-void ModbusMaster::buildReadRequest()
-{
-    ModbusRequest *r = currentRequest;
-    functionCode = 3;
-    transactionSlave = r->slaveId;
-    startAddress = r->startAddress;
-    registerCount = static_cast<int>(r->registerCount);
-    byteCount = 2 * registerCount;
-    expectedLength = byteCount + 5;
-    discardStaleInput(rxQueue);
-    {
-        ByteQueueLocker locker(txQueue);
-        pushHeader(txQueue, transactionSlave, functionCode, startAddress, registerCount);
-        seal(txQueue);
-    }
-    if (r->onDemand)
-        r->pending = false;
-}
-
-void ModbusMaster::buildWriteSingleRequest()
-{
-    ModbusRequest *r = currentRequest;
-    functionCode = 6;
-    transactionSlave = r->slaveId;
-    startAddress = r->startAddress;
-    singleValue = r->value;
-    expectedLength = 8;
-    discardStaleInput(rxQueue);
-    {
-        ByteQueueLocker locker(txQueue);
-        pushHeader(txQueue, transactionSlave, functionCode, startAddress, singleValue);
-        seal(txQueue);
-    }
-    r->pending = false;
-}
-
-void ModbusMaster::buildWriteMultipleRequest()
-{
-    ModbusRequest *r = currentRequest;
-    functionCode = 16;
-    transactionSlave = r->slaveId;
-    startAddress = r->startAddress;
-    registerCount = r->writeRegisterCount();
-    byteCount = 2 * registerCount;
-    expectedLength = 8;
-    discardStaleInput(rxQueue);
-    {
-        ByteQueueLocker locker(txQueue);
-        pushHeader(txQueue, transactionSlave, functionCode, startAddress, registerCount);
-        txQueue.push(static_cast<std::uint8_t>(byteCount));
-        if (r->writeFormat == ModbusRequest::Float32) {
-            for (float f : qAsConst(r->floatValues)) {
-                quint32 bits;
-                std::memcpy(&bits, &f, sizeof bits);
-                pushQuad(txQueue, bits);
-            }
-        } else if (r->writeFormat == ModbusRequest::UInt32) {
-            for (quint32 v : qAsConst(r->uintValues))
-                pushQuad(txQueue, v);
-        } else {
-            for (int v : qAsConst(r->registerValues))
-                txQueue.pushWord(static_cast<std::uint16_t>(v));
-        }
-        seal(txQueue);
-    }
-    r->pending = false;
-}
 
 // Success is reported only when every write of the sequence was answered;
 // a failed step is named, even on the Calibration tab, where a silent
@@ -137,14 +31,30 @@ void ModbusMaster::finishQueuedWrite(bool ok, const QString &failure)
         deliver([this, message] { emit modbusOKMessage(message); });
 }
 
-bool ModbusMaster::noQueuedWriteLeft()
+// The registration block is written from the values staged by saveRegData;
+// every other queued write is a single register.
+void ModbusMaster::loadQueuedWrite(ModbusRequest *request, const PendingWrite &write)
 {
-    QMutexLocker locker(&requestLock);
-    return pendingWrites.isEmpty();
+    if (write.index == RegistrationWrite)
+        request->uintValues = registrationValues;
+    else
+        PollingMaster::loadQueuedWrite(request, write);
 }
 
-void ModbusMaster::advancePollIndex()
+// A block write of a page ends with the board restarting; on the
+// Calibration tab, where writes follow one another, no message interrupts.
+void ModbusMaster::pollWriteAnswered()
 {
-    QMutexLocker locker(&requestLock);
-    ++pollIndex;
+    if (!noQueuedWriteLeft() || currentTab == CalibrationTab)
+        return;
+    const QString saved =
+        tr("Data has been succesfully saved. The QX57 board is now restarting...");
+    deliver([this, saved] { emit modbusOKMessage(saved); });
+}
+
+void ModbusMaster::pollRequestFailed(const QString &text)
+{
+    if (functionCode != 16 || !noQueuedWriteLeft() || currentTab == CalibrationTab)
+        return;
+    deliver([this, text] { emit modbusOKMessage(text); });
 }

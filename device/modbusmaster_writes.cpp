@@ -23,24 +23,6 @@ void ModbusMaster::queueGuardedSequence(int accessIndex, int commandIndex, int v
     pendingWrites.append({accessIndex, 1, false, true});
 }
 
-int ModbusMaster::dropQueuedWrites()
-{
-    int dropped = pendingWrites.size();
-    pendingWrites.clear();
-    for (ModbusRequest *r : qAsConst(pollList)) {
-        if (r->requestType != ModbusRequest::ReadHoldingRegisters && r->pending) {
-            r->pending = false;
-            ++dropped;
-        }
-    }
-    jumpIndex = -1;
-    currentRequest = nullptr;
-    currentIsQueued = false;
-    sequenceRunning = false;
-    sequenceFailures.clear();
-    return dropped;
-}
-
 QString ModbusMaster::notReadYet(const QString &what)
 {
     return redText(tr("Not saved: %1 have not been read from this board yet. "

@@ -3,20 +3,14 @@
 #include "fuzzedtransaction.h"
 #include "fuzzplan.h"
 
-#include <QtGlobal>
+#include "support/debuglog.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    qInstallMessageHandler(quiet);
+    DebugLog::silence();
     return 0;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-class ModbusMaster;
+class PollingMaster;
 
 // One state of a tick-driven machine. States are plain members of their
 // machine, which sets id and fsm in its constructor.
@@ -14,5 +14,5 @@ public:
     virtual void onExit() {}
 
     int id = 0;
-    ModbusMaster *fsm = nullptr;
+    PollingMaster *fsm = nullptr;
 };

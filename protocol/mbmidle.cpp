@@ -1,6 +1,6 @@
 #include "protocol/mbmidle.h"
 
-#include "device/modbusmaster.h"
+#include "protocol/pollingmaster.h"
 
 #include <QMutexLocker>
 #include <algorithm>
@@ -8,7 +8,7 @@
 
 void mbmIdle::onEnter()
 {
-    ModbusMaster *m = fsm;
+    PollingMaster *m = fsm;
     QMutexLocker locker(&m->requestLock);
     m->frameLength = 0;
     m->errorCode = 0;
@@ -37,7 +37,7 @@ void mbmIdle::onEnter()
 
 void mbmIdle::chooseRequest()
 {
-    ModbusMaster *m = fsm;
+    PollingMaster *m = fsm;
     m->currentIsQueued = !m->pendingWrites.isEmpty();
     if (m->currentIsQueued) {
         const PendingWrite write = m->pendingWrites.takeFirst();
@@ -49,10 +49,7 @@ void mbmIdle::chooseRequest()
         m->pollIndex = write.index;
         m->currentRequest = m->pollList.value(write.index, nullptr);
         if (m->currentRequest != nullptr) {
-            if (write.index == ModbusMaster::RegistrationWrite)
-                m->currentRequest->uintValues = m->registrationValues;
-            else
-                m->currentRequest->value = write.value;
+            m->loadQueuedWrite(m->currentRequest, write);
             m->currentRequest->pending = true;
         }
     } else {
@@ -75,14 +72,14 @@ bool mbmIdle::requestIsDue() const
 bool mbmIdle::forThisTab(const ModbusRequest *r) const
 {
     return fsm->currentIsQueued || r->tabIndex == fsm->currentTab ||
-           r->tabIndex == ModbusMaster::EveryTab;
+           r->tabIndex == PollingMaster::EveryTab;
 }
 
 // Bytes that arrive while no request is outstanding are thrown away and
 // restart the guard time: the line must be quiet before the next request.
 void mbmIdle::discardStrayInput()
 {
-    ModbusMaster *m = fsm;
+    PollingMaster *m = fsm;
     ByteQueueLocker locker(m->rxQueue);
     if (m->rxQueue.isEmpty())
         return;
@@ -92,7 +89,7 @@ void mbmIdle::discardStrayInput()
 
 void mbmIdle::process()
 {
-    ModbusMaster *m = fsm;
+    PollingMaster *m = fsm;
     if (!m->connected)
         return;
     discardStrayInput();

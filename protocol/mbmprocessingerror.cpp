@@ -1,7 +1,8 @@
 #include "protocol/mbmprocessingerror.h"
 
-#include "device/modbusmaster.h"
+#include "protocol/pollingmaster.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 const char *mbmProcessingError::errorText(int code)
@@ -36,12 +37,12 @@ const char *mbmProcessingError::errorText(int code)
 
 void mbmProcessingError::process()
 {
-    ModbusMaster *m = fsm;
+    PollingMaster *m = fsm;
     if (!m->transactionIsCurrent()) {
         m->setState(m->idleState.id);
         return;
     }
-    const QString reason = ModbusMaster::tr(errorText(m->errorCode));
+    const QString reason = QCoreApplication::translate("ModbusMaster", errorText(m->errorCode));
     const QString text = Modbus::redText(reason);
     if (m->errorCode == 0) {
         ++m->timeoutCount;
@@ -49,13 +50,12 @@ void mbmProcessingError::process()
         // The answer may still be on its way: it must not meet the next request.
         m->guardCountdown = std::max(m->timeoutTicks, 1);
     }
+    m->frameTap.outcome(false, reason);
     m->deliver([m, text] { emit m->setModbusInfo(text); });
-    if (m->currentIsQueued) {
+    if (m->currentIsQueued)
         m->finishQueuedWrite(false, reason);
-    } else if (m->functionCode == 16 && m->noQueuedWriteLeft() &&
-               m->currentTab != ModbusMaster::CalibrationTab) {
-        m->deliver([m, text] { emit m->modbusOKMessage(text); });
-    }
+    else
+        m->pollRequestFailed(text);
     m->advancePollIndex();
     m->setState(m->idleState.id);
 }

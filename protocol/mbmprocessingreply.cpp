@@ -1,12 +1,19 @@
 #include "protocol/mbmprocessingreply.h"
 
-#include "device/modbusmaster.h"
 #include "protocol/crc16.h"
+#include "protocol/pollingmaster.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 #include <cstring>
 
 namespace {
+
+// The status texts keep the translation context they have always had.
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ModbusMaster", text);
+}
 
 int word(const std::uint8_t *frame, int at)
 {
@@ -23,7 +30,7 @@ quint32 quad(const std::uint8_t *frame, int at)
 
 void mbmProcessingReply::process()
 {
-    ModbusMaster *m = fsm;
+    PollingMaster *m = fsm;
     if (!m->transactionIsCurrent()) {
         m->setState(m->idleState.id);
         return;
@@ -56,7 +63,7 @@ void mbmProcessingReply::process()
 
 void mbmProcessingReply::checkException()
 {
-    ModbusMaster *m = fsm;
+    PollingMaster *m = fsm;
     if (m->frame[1] - 0x80 != m->functionCode)
         return fail(0);
     fail(crcMatches(3) ? m->frame[2] : 100);
@@ -66,7 +73,7 @@ void mbmProcessingReply::checkException()
 // Both are compared as the 16 bits that went out.
 bool mbmProcessingReply::checkWriteEcho(bool withValue)
 {
-    ModbusMaster *m = fsm;
+    PollingMaster *m = fsm;
     const int second = withValue ? m->singleValue : m->registerCount;
     if (word(m->frame, 2) != (m->startAddress & 0xFFFF) || word(m->frame, 4) != (second & 0xFFFF)) {
         fail(0);
@@ -81,7 +88,7 @@ bool mbmProcessingReply::checkWriteEcho(bool withValue)
 
 bool mbmProcessingReply::checkRead()
 {
-    ModbusMaster *m = fsm;
+    PollingMaster *m = fsm;
     if (m->frame[2] != m->byteCount) {
         fail(0);
         return false;
@@ -103,7 +110,7 @@ bool mbmProcessingReply::crcMatches(int covered) const
 
 void mbmProcessingReply::storeReadData()
 {
-    ModbusMaster *m = fsm;
+    PollingMaster *m = fsm;
     ModbusRequest *r = m->currentRequest;
     const int registers = m->byteCount / 2;
     r->answered = true;
@@ -129,7 +136,7 @@ void mbmProcessingReply::storeReadData()
 
 void mbmProcessingReply::readSuccess()
 {
-    ModbusMaster *m = fsm;
+    PollingMaster *m = fsm;
     {
         QMutexLocker locker(&m->requestLock);
         // A Disconnect may have come while the reply was checked: its data
@@ -141,31 +148,28 @@ void mbmProcessingReply::readSuccess()
         storeReadData();
         m->decodeReply();
     }
-    const QString text = "<font color='Blue'>" + ModbusMaster::tr("Read OK") + "</font>";
+    const QString text = "<font color='Blue'>" + tr("Read OK") + "</font>";
     m->deliver([m, text] { emit m->setModbusInfo(text); });
     commonSuccess();
 }
 
 void mbmProcessingReply::writeSuccess()
 {
-    ModbusMaster *m = fsm;
-    const QString text = m->functionCode == 6
-                             ? "<font color='Blue'>" + ModbusMaster::tr("Write OK") + "</font>"
-                             : ModbusMaster::tr("<font color='Blue'>Write OK</font>");
+    PollingMaster *m = fsm;
+    const QString text = m->functionCode == 6 ? "<font color='Blue'>" + tr("Write OK") + "</font>"
+                                              : tr("<font color='Blue'>Write OK</font>");
     m->deliver([m, text] { emit m->setModbusInfo(text); });
-    if (m->currentIsQueued) {
+    if (m->currentIsQueued)
         m->finishQueuedWrite(true, QString());
-    } else if (m->noQueuedWriteLeft() && m->currentTab != ModbusMaster::CalibrationTab) {
-        const QString saved = ModbusMaster::tr(
-            "Data has been succesfully saved. The QX57 board is now restarting...");
-        m->deliver([m, saved] { emit m->modbusOKMessage(saved); });
-    }
+    else
+        m->pollWriteAnswered();
     commonSuccess();
 }
 
 void mbmProcessingReply::commonSuccess()
 {
-    ModbusMaster *m = fsm;
+    PollingMaster *m = fsm;
+    m->frameTap.outcome(true, QString());
     m->advancePollIndex();
     m->timeoutCount = 0;
     m->deliver([m] { emit m->isOnline(true); });

@@ -1,6 +1,6 @@
 #include "protocol/mbmwaitingforreply.h"
 
-#include "device/modbusmaster.h"
+#include "protocol/pollingmaster.h"
 #include "protocol/protocollog.h"
 
 void mbmWaitingForReply::onEnter()
@@ -11,14 +11,14 @@ void mbmWaitingForReply::onEnter()
 
 void mbmWaitingForReply::onExit()
 {
-    ModbusMaster *m = fsm;
+    PollingMaster *m = fsm;
     if (m->transactionIsCurrent())
         m->deliver([m] { emit m->clearModbusInfo(); });
 }
 
 void mbmWaitingForReply::process()
 {
-    ModbusMaster *m = fsm;
+    PollingMaster *m = fsm;
     // A Disconnect or Connect since the frame went out: whatever comes now
     // is no answer of this connection's, and the request is gone with it.
     if (!m->transactionIsCurrent()) {
@@ -31,8 +31,10 @@ void mbmWaitingForReply::process()
     // "exactly zero", so no reload can ever step over the end.
     const bool complete = m->frameLength == m->expectedLength;
     const bool timedOut = --m->timeoutCountdown <= 0;
-    if (complete || timedOut)
+    if (complete || timedOut) {
         logWireFrame(timedOut ? "RX (time-out)" : "RX", m->frame, m->frameLength);
+        m->frameTap.received(m->frame, m->frameLength, timedOut);
+    }
     if (complete)
         m->setState(m->replyState.id);
     if (timedOut)
@@ -41,7 +43,7 @@ void mbmWaitingForReply::process()
 
 void mbmWaitingForReply::drain()
 {
-    ModbusMaster *m = fsm;
+    PollingMaster *m = fsm;
     ByteQueueLocker locker(m->rxQueue);
     while (!m->rxQueue.isEmpty()) {
         const std::uint8_t b = m->rxQueue.pop();

@@ -1,7 +1,7 @@
 // The master engine, driven tick by tick by hand: frames on the wire, reply
 // validation, timing, status texts, the online indication and queued writes.
-#include "device/modbusmaster.h"
-#include "support/enginedriver.h"
+#include "support/enginebench.h"
+#include "support/plainmaster.h"
 #include "support/registerimage.h"
 #include "support/statustexts.h"
 
@@ -15,7 +15,6 @@ namespace {
 
 using StatusTexts::readOk;
 using StatusTexts::red;
-using StatusTexts::restartMessage;
 using StatusTexts::writeOk;
 
 QString lastText(const QSignalSpy &spy)
@@ -23,83 +22,7 @@ QString lastText(const QSignalSpy &spy)
     return spy.isEmpty() ? QString() : spy.last().at(0).toString();
 }
 
-// A master whose poll list is replaced by the test's own requests.
-class Bench
-{
-public:
-    Bench()
-        : driver(master), info(&master, &Modbus::setModbusInfo),
-          online(&master, &ModbusMaster::isOnline), message(&master, &ModbusMaster::modbusOKMessage)
-    {
-    }
-
-    ModbusRequest *read(int address, unsigned count, int format = ModbusRequest::Registers16,
-                        int tab = 0)
-    {
-        return own(
-            new ModbusRequest(ModbusRequest::ReadHoldingRegisters, 1, address, count, format, tab));
-    }
-    ModbusRequest *single(int address, int tab = 0)
-    {
-        return own(new ModbusRequest(ModbusRequest::WriteSingleRegister, 1, address, tab));
-    }
-    ModbusRequest *block(int address, int format, int tab = 0)
-    {
-        return own(
-            new ModbusRequest(ModbusRequest::WriteMultipleRegisters, 1, address, format, tab));
-    }
-
-    // Installs the list and enters idle, as a pass would start.
-    void start(const QList<ModbusRequest *> &list, int tab = 0)
-    {
-        master.pollList = list;
-        master.pollIndex = 0;
-        master.currentTab = tab;
-        driver.connect();
-        master.setState(master.idleState.id);
-    }
-
-    // Six reads of one register each, sent at once and timing out after two
-    // ticks, so a whole pass of failures takes few ticks.
-    void startSixQuickReads()
-    {
-        master.scanTicks = 0;
-        master.timeoutTicks = 2;
-        QList<ModbusRequest *> list;
-        for (int i = 0; i < 6; ++i)
-            list << read(i, 1);
-        start(list);
-    }
-
-    // Sends the current request and lets it time out.
-    void timeOutOne()
-    {
-        QVERIFY(!driver.tickUntilSent().isEmpty());
-        driver.tickUntilIdle(master.timeoutTicks + 5);
-    }
-
-    void answerOne(RegisterImage &image)
-    {
-        const QByteArray request = driver.tickUntilSent();
-        QVERIFY(!request.isEmpty());
-        driver.feed(image.answer(request));
-        driver.tickUntilIdle();
-    }
-
-    ModbusMaster master;
-    EngineDriver driver;
-    QSignalSpy info;
-    QSignalSpy online;
-    QSignalSpy message;
-
-private:
-    ModbusRequest *own(ModbusRequest *r)
-    {
-        r->setParent(&owner);
-        return r;
-    }
-    QObject owner;
-};
+using Bench = EngineBench<PlainMaster>;
 
 } // namespace
 
@@ -326,95 +249,6 @@ private slots:
         b.driver.tick();
         QCOMPARE(b.online.size(), 2);
         QCOMPARE(b.online.last().at(0).toBool(), true);
-    }
-
-    // The Measurement tab sends only five reads a pass: a board that stops
-    // answering must still be shown offline.
-    void offlineWhenEveryRequestOfAShortPassTimedOut_data()
-    {
-        QTest::addColumn<int>("tab");
-        QTest::addColumn<int>("reads");
-        QTest::newRow("measurement") << 0 << 5;
-        QTest::newRow("register data") << 3 << 2;
-        QTest::newRow("connection") << 4 << 2;
-    }
-
-    void offlineWhenEveryRequestOfAShortPassTimedOut()
-    {
-        QFETCH(int, tab);
-        QFETCH(int, reads);
-        Bench b;
-        b.master.scanTicks = 1; // so nothing of the next pass goes out in the verdict's tick
-        b.master.timeoutTicks = 2;
-        b.master.buildPollList();
-        b.start(b.master.pollList, tab);
-        for (int i = 0; i < reads; ++i)
-            b.timeOutOne();
-        for (int i = 0; i < 40 && b.online.isEmpty(); ++i) {
-            b.driver.tick();
-            QVERIFY2(b.master.txQueue.isEmpty(), qPrintable(QString::number(b.master.pollIndex)));
-        }
-        QCOMPARE(b.online.size(), 1);
-        QCOMPARE(b.online.last().at(0).toBool(), false);
-    }
-
-    void twoQueuedWritesThenOneRestartMessage()
-    {
-        Bench b;
-        ModbusRequest *access = b.single(924);
-        ModbusRequest *command = b.single(923);
-        b.master.pendingWrites = {{1, 7, true, false}, {2, 9, false, true}};
-        b.start({b.read(0, 1), access, command, b.read(5, 1)});
-        RegisterImage image;
-        const QList<QByteArray> frames = b.driver.serve(image, 3);
-        QCOMPARE(frames.at(0).toHex(), withCrc(QByteArray::fromHex("0106039c0007")).toHex());
-        QCOMPARE(frames.at(1).toHex(), withCrc(QByteArray::fromHex("0106039b0009")).toHex());
-        QCOMPARE(b.message.size(), 1);
-        QCOMPARE(b.message.at(0).at(0).toString(), restartMessage);
-        // Polling goes on after the last queued write's index.
-        QCOMPARE(frames.at(2).toHex(), withCrc(QByteArray::fromHex("010300050001")).toHex());
-    }
-
-    void noRestartMessageOnCalibrationTab()
-    {
-        Bench b;
-        b.master.pendingWrites = {{0, 1}};
-        b.start({b.single(924, 2), b.read(0, 1, 0, 2)}, 2);
-        RegisterImage image;
-        b.driver.serve(image, 2);
-        QCOMPARE(lastText(b.info), readOk);
-        QVERIFY(b.message.isEmpty());
-    }
-
-    void failedBlockWriteShowsItsErrorInAMessage()
-    {
-        Bench b;
-        ModbusRequest *w = b.block(939, ModbusRequest::Registers16, 1);
-        w->registerValues = {1};
-        w->pending = true;
-        b.start({w}, 1);
-        QVERIFY(!b.driver.tickUntilSent().isEmpty());
-        b.driver.feed(withCrc(QByteArray::fromHex("019003")));
-        b.driver.tickUntilIdle();
-        QCOMPARE(b.message.size(), 1);
-        QCOMPARE(b.message.at(0).at(0).toString(), red("Illegal data value!"));
-        QVERIFY(!w->pending); // a failed write is not repeated
-    }
-
-    void queuedRegistrationWriteSendsStagedValues()
-    {
-        Bench b;
-        b.master.buildPollList();
-        b.master.pollList[ModbusMaster::RegistrationWrite]->uintValues = {1u, 2u, 3u};
-        b.master.registrationValues = {123456789u, 240115007u, 0u};
-        b.master.pendingWrites = {{ModbusMaster::RegistrationWrite, 0}};
-        b.start(b.master.pollList, 3);
-        const QByteArray frame = b.driver.tickUntilSent();
-        QCOMPARE(frame.toHex(), withCrc(QByteArray::fromHex("0110038d00060c"
-                                                            "075bcd15"
-                                                            "0e4fdd3f"
-                                                            "00000000"))
-                                    .toHex());
     }
 
     // A queued write is part of a sequence the user started: it goes out

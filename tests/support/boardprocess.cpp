@@ -9,11 +9,11 @@ constexpr int stopTimeoutMs = 30000;
 
 } // namespace
 
-BoardProcess::BoardProcess() = default;
+BoardProcess::BoardProcess(const QString &program) : program(program) {}
 
 BoardProcess::~BoardProcess()
 {
-    if (process.state() != QProcess::NotRunning) {
+    if (isRunning()) {
         process.kill();
         process.waitForFinished(stopTimeoutMs);
     }
@@ -21,13 +21,16 @@ BoardProcess::~BoardProcess()
 
 bool BoardProcess::start(const QStringList &extraArguments)
 {
-    process.start(QStringLiteral(QX57RV_BOARD_EXE),
-                  QStringList{"--link", linkPath()} + extraArguments);
+    if (!errorFile.isEmpty())
+        process.setStandardErrorFile(errorFile);
+    process.start(program, QStringList{"--link", linkPath()} + extraArguments);
     if (!process.waitForStarted(startTimeoutMs)) {
+        failure = program + ": " + process.errorString();
         return false;
     }
     while (!out.contains("ready on")) {
         if (!process.waitForReadyRead(startTimeoutMs)) {
+            failure = "the board did not get ready: " + QString::fromLocal8Bit(out);
             return false;
         }
         out += process.readAllStandardOutput();
@@ -37,9 +40,8 @@ bool BoardProcess::start(const QStringList &extraArguments)
 
 int BoardProcess::stop(int signal)
 {
-    if (process.state() == QProcess::NotRunning) {
+    if (!isRunning())
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
     ::kill(static_cast<pid_t>(process.processId()), signal);
     if (!process.waitForFinished(stopTimeoutMs)) {
         process.kill();
@@ -59,9 +61,8 @@ int BoardProcess::runToExit(const QStringList &arguments, QByteArray *errorOutpu
         board.waitForFinished(stopTimeoutMs);
         return -1;
     }
-    if (errorOutput != nullptr) {
+    if (errorOutput != nullptr)
         *errorOutput = board.readAllStandardError();
-    }
     return board.exitStatus() == QProcess::NormalExit ? board.exitCode() : -1;
 }
 

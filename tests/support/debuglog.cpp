@@ -47,3 +47,8 @@ int DebugLog::count(const QString &prefix) const
     return static_cast<int>(std::count_if(
         copy.begin(), copy.end(), [&](const QString &line) { return line.startsWith(prefix); }));
 }
+
+void DebugLog::silence()
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+}

@@ -20,6 +20,9 @@ public:
     QStringList all() const;
     // Lines so far that start with `prefix`.
     int count(const QString &prefix) const;
+    // Throws every message away from now on, for the programs (measurements,
+    // the fuzzer) whose output a printed line per request would drown.
+    static void silence();
 
     // Read directly only once the threads that log have stopped.
     QStringList lines;

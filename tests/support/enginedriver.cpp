@@ -1,9 +1,9 @@
 #include "support/enginedriver.h"
 
-#include "device/modbusmaster.h"
+#include "protocol/pollingmaster.h"
 #include "support/registerimage.h"
 
-EngineDriver::EngineDriver(ModbusMaster &master) : m(master) {}
+EngineDriver::EngineDriver(PollingMaster &master) : m(master) {}
 
 void EngineDriver::connect()
 {

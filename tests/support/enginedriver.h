@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QList>
 
-class ModbusMaster;
+class PollingMaster;
 class RegisterImage;
 
 // Drives a master's engine by hand, tick by tick, with no serial thread:
@@ -12,7 +12,7 @@ class RegisterImage;
 class EngineDriver
 {
 public:
-    explicit EngineDriver(ModbusMaster &master);
+    explicit EngineDriver(PollingMaster &master);
 
     // Marks the master connected without opening a port.
     void connect();
@@ -31,5 +31,5 @@ public:
     bool isIdle() const;
 
 private:
-    ModbusMaster &m;
+    PollingMaster &m;
 };

@@ -1,0 +1,82 @@
+#include "protocol/pollingmaster.h"
+
+#include <QMutexLocker>
+
+PollingMaster::PollingMaster()
+{
+    FSMState *engineStates[] = {&idleState, &waitingState, &replyState, &errorState};
+    for (int i = 0; i < 4; ++i) {
+        engineStates[i]->id = i + 1;
+        engineStates[i]->fsm = this;
+        addState(engineStates[i], i == 0);
+    }
+}
+
+int PollingMaster::toTicks(unsigned long microseconds)
+{
+    return static_cast<int>(microseconds / FSM::TickMicroseconds);
+}
+
+void PollingMaster::loadQueuedWrite(ModbusRequest *request, const PendingWrite &write)
+{
+    request->value = write.value;
+}
+
+bool PollingMaster::noQueuedWriteLeft()
+{
+    QMutexLocker locker(&requestLock);
+    return pendingWrites.isEmpty();
+}
+
+void PollingMaster::advancePollIndex()
+{
+    QMutexLocker locker(&requestLock);
+    ++pollIndex;
+}
+
+// The waiting state's countdown is left alone: the engine reloads it when it
+// next sends, and a transaction under way is dropped by the connection count.
+void PollingMaster::startConnection()
+{
+    scanTicks = toTicks(scanRateUs);
+    scanCountdown = scanTicks;
+    timeoutTicks = toTicks(responseTimeoutUs);
+    dropQueuedWrites();
+    guardCountdown = 0;
+    ++connectionId;
+}
+
+int PollingMaster::endConnection()
+{
+    connected = false;
+    ++connectionId;
+    return dropQueuedWrites();
+}
+
+int PollingMaster::dropQueuedWrites()
+{
+    int dropped = pendingWrites.size();
+    pendingWrites.clear();
+    for (ModbusRequest *r : qAsConst(pollList)) {
+        if (r->requestType != ModbusRequest::ReadHoldingRegisters && r->pending) {
+            r->pending = false;
+            ++dropped;
+        }
+    }
+    jumpIndex = -1;
+    currentRequest = nullptr;
+    currentIsQueued = false;
+    sequenceRunning = false;
+    sequenceFailures.clear();
+    return dropped;
+}
+
+void PollingMaster::discardLineBuffers()
+{
+    {
+        ByteQueueLocker locker(txQueue);
+        txQueue.clear();
+    }
+    ByteQueueLocker locker(rxQueue);
+    rxQueue.clear();
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "protocol/mbmidle.h"
+#include "protocol/mbmprocessingerror.h"
+#include "protocol/mbmprocessingreply.h"
+#include "protocol/mbmwaitingforreply.h"
+#include "protocol/modbus.h"
+#include "protocol/modbusrequest.h"
+#include "protocol/pendingwrite.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <atomic>
+
+// A Modbus RTU master that polls a list of requests, one tab's worth at a
+// time, and sends queued writes ahead of the cycle. Its four states run in
+// the tick thread; what a board's registers mean is left to a subclass,
+// which builds the poll list, decodes the stored replies and reports the
+// outcome of writes. requestLock guards what the tick thread shares with the
+// thread the master lives in.
+class PollingMaster : public Modbus
+{
+    Q_OBJECT
+public:
+    // Requests of this tab go out whatever tab is shown.
+    static constexpr int EveryTab = 5;
+
+    PollingMaster();
+
+    // Frame builders, called by the idle state under requestLock.
+    void buildReadRequest();
+    void buildWriteSingleRequest();
+    void buildWriteMultipleRequest();
+    // Engine steps shared by the reply and error states; each takes
+    // requestLock for its moment only.
+    bool noQueuedWriteLeft();
+    void advancePollIndex();
+    // The transaction under way was started on the connection that is open
+    // now; false once a Disconnect or Connect came after its frame was built.
+    bool transactionIsCurrent() const { return connected && transactionConnection == connectionId; }
+    // Runs emitSignal in the master's own thread. From the tick thread it is
+    // queued and dropped on delivery if the connection of the transaction it
+    // reports on has been closed meanwhile, so nothing of an earlier
+    // connection reaches the pages.
+    template <typename Emit> void deliver(Emit emitSignal);
+    // Microseconds to ticks, as the tick thread counts them.
+    static int toTicks(unsigned long microseconds);
+
+    // What the subclass does with the engine's outcomes. decodeReply runs
+    // under requestLock after a read reply was stored (and when the
+    // connection closes); the others run in the tick thread without it.
+    virtual void decodeReply() = 0;
+    // Puts the values of a queued write into its request before it is sent.
+    virtual void loadQueuedWrite(ModbusRequest *request, const PendingWrite &write);
+    // A queued write has been answered (ok) or has failed with this text.
+    virtual void finishQueuedWrite(bool ok, const QString &failure) = 0;
+    // A write of the poll list (not a queued one) has been answered.
+    virtual void pollWriteAnswered() {}
+    // A request of the poll list failed; `text` is the status text shown.
+    virtual void pollRequestFailed(const QString &text) { Q_UNUSED(text) }
+
+    // Engine states (ids 1 to 4, idle initial).
+    mbmIdle idleState;
+    mbmWaitingForReply waitingState;
+    mbmProcessingReply replyState;
+    mbmProcessingError errorState;
+
+    int scanTicks = 6;
+    int timeoutTicks = 16;
+    // Also reloaded by openConnection from the GUI thread, hence atomic.
+    std::atomic<int> scanCountdown{0};
+    std::atomic<int> timeoutCountdown{0};
+    QList<ModbusRequest *> pollList;
+    int pollIndex = 0;
+    int jumpIndex = -1;
+    QList<PendingWrite> pendingWrites;
+    // The current request was taken from pendingWrites: it goes out whatever
+    // the tab, so that a started sequence is never split.
+    bool currentIsQueued = false;
+    // The request taken from pendingWrites for the transaction under way.
+    PendingWrite currentWrite;
+    // The opening write of a guarded sequence has gone out and its closing
+    // write has not been answered yet; failures of its steps so far.
+    bool sequenceRunning = false;
+    QStringList sequenceFailures;
+    ModbusRequest *currentRequest = nullptr;
+    std::atomic<int> currentTab{0};
+    std::atomic<bool> connected{false};
+    int expectedLength = 0;
+    bool exceptionReply = false;
+    int timeoutCount = 0;
+    // Counts connections: raised by every Connect and Disconnect. A
+    // transaction remembers the one it was started on.
+    std::atomic<unsigned> connectionId{0};
+    unsigned transactionConnection = 0;
+    // Ticks of line silence still needed before the next request may go out.
+    // A reply that came too late for its own request must never be taken for
+    // the next one's, so after a time-out, and whenever stray bytes arrive
+    // while idle, the line has to stay quiet for a whole response time-out.
+    std::atomic<int> guardCountdown{0};
+    // Requests sent, and those of them that timed out, in the current pass:
+    // a pass in which every request timed out means the board is gone even
+    // when the tab sends too few requests to pass the time-out threshold.
+    int passRequests = 0;
+    int passTimeouts = 0;
+    QMutex requestLock;
+
+    // PC side of the link.
+    unsigned long scanRateUs = 200000;
+    unsigned long responseTimeoutUs = 500000;
+
+signals:
+    void isOnline(bool b);
+
+protected:
+    // The engine's part of Connect: countdowns from the PC-side settings,
+    // nothing queued, a new connection count. Caller holds requestLock.
+    void startConnection();
+    // The engine's part of Disconnect; how many writes were dropped. Caller
+    // holds requestLock.
+    int endConnection();
+    // Clears the queue and the marked block writes; how many writes were
+    // still waiting to go out. Caller holds requestLock.
+    int dropQueuedWrites();
+    void discardLineBuffers();
+};
+
+template <typename Emit> void PollingMaster::deliver(Emit emitSignal)
+{
+    if (QThread::currentThread() == thread()) {
+        emitSignal();
+        return;
+    }
+    const unsigned from = transactionConnection;
+    QMetaObject::invokeMethod(
+        this,
+        [this, from, emitSignal] {
+            if (from == connectionId)
+                emitSignal();
+        },
+        Qt::QueuedConnection);
+}

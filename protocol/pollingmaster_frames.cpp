@@ -1,0 +1,111 @@
+// Frame builders of the master engine. Each runs in the tick thread under
+// requestLock and holds the txQueue lock from emptying the queue until the
+// CRC is appended, so the serial thread never takes half a frame.
+#include "protocol/crc16.h"
+#include "protocol/pollingmaster.h"
+#include "protocol/protocollog.h"
+
+#include <cstring>
+
+namespace {
+
+void discardStaleInput(ByteQueue &rx)
+{
+    // Whatever arrived while no request was outstanding (a late answer,
+    // line noise) must never be taken for the reply to the new request.
+    ByteQueueLocker locker(rx);
+    rx.clear();
+}
+
+void pushHeader(ByteQueue &tx, int slave, int function, int address, int second)
+{
+    tx.clear();
+    tx.push(static_cast<std::uint8_t>(slave));
+    tx.push(static_cast<std::uint8_t>(function));
+    tx.pushWord(static_cast<std::uint16_t>(address));
+    tx.pushWord(static_cast<std::uint16_t>(second));
+}
+
+void seal(ByteQueue &tx, FrameTap &tap)
+{
+    // The frame starts at data[0] because the queue was just emptied.
+    tx.pushWord(crc16(tx.data, tx.count()));
+    logWireFrame("TX", tx.data, tx.count());
+    tap.sent(tx.data, tx.count());
+}
+
+void pushQuad(ByteQueue &tx, quint32 v)
+{
+    tx.pushWord(static_cast<std::uint16_t>(v >> 16));
+    tx.pushWord(static_cast<std::uint16_t>(v & 0xFFFF));
+}
+
+} // namespace
+
+void PollingMaster::buildReadRequest()
+{
+    ModbusRequest *r = currentRequest;
+    functionCode = 3;
+    transactionSlave = r->slaveId;
+    startAddress = r->startAddress;
+    registerCount = static_cast<int>(r->registerCount);
+    byteCount = 2 * registerCount;
+    expectedLength = byteCount + 5;
+    discardStaleInput(rxQueue);
+    {
+        ByteQueueLocker locker(txQueue);
+        pushHeader(txQueue, transactionSlave, functionCode, startAddress, registerCount);
+        seal(txQueue, frameTap);
+    }
+    if (r->onDemand)
+        r->pending = false;
+}
+
+void PollingMaster::buildWriteSingleRequest()
+{
+    ModbusRequest *r = currentRequest;
+    functionCode = 6;
+    transactionSlave = r->slaveId;
+    startAddress = r->startAddress;
+    singleValue = r->value;
+    expectedLength = 8;
+    discardStaleInput(rxQueue);
+    {
+        ByteQueueLocker locker(txQueue);
+        pushHeader(txQueue, transactionSlave, functionCode, startAddress, singleValue);
+        seal(txQueue, frameTap);
+    }
+    r->pending = false;
+}
+
+void PollingMaster::buildWriteMultipleRequest()
+{
+    ModbusRequest *r = currentRequest;
+    functionCode = 16;
+    transactionSlave = r->slaveId;
+    startAddress = r->startAddress;
+    registerCount = r->writeRegisterCount();
+    byteCount = 2 * registerCount;
+    expectedLength = 8;
+    discardStaleInput(rxQueue);
+    {
+        ByteQueueLocker locker(txQueue);
+        pushHeader(txQueue, transactionSlave, functionCode, startAddress, registerCount);
+        txQueue.push(static_cast<std::uint8_t>(byteCount));
+        if (r->writeFormat == ModbusRequest::Float32) {
+            for (float f : qAsConst(r->floatValues)) {
+                quint32 bits;
+                std::memcpy(&bits, &f, sizeof bits);
+                pushQuad(txQueue, bits);
+            }
+        } else if (r->writeFormat == ModbusRequest::UInt32) {
+            for (quint32 v : qAsConst(r->uintValues))
+                pushQuad(txQueue, v);
+        } else {
+            for (int v : qAsConst(r->registerValues))
+                txQueue.pushWord(static_cast<std::uint16_t>(v));
+        }
+        seal(txQueue, frameTap);
+    }
+    r->pending = false;
+}
