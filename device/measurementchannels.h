@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVector>
 
@@ -17,7 +18,10 @@ public:
     // "A", "kW", "V", "Hz".
     static QString unit(int channel);
     // "I3 [A]".
-    static QString label(int channel) { return name(channel) + " [" + unit(channel) + "]"; }
+    static QString label(int channel)
+    {
+        return name(channel) + QStringLiteral(" [") + unit(channel) + QStringLiteral("]");
+    }
     // The pass in channel order, from the reads' stored floats.
     static QVector<double> fromReads(const QList<float> &currents, const QList<float> &powers,
                                      const QList<float> &frequency);

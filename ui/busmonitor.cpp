@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
@@ -174,9 +175,13 @@ void BusMonitor::showEvent(QShowEvent *event)
     drainTimer.start();
 }
 
+// A minimized window still lists every frame: only closing the monitor
+// switches the tap off.
 void BusMonitor::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
     tap->setEnabled(false);
     drainTimer.stop();
 }

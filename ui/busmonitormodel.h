@@ -12,8 +12,16 @@ class BusMonitorModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { TimeColumn, DirectionColumn, SlaveColumn, FunctionColumn, RegistersColumn,
-                  BytesColumn, OutcomeColumn, ColumnCount };
+    enum Column {
+        TimeColumn,
+        DirectionColumn,
+        SlaveColumn,
+        FunctionColumn,
+        RegistersColumn,
+        BytesColumn,
+        OutcomeColumn,
+        ColumnCount
+    };
     // "1" for a failed or timed-out frame, "0" otherwise: the errors-only filter.
     static constexpr int ErrorRole = Qt::UserRole + 1;
 

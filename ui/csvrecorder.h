@@ -34,8 +34,7 @@ public:
     void setClock(Clock clock) { now = std::move(clock); }
 
     static QString header();
-    static QString row(const QDateTime &time, const QVector<double> &values,
-                       const QString &status);
+    static QString row(const QDateTime &time, const QVector<double> &values, const QString &status);
 
 public slots:
     void addValues(const QVector<double> &values);

@@ -195,8 +195,7 @@ void MainWindow::createDocks()
     monitorDock = createDock(tr("Bus Monitor"), busMonitor, Qt::BottomDockWidgetArea);
 }
 
-QDockWidget *MainWindow::createDock(const QString &title, QWidget *content,
-                                    Qt::DockWidgetArea area)
+QDockWidget *MainWindow::createDock(const QString &title, QWidget *content, Qt::DockWidgetArea area)
 {
     auto *dock = new QDockWidget(title, this);
     dock->setObjectName(title);
@@ -222,8 +221,8 @@ void MainWindow::wireWatching()
 
 void MainWindow::chooseRecordingFile()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("Record to"), QString(), tr("CSV files (*.csv);;All files (*)"));
+    const QString path = QFileDialog::getSaveFileName(this, tr("Record to"), QString(),
+                                                      tr("CSV files (*.csv);;All files (*)"));
     if (!path.isEmpty())
         startRecording(path);
 }
@@ -244,6 +243,7 @@ void MainWindow::stopRecording()
 void MainWindow::showRecordingRows(qint64 rows)
 {
     recordingLabel->setText(tr("Recording: %1 rows").arg(rows));
+    recordingLabel->setAccessibleName(recordingLabel->text());
 }
 
 void MainWindow::showRecordingState(bool recording)

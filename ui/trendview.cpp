@@ -40,8 +40,7 @@ const WindowChoice windowChoices[] = {
 
 } // namespace
 
-TrendView::TrendView(QWidget *parent)
-    : QWidget(parent), histories(MeasurementChannels::Count)
+TrendView::TrendView(QWidget *parent) : QWidget(parent), histories(MeasurementChannels::Count)
 {
     createControls();
     createPlot();

@@ -73,13 +73,12 @@ void TestChannelHistory::thinKeepsFirstLastAndExtremes_data()
     QTest::addColumn<QVector<Point>>("kept");
 
     const QVector<Point> spike = series({1, 2, 9, 2, 1, -4, 1, 3});
-    QTest::newRow("max before min") << spike
-                                    << QVector<Point>{spike[0], spike[2], spike[5], spike[7]};
+    QTest::newRow("max before min")
+        << spike << QVector<Point>{spike[0], spike[2], spike[5], spike[7]};
     const QVector<Point> dip = series({5, 5, -1, 5, 5, 5, 7, 5});
     QTest::newRow("min before max") << dip << QVector<Point>{dip[0], dip[2], dip[6], dip[7]};
     const QVector<Point> rising = series({1, 2, 3, 4, 5, 6});
-    QTest::newRow("extremes are first and last") << rising
-                                                 << QVector<Point>{rising[0], rising[5]};
+    QTest::newRow("extremes are first and last") << rising << QVector<Point>{rising[0], rising[5]};
     const QVector<Point> flat = series({2, 2, 2, 2, 2});
     QTest::newRow("flat keeps the ends") << flat << QVector<Point>{flat[0], flat[4]};
     const QVector<Point> few = series({3, 1, 2});

@@ -46,6 +46,19 @@ QVector<BoardRead> boardReads(const QByteArray &log)
     return reads;
 }
 
+// Every reply the board sent, in hex, in order.
+QStringList boardReplies(const QByteArray &log)
+{
+    static const QRegularExpression sent(QStringLiteral("; sent ([0-9a-f]+)$"));
+    QStringList replies;
+    for (const QByteArray &text : log.split('\n')) {
+        const QRegularExpressionMatch m = sent.match(QString::fromLatin1(text));
+        if (m.hasMatch())
+            replies.append(m.captured(1));
+    }
+    return replies;
+}
+
 // One expected row per frequency read (the pass's last), with the currents
 // and powers the board sent last before it.
 QVector<QVector<double>> passesOf(const QVector<BoardRead> &reads)
@@ -72,6 +85,7 @@ class TestRecordOnBoard : public QObject
 
 private slots:
     void recordedRowsAreTheBoardsValues();
+    void monitorListsEveryFrameOfTheBoard();
 };
 
 void TestRecordOnBoard::recordedRowsAreTheBoardsValues()
@@ -122,6 +136,40 @@ void TestRecordOnBoard::recordedRowsAreTheBoardsValues()
                                     .arg(passes.at(k).at(c), 0, 'g', 9)));
         }
     }
+}
+
+// The engine's tap, read as the bus monitor reads it: one request and one
+// reply per transaction, each reply the very bytes the board sent, ok.
+void TestRecordOnBoard::monitorListsEveryFrameOfTheBoard()
+{
+    Rig rig;
+    QVERIFY(rig.start());
+    rig.master.frameTap.setEnabled(true);
+    rig.connectOn(ModbusMaster::MeasurementTab);
+    QTest::qWait(3000);
+    rig.master.closeConnection();
+    qint64 dropped = -1;
+    const QVector<FrameRecord> frames = rig.master.frameTap.take(&dropped);
+    QCOMPARE(dropped, qint64(0));
+    QStringList replies;
+    int requests = 0;
+    for (const FrameRecord &f : frames) {
+        if (f.sent) {
+            ++requests;
+            QCOMPARE(f.outcome, FrameRecord::Sent);
+            continue;
+        }
+        QCOMPARE(f.outcome, FrameRecord::Ok);
+        QCOMPARE(f.function, 3);
+        replies.append(QString::fromLatin1(f.bytes.toHex()));
+    }
+    QVERIFY(replies.size() >= 5);
+    // The last request may have been overtaken by the Disconnect.
+    QVERIFY(requests == replies.size() || requests == replies.size() + 1);
+    const QStringList board = boardReplies(rig.board.standardError());
+    QVERIFY2(board.mid(0, replies.size()) == replies,
+             qPrintable(board.join(' ') + " / " + replies.join(' ')));
+    QVERIFY(board.size() - replies.size() <= 1);
 }
 
 QTEST_MAIN(TestRecordOnBoard)
