@@ -9,9 +9,11 @@ CsvRecorder::CsvRecorder(QObject *parent)
 {
 }
 
+// Closed without a signal: whoever listened may be half destroyed by now
+// (the window destroys the recorder among its children).
 CsvRecorder::~CsvRecorder()
 {
-    stop();
+    file.close();
 }
 
 bool CsvRecorder::start(const QString &path)

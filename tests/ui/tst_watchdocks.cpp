@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 #include <qwt_legend_label.h>
 
 namespace {
@@ -36,6 +37,7 @@ private slots:
     void controlsAreNamedAsTheyRead();
     void monitorSwitchesTheTapAndFiltersErrors();
     void statusBarCountsRecordedRows();
+    void windowClosedWhileRecording();
 };
 
 void TestWatchDocks::controlsAreNamedAsTheyRead()
@@ -130,6 +132,22 @@ void TestWatchDocks::statusBarCountsRecordedRows()
     window.stopRecording();
     QVERIFY(!window.csvRecorder()->isRecording());
     QVERIFY(count->isHidden());
+}
+
+// The recorder goes with the window's children, after the status bar it
+// reports to: its last rows are on disk and nothing reaches the window.
+void TestWatchDocks::windowClosedWhileRecording()
+{
+    ModbusMaster master;
+    auto window = std::make_unique<MainWindow>(&master, QByteArray());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("end.csv");
+    QVERIFY(window->startRecording(path));
+    emit master.Measurement_Values(QVector<double>(28, 1.0));
+    window.reset();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().count('\n'), 2);
 }
 
 QTEST_MAIN(TestWatchDocks)
