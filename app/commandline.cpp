@@ -8,7 +8,11 @@
 
 namespace {
 
-const QStringList BaudRates{"9600", "19200", "38400", "57600"};
+const QStringList &baudRates()
+{
+    static const QStringList list{"9600", "19200", "38400", "57600"};
+    return list;
+}
 
 // Qt's own options, which QApplication reads from the same command line;
 // listed so that they are not refused, and hidden from the help.
@@ -51,7 +55,7 @@ void CommandLine::parse(const QStringList &arguments)
     const QCommandLineOption slave({"s", "slave-id"}, tr("Slave ID of the board, 1 to 247."),
                                    tr("id"));
     const QCommandLineOption baud({"b", "baud-rate"},
-                                  tr("Baud rate: %1.").arg(BaudRates.join(", ")), tr("baud"));
+                                  tr("Baud rate: %1.").arg(baudRates().join(", ")), tr("baud"));
     const QCommandLineOption parity("parity", tr("Parity: none, odd or even."), tr("parity"));
     const QCommandLineOption connect({"c", "connect"},
                                      tr("Connect at start (the calibration login is still "
@@ -124,9 +128,9 @@ bool CommandLine::readSlaveId(const QString &value)
 
 bool CommandLine::readBaudRate(const QString &value)
 {
-    if (!BaudRates.contains(value))
+    if (!baudRates().contains(value))
         return refuse(
-            tr("Invalid baud rate '%1': give one of %2.").arg(value, BaudRates.join(", ")));
+            tr("Invalid baud rate '%1': give one of %2.").arg(value, baudRates().join(", ")));
     start.baudRate = value;
     return true;
 }
@@ -136,7 +140,7 @@ bool CommandLine::readParity(const QString &value)
     static const QStringList names{"None", "Odd", "Even"};
     for (const QString &name : names) {
         if (value.compare(name, Qt::CaseInsensitive) == 0 ||
-            value.compare(name.left(1), Qt::CaseInsensitive) == 0) {
+            value.compare(QStringView(name).left(1), Qt::CaseInsensitive) == 0) {
             start.parity = name;
             return true;
         }

@@ -30,7 +30,7 @@ BoardRequest BoardRequest::fromFrame(const std::uint8_t *frame, int length)
     if (r.function == writeMultiple && length >= 7) {
         r.byteCount = frame[6];
         for (int i = 0; i < r.count && 7 + 2 * i + 1 < length - 2; ++i) {
-            r.values.push_back(static_cast<std::uint16_t>(word(frame + 7 + 2 * i)));
+            r.values.push_back(static_cast<std::uint16_t>(word(frame + 7 + std::ptrdiff_t{2} * i)));
         }
     }
     return r;

@@ -34,7 +34,7 @@ private:
     std::vector<std::uint8_t> takeReplyBytes();
     void skipOtherSlaveReply();
     void takeNewUnitId();
-    void log(const std::string &line) const;
+    void log(const std::string &text) const;
     static std::string hex(const std::vector<std::uint8_t> &bytes);
     double elapsedSeconds() const;
 

@@ -6,8 +6,19 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <termios.h>
 #include <unistd.h>
+
+namespace {
+
+// strerror's buffer is shared between threads; this text is not.
+std::string errnoText()
+{
+    return std::generic_category().message(errno);
+}
+
+} // namespace
 
 SerialLine::~SerialLine()
 {
@@ -77,14 +88,14 @@ bool SerialLine::createPseudoTerminal(std::string &error)
     masterFd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (masterFd < 0 || grantpt(masterFd) != 0 || unlockpt(masterFd) != 0 ||
         ptsname_r(masterFd, name, sizeof name) != 0) {
-        error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+        error = std::string("cannot create a pseudo-terminal: ") + errnoText();
         return false;
     }
     slaveName = name;
     slaveFd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     termios tio{};
     if (slaveFd < 0 || tcgetattr(slaveFd, &tio) != 0) {
-        error = "cannot open " + slaveName + ": " + std::strerror(errno);
+        error = "cannot open " + slaveName + ": " + errnoText();
         return false;
     }
     cfmakeraw(&tio);
@@ -106,7 +117,7 @@ bool SerialLine::publishLink(const std::string &path, std::string &error)
         unlink(path.c_str());
     }
     if (symlink(slaveName.c_str(), path.c_str()) != 0) {
-        error = "cannot create the link " + path + ": " + std::strerror(errno);
+        error = "cannot create the link " + path + ": " + errnoText();
         return false;
     }
     linkPath = path;

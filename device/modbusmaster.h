@@ -160,89 +160,89 @@ public slots:
     void closeConnection();
     void tabChanged(int tabIndex);
 
-    void setBaudRate(QString text);
-    void setPort(QString text);
+    void setBaudRate(const QString &text);
+    void setPort(const QString &text);
     // A device chosen by name ("/dev/serial/by-id/...", "COM7"); an empty
     // name goes back to the numbered port of setPort.
-    void setPortPath(QString path);
+    void setPortPath(const QString &path);
     // From the serial link's portStatus, queued.
-    void showPortStatus(int link, int error, QString path);
-    void setDataBits(QString text);
-    void setParity(QString text);
-    void setStopBits(QString text);
-    void setSlaveID(QString text);
-    void setNewScanRate(QString text);
-    void setNewResponseTimeout(QString text);
+    void showPortStatus(int link, int error, const QString &path);
+    void setDataBits(const QString &text);
+    void setParity(const QString &text);
+    void setStopBits(const QString &text);
+    void setSlaveID(const QString &text);
+    void setNewScanRate(const QString &text);
+    void setNewResponseTimeout(const QString &text);
 
-    void setSerialNumber_1(QString text);
-    void setSerialNumber_2(QString text);
-    void setFirmwareVersion_1(QString text);
-    void setFirmwareVersion_2(QString text);
-    void setConfigurationCode(QString text);
+    void setSerialNumber_1(const QString &text);
+    void setSerialNumber_2(const QString &text);
+    void setFirmwareVersion_1(const QString &text);
+    void setFirmwareVersion_2(const QString &text);
+    void setConfigurationCode(const QString &text);
 
-    void setNewUnitID(QString text);
-    void setNewBaudRate(QString text);
-    void setNewParity(QString text);
-    void setNewStopBits(QString text);
-    void setNewDelayBefore(QString text);
-    void setNewDelayAfter(QString text);
+    void setNewUnitID(const QString &text);
+    void setNewBaudRate(const QString &text);
+    void setNewParity(const QString &text);
+    void setNewStopBits(const QString &text);
+    void setNewDelayBefore(const QString &text);
+    void setNewDelayAfter(const QString &text);
 
-    void setICal_1(QString text) { setICal(1, text); }
-    void setICal_2(QString text) { setICal(2, text); }
-    void setICal_3(QString text) { setICal(3, text); }
-    void setICal_4(QString text) { setICal(4, text); }
-    void setICal_5(QString text) { setICal(5, text); }
-    void setICal_6(QString text) { setICal(6, text); }
-    void setICal_7(QString text) { setICal(7, text); }
-    void setICal_8(QString text) { setICal(8, text); }
-    void setICal_9(QString text) { setICal(9, text); }
-    void setICal_10(QString text) { setICal(10, text); }
-    void setICal_11(QString text) { setICal(11, text); }
-    void setICal_12(QString text) { setICal(12, text); }
-    void setVCal_1(QString text) { setVCal(1, text); }
-    void setVCal_2(QString text) { setVCal(2, text); }
-    void setVCal_3(QString text) { setVCal(3, text); }
+    void setICal_1(const QString &text) { setICal(1, text); }
+    void setICal_2(const QString &text) { setICal(2, text); }
+    void setICal_3(const QString &text) { setICal(3, text); }
+    void setICal_4(const QString &text) { setICal(4, text); }
+    void setICal_5(const QString &text) { setICal(5, text); }
+    void setICal_6(const QString &text) { setICal(6, text); }
+    void setICal_7(const QString &text) { setICal(7, text); }
+    void setICal_8(const QString &text) { setICal(8, text); }
+    void setICal_9(const QString &text) { setICal(9, text); }
+    void setICal_10(const QString &text) { setICal(10, text); }
+    void setICal_11(const QString &text) { setICal(11, text); }
+    void setICal_12(const QString &text) { setICal(12, text); }
+    void setVCal_1(const QString &text) { setVCal(1, text); }
+    void setVCal_2(const QString &text) { setVCal(2, text); }
+    void setVCal_3(const QString &text) { setVCal(3, text); }
 
-    void setVscr1(QString text) { setVscrAt(1, text); }
-    void setVscr2(QString text) { setVscrAt(2, text); }
-    void setVscr3(QString text) { setVscrAt(3, text); }
-    void setVscr4(QString text) { setVscrAt(4, text); }
-    void setVscr5(QString text) { setVscrAt(5, text); }
-    void setVscr6(QString text) { setVscrAt(6, text); }
-    void setVscr7(QString text) { setVscrAt(7, text); }
-    void setVscr8(QString text) { setVscrAt(8, text); }
-    void setVscr9(QString text) { setVscrAt(9, text); }
-    void setVscr10(QString text) { setVscrAt(10, text); }
-    void setVscr11(QString text) { setVscrAt(11, text); }
-    void setVscr12(QString text) { setVscrAt(12, text); }
-    void setVscr(QString text);
-    void setCNTMode1(QString text) { setCNTModeAt(1, text); }
-    void setCNTMode2(QString text) { setCNTModeAt(2, text); }
-    void setCNTMode3(QString text) { setCNTModeAt(3, text); }
-    void setCNTMode4(QString text) { setCNTModeAt(4, text); }
-    void setSens_1(QString text) { setSensAt(1, text); }
-    void setSens_2(QString text) { setSensAt(2, text); }
-    void setSens_3(QString text) { setSensAt(3, text); }
-    void setSens_4(QString text) { setSensAt(4, text); }
-    void setSens_5(QString text) { setSensAt(5, text); }
-    void setSens_6(QString text) { setSensAt(6, text); }
-    void setSens_7(QString text) { setSensAt(7, text); }
-    void setSens_8(QString text) { setSensAt(8, text); }
-    void setSens_9(QString text) { setSensAt(9, text); }
-    void setSens_10(QString text) { setSensAt(10, text); }
-    void setSens_11(QString text) { setSensAt(11, text); }
-    void setSens_12(QString text) { setSensAt(12, text); }
-    void setSens(QString text);
-    void setCNT1(QString text) { setCNTAt(1, text); }
-    void setCNT2(QString text) { setCNTAt(2, text); }
-    void setCNT3(QString text) { setCNTAt(3, text); }
-    void setCNT4(QString text) { setCNTAt(4, text); }
-    void setCNT_Rval1(QString text) { setRvalAt(1, text); }
-    void setCNT_Rval2(QString text) { setRvalAt(2, text); }
-    void setCNT_Rval3(QString text) { setRvalAt(3, text); }
-    void setCNT_Rval4(QString text) { setRvalAt(4, text); }
-    void setNewMode(QString text);
-    void setNewAvgTime(QString text);
+    void setVscr1(const QString &text) { setVscrAt(1, text); }
+    void setVscr2(const QString &text) { setVscrAt(2, text); }
+    void setVscr3(const QString &text) { setVscrAt(3, text); }
+    void setVscr4(const QString &text) { setVscrAt(4, text); }
+    void setVscr5(const QString &text) { setVscrAt(5, text); }
+    void setVscr6(const QString &text) { setVscrAt(6, text); }
+    void setVscr7(const QString &text) { setVscrAt(7, text); }
+    void setVscr8(const QString &text) { setVscrAt(8, text); }
+    void setVscr9(const QString &text) { setVscrAt(9, text); }
+    void setVscr10(const QString &text) { setVscrAt(10, text); }
+    void setVscr11(const QString &text) { setVscrAt(11, text); }
+    void setVscr12(const QString &text) { setVscrAt(12, text); }
+    void setVscr(const QString &text);
+    void setCNTMode1(const QString &text) { setCNTModeAt(1, text); }
+    void setCNTMode2(const QString &text) { setCNTModeAt(2, text); }
+    void setCNTMode3(const QString &text) { setCNTModeAt(3, text); }
+    void setCNTMode4(const QString &text) { setCNTModeAt(4, text); }
+    void setSens_1(const QString &text) { setSensAt(1, text); }
+    void setSens_2(const QString &text) { setSensAt(2, text); }
+    void setSens_3(const QString &text) { setSensAt(3, text); }
+    void setSens_4(const QString &text) { setSensAt(4, text); }
+    void setSens_5(const QString &text) { setSensAt(5, text); }
+    void setSens_6(const QString &text) { setSensAt(6, text); }
+    void setSens_7(const QString &text) { setSensAt(7, text); }
+    void setSens_8(const QString &text) { setSensAt(8, text); }
+    void setSens_9(const QString &text) { setSensAt(9, text); }
+    void setSens_10(const QString &text) { setSensAt(10, text); }
+    void setSens_11(const QString &text) { setSensAt(11, text); }
+    void setSens_12(const QString &text) { setSensAt(12, text); }
+    void setSens(const QString &text);
+    void setCNT1(const QString &text) { setCNTAt(1, text); }
+    void setCNT2(const QString &text) { setCNTAt(2, text); }
+    void setCNT3(const QString &text) { setCNTAt(3, text); }
+    void setCNT4(const QString &text) { setCNTAt(4, text); }
+    void setCNT_Rval1(const QString &text) { setRvalAt(1, text); }
+    void setCNT_Rval2(const QString &text) { setRvalAt(2, text); }
+    void setCNT_Rval3(const QString &text) { setRvalAt(3, text); }
+    void setCNT_Rval4(const QString &text) { setRvalAt(4, text); }
+    void setNewMode(const QString &text);
+    void setNewAvgTime(const QString &text);
 
     void calcVoltageCoefs();
     void calcCurrentCoefs();

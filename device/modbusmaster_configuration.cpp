@@ -37,7 +37,7 @@ void ModbusMaster::setSensAt(int n, const QString &text)
     sensitivities[n - 1] = text.toInt();
 }
 
-void ModbusMaster::setSens(QString text)
+void ModbusMaster::setSens(const QString &text)
 {
     for (int n = 1; n <= sensitivities.size(); ++n)
         setSensAt(n, text);
@@ -48,7 +48,7 @@ void ModbusMaster::setVscrAt(int n, const QString &text)
     vscrCodes[n - 1] = vscrCode(text);
 }
 
-void ModbusMaster::setVscr(QString text)
+void ModbusMaster::setVscr(const QString &text)
 {
     for (int n = 1; n <= vscrCodes.size(); ++n)
         setVscrAt(n, text);
@@ -69,7 +69,7 @@ void ModbusMaster::setCNTModeAt(int n, const QString &text)
     counterModes[n - 1] = counterModeCode(text);
 }
 
-void ModbusMaster::setNewMode(QString text)
+void ModbusMaster::setNewMode(const QString &text)
 {
     if (text == QLatin1String("DC"))
         newMode = 0;
@@ -77,7 +77,7 @@ void ModbusMaster::setNewMode(QString text)
         newMode = 1;
 }
 
-void ModbusMaster::setNewAvgTime(QString text)
+void ModbusMaster::setNewAvgTime(const QString &text)
 {
     newAvgTime = text.toInt();
 }
@@ -96,9 +96,8 @@ QString ModbusMaster::outOfRange(const QList<int> &values, int lowest, int highe
         const int v = values.at(i);
         if (v < lowest || v > highest)
             return redText(tr("Not saved: %1 %2 is %3; allowed from %4 to %5.")
-                               .arg(name)
-                               .arg(values.size() > 1 ? QString::number(i + 1) : QString())
-                               .arg(v)
+                               .arg(name, values.size() > 1 ? QString::number(i + 1) : QString(),
+                                    QString::number(v))
                                .arg(lowest)
                                .arg(highest)
                                .simplified());

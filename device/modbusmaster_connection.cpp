@@ -40,6 +40,7 @@ void ModbusMaster::openConnection()
     emit readingsCleared();
     openPort();
     connected = true;
+    wake();
     qCDebug(lcDevice) << "Connected.";
 }
 
@@ -66,80 +67,80 @@ void ModbusMaster::closeConnection()
     qCDebug(lcDevice) << "Disconnected.";
 }
 
-void ModbusMaster::setBaudRate(QString text)
+void ModbusMaster::setBaudRate(const QString &text)
 {
     baudRate = static_cast<int>(text.toUInt());
 }
 
-void ModbusMaster::setPort(QString text)
+void ModbusMaster::setPort(const QString &text)
 {
-    portNumber = static_cast<int>(text.right(1).toUInt());
+    portNumber = static_cast<int>(QStringView(text).right(1).toUInt());
 }
 
-void ModbusMaster::setDataBits(QString text)
+void ModbusMaster::setDataBits(const QString &text)
 {
     dataBits = static_cast<int>(text.toUInt());
 }
 
-void ModbusMaster::setParity(QString text)
+void ModbusMaster::setParity(const QString &text)
 {
     const int code = parityCode(text);
     if (code >= 0)
         parity = code;
 }
 
-void ModbusMaster::setStopBits(QString text)
+void ModbusMaster::setStopBits(const QString &text)
 {
     stopBits = static_cast<int>(text.toUInt());
 }
 
-void ModbusMaster::setSlaveID(QString text)
+void ModbusMaster::setSlaveID(const QString &text)
 {
     const unsigned value = text.toUInt();
     if (isSlaveAddress(value))
         slaveId = static_cast<int>(value);
 }
 
-void ModbusMaster::setNewScanRate(QString text)
+void ModbusMaster::setNewScanRate(const QString &text)
 {
     scanRateUs = text.toULong() * 1000;
 }
 
-void ModbusMaster::setNewResponseTimeout(QString text)
+void ModbusMaster::setNewResponseTimeout(const QString &text)
 {
     responseTimeoutUs = text.toULong() * 1000;
 }
 
-void ModbusMaster::setNewUnitID(QString text)
+void ModbusMaster::setNewUnitID(const QString &text)
 {
     const unsigned value = text.toUInt();
     if (isSlaveAddress(value))
         newUnitId = static_cast<int>(value);
 }
 
-void ModbusMaster::setNewBaudRate(QString text)
+void ModbusMaster::setNewBaudRate(const QString &text)
 {
     newBaudRate = text.toUInt();
 }
 
-void ModbusMaster::setNewParity(QString text)
+void ModbusMaster::setNewParity(const QString &text)
 {
     const int code = parityCode(text);
     if (code >= 0)
         newParity = code;
 }
 
-void ModbusMaster::setNewStopBits(QString text)
+void ModbusMaster::setNewStopBits(const QString &text)
 {
     newStopBits = text.toUInt();
 }
 
-void ModbusMaster::setNewDelayBefore(QString text)
+void ModbusMaster::setNewDelayBefore(const QString &text)
 {
     delayBefore = static_cast<int>(text.toULong());
 }
 
-void ModbusMaster::setNewDelayAfter(QString text)
+void ModbusMaster::setNewDelayAfter(const QString &text)
 {
     delayAfter = static_cast<int>(text.toULong());
 }

@@ -5,7 +5,7 @@
 
 // Runs in the GUI thread (the report is queued). A report of a link that has
 // since been closed or replaced is stale and changes nothing.
-void ModbusMaster::showPortStatus(int link, int error, QString path)
+void ModbusMaster::showPortStatus(int link, int error, const QString &path)
 {
     if (!connected || link != linkNumber)
         return;
@@ -19,7 +19,7 @@ void ModbusMaster::showPortStatus(int link, int error, QString path)
     emit portFailed(failure.message());
 }
 
-void ModbusMaster::setPortPath(QString path)
+void ModbusMaster::setPortPath(const QString &path)
 {
     portPath = path.toStdString();
 }

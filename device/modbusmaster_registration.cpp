@@ -26,27 +26,27 @@ QString joinParts(const QString &datePart, const QString &numberPart)
 
 } // namespace
 
-void ModbusMaster::setSerialNumber_1(QString text)
+void ModbusMaster::setSerialNumber_1(const QString &text)
 {
     serialNumber1 = text;
 }
 
-void ModbusMaster::setSerialNumber_2(QString text)
+void ModbusMaster::setSerialNumber_2(const QString &text)
 {
     serialNumber2 = text;
 }
 
-void ModbusMaster::setFirmwareVersion_1(QString text)
+void ModbusMaster::setFirmwareVersion_1(const QString &text)
 {
     firmwareVersion1 = text;
 }
 
-void ModbusMaster::setFirmwareVersion_2(QString text)
+void ModbusMaster::setFirmwareVersion_2(const QString &text)
 {
     firmwareVersion2 = text;
 }
 
-void ModbusMaster::setConfigurationCode(QString text)
+void ModbusMaster::setConfigurationCode(const QString &text)
 {
     configurationCode = text;
 }

@@ -48,3 +48,19 @@ void FSM::tick()
     }
     currentState->process();
 }
+
+void FSM::waitForWork(const std::atomic<bool> &stop)
+{
+    std::unique_lock<std::mutex> lock(workMutex);
+    workChanged.wait(lock, [this, &stop] { return stop.load() || wantsTicks(); });
+}
+
+// Taking the lock orders the change before the waiter's test of it, so no
+// wake-up is lost between its test and its wait.
+void FSM::wake()
+{
+    {
+        const std::lock_guard<std::mutex> lock(workMutex);
+    }
+    workChanged.notify_all();
+}

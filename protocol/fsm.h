@@ -2,6 +2,10 @@
 
 #include <QObject>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 class FSMState;
 
 // A table-driven state machine advanced by an external clock, not by events.
@@ -30,8 +34,21 @@ public:
     // One step: apply a requested change, then run the current handler.
     void tick();
 
+    // Whether a tick can do anything now. A machine with nothing to do lets
+    // its clock sleep in waitForWork until wake() is called.
+    virtual bool wantsTicks() const { return true; }
+    // Blocks until the machine wants ticks or `stop` is set; both are
+    // followed by a call to wake().
+    void waitForWork(const std::atomic<bool> &stop);
+    // Called after whatever makes wantsTicks() true, or to end a wait.
+    void wake();
+
     FSMState *currentState = nullptr;
     FSMState *states[MaxStates + 1] = {};
     int nextState = 0;
     int stateCount = 0;
+
+private:
+    std::mutex workMutex;
+    std::condition_variable workChanged;
 };

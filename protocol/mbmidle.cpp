@@ -92,6 +92,10 @@ void mbmIdle::process()
     PollingMaster *m = fsm;
     if (!m->connected)
         return;
+    if (m->takePortReopening()) {
+        m->guardCountdown = 0;
+        m->scanCountdown = 0;
+    }
     discardStrayInput();
     {
         QMutexLocker locker(&m->requestLock);
@@ -113,6 +117,7 @@ void mbmIdle::process()
         if (!scanDone || !lineQuiet)
             return;
         m->transactionConnection = m->connectionId;
+        m->transactionPortOpenings = m->portOpenings;
         switch (r->requestType) {
         case ModbusRequest::ReadHoldingRegisters:
             m->buildReadRequest();

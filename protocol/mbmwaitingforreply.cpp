@@ -25,6 +25,13 @@ void mbmWaitingForReply::process()
         m->setState(m->idleState.id);
         return;
     }
+    // A read that went to a port since lost is sent again at once on the
+    // port that came back. A write is never repeated: it may have reached
+    // the board before the port went, so it runs out its time-out.
+    if (m->functionCode == 3 && m->portReopenedSinceTransaction()) {
+        m->setState(m->idleState.id);
+        return;
+    }
     drain();
     // Both tests on every tick: a reply completed in the last waiting tick
     // still ends as a time-out. The countdown is tested as "run out", not

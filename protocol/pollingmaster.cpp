@@ -22,6 +22,15 @@ void PollingMaster::loadQueuedWrite(ModbusRequest *request, const PendingWrite &
     request->value = write.value;
 }
 
+bool PollingMaster::takePortReopening()
+{
+    const unsigned now = portOpenings;
+    if (now == transactionPortOpenings)
+        return false;
+    transactionPortOpenings = now;
+    return true;
+}
+
 bool PollingMaster::noQueuedWriteLeft()
 {
     QMutexLocker locker(&requestLock);

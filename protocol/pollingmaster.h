@@ -49,6 +49,15 @@ public:
     template <typename Emit> void deliver(Emit emitSignal);
     // Microseconds to ticks, as the tick thread counts them.
     static int toTicks(unsigned long microseconds);
+    // The tick thread sleeps while there is no connection.
+    bool wantsTicks() const override { return connected; }
+    void portReopened() override { ++portOpenings; }
+    // The port has been opened again since the transaction under way was
+    // started, or since the idle state last looked: a fresh port carries no
+    // late reply, so the cycle restarts at once instead of waiting out a
+    // request that went to the lost port and the guard time after it.
+    bool portReopenedSinceTransaction() const { return portOpenings != transactionPortOpenings; }
+    bool takePortReopening();
 
     // What the subclass does with the engine's outcomes. decodeReply runs
     // under requestLock after a read reply was stored (and when the
@@ -97,6 +106,10 @@ public:
     // transaction remembers the one it was started on.
     std::atomic<unsigned> connectionId{0};
     unsigned transactionConnection = 0;
+    // Counts the times the link opened its port again; the count when the
+    // transaction under way was started, or when idle last took it.
+    std::atomic<unsigned> portOpenings{0};
+    unsigned transactionPortOpenings = 0;
     // Ticks of line silence still needed before the next request may go out.
     // A reply that came too late for its own request must never be taken for
     // the next one's, so after a time-out, and whenever stray bytes arrive

@@ -1,5 +1,7 @@
 #include "protocol/posixserialdevice.h"
 
+#include <QString>
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -111,9 +113,11 @@ std::string PosixSerialDevice::devicePath(int portNumber)
     if (portNumber < 1 || portNumber > 4)
         return {};
     const std::string variable = "QX57RV_COM" + std::to_string(portNumber);
-    const char *value = std::getenv(variable.c_str());
-    if (value != nullptr && *value != '\0')
-        return value;
+    // Qt's reading of the environment is guarded against a concurrent
+    // qputenv, which getenv is not.
+    const QString value = qEnvironmentVariable(variable.c_str());
+    if (!value.isEmpty())
+        return value.toStdString();
     return "/dev/ttyS" + std::to_string(portNumber - 1);
 }
 

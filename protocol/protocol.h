@@ -36,6 +36,9 @@ public:
     // the serial thread for the retries. `link` is linkNumber at the time
     // the link was made, so a report from a replaced link can be ignored.
     virtual void portStatusChanged(int link, int error, const std::string &path);
+    // The link opened its port again after losing it (an adapter plugged
+    // back in). Called from the serial thread.
+    virtual void portReopened() {}
 
     SerialPort *serialPort = nullptr;
     bool portClosed = true;

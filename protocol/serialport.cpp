@@ -105,6 +105,7 @@ void SerialPort::reopenWhenDue()
         return;
     qCDebug(lcSerial) << "Serial port opened after retrying";
     logSetupFailures(result);
+    protocol->portReopened();
 }
 
 void SerialPort::closeLostDevice()

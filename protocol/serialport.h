@@ -20,7 +20,7 @@ class SerialPort : public QThread
 {
     Q_OBJECT
 public:
-    static constexpr int ReopenIntervalMs = 500;
+    static constexpr int ReopenIntervalMs = 200;
 
     // Opens and sets up the port from the machine's port fields. Never
     // fails: a port that cannot be opened leaves a line in the debug log.

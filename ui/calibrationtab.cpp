@@ -17,7 +17,7 @@
 
 namespace {
 
-using TextSlot = void (ModbusMaster::*)(QString);
+using TextSlot = void (ModbusMaster::*)(const QString &);
 using CommandSlot = void (ModbusMaster::*)();
 
 // The master's per-sensor setter and coefficient command for each row.

@@ -18,10 +18,30 @@
 #include <QVBoxLayout>
 
 namespace {
-const QStringList BaudRates{"9600", "19200", "38400", "57600"};
-const QStringList Parities{"None", "Odd", "Even"};
-const QStringList StopBits{"1", "2"};
-const QStringList NumberedPorts{"COM1", "COM2", "COM3", "COM4"};
+const QStringList &baudRates()
+{
+    static const QStringList list{"9600", "19200", "38400", "57600"};
+    return list;
+}
+
+const QStringList &parities()
+{
+    static const QStringList list{"None", "Odd", "Even"};
+    return list;
+}
+
+const QStringList &stopBitsChoices()
+{
+    static const QStringList list{"1", "2"};
+    return list;
+}
+
+const QStringList &numberedPorts()
+{
+    static const QStringList list{"COM1", "COM2", "COM3", "COM4"};
+    return list;
+}
+
 const char *const PortKey = "connection/port";
 
 // One row of a group: its label, its field and, for the times, the unit.
@@ -71,7 +91,7 @@ void ConnectionTab::showBoardSettings(const QStringList &list)
         return;
     followField(newUnitIdEdit, list.at(0), &ConnectionTab::setNewUnitID);
     followSelector(newBaudRateCombo, list.at(1));
-    followSelector(newParityCombo, Parities.value(list.at(2).toInt()));
+    followSelector(newParityCombo, parities().value(list.at(2).toInt()));
     followSelector(newStopBitsCombo, list.at(3));
     followField(delayBeforeEdit, list.at(5), &ConnectionTab::setNewDelayBefore);
     followField(delayAfterEdit, list.at(6), &ConnectionTab::setNewDelayAfter);
@@ -123,7 +143,8 @@ void ConnectionTab::saveCommSettings()
 // commit must not reach the slots.
 ConnectionTab::~ConnectionTab()
 {
-    for (QLineEdit *field : findChildren<QLineEdit *>())
+    const QList<QLineEdit *> fields = findChildren<QLineEdit *>();
+    for (QLineEdit *field : fields)
         disconnect(field, nullptr, this, nullptr);
 }
 
@@ -159,13 +180,13 @@ void ConnectionTab::createPcFields()
     slaveIdEdit = createField("1", tr("Slave ID Address"), addressValidator, 3, 40);
     connect(slaveIdEdit, &QLineEdit::editingFinished, this, &ConnectionTab::setNewSlaveID);
 
-    portCombo = createSelector(NumberedPorts, "COM4", tr("Current communication port"));
+    portCombo = createSelector(numberedPorts(), "COM4", tr("Current communication port"));
     portCombo->setAccessibleName(tr("Port"));
     portCombo->setFocus();
-    baudRateCombo = createSelector(BaudRates, "19200", tr("Current baud rate"));
+    baudRateCombo = createSelector(baudRates(), "19200", tr("Current baud rate"));
     dataBitsCombo = createSelector({"7", "8"}, "8", tr("Number of data bits"));
-    parityCombo = createSelector(Parities, "Even", tr("Current parity"));
-    stopBitsCombo = createSelector(StopBits, "1", tr("Number of stopbits"));
+    parityCombo = createSelector(parities(), "Even", tr("Current parity"));
+    stopBitsCombo = createSelector(stopBitsChoices(), "1", tr("Number of stopbits"));
     connectPcSelectors();
 
     scanRateEdit = createField("200", tr("Scan rate: period of modbus polls (in milliseconds)"),
@@ -243,9 +264,9 @@ void ConnectionTab::createBoardFields()
     newUnitIdEdit = createField("1", tr("New slave Unit ID value"), addressValidator, 3, 40);
     connect(newUnitIdEdit, &QLineEdit::editingFinished, this, &ConnectionTab::setNewUnitID);
 
-    newBaudRateCombo = createSelector(BaudRates, "19200", tr("New slave Baud Rate value"));
-    newParityCombo = createSelector(Parities, "Even", tr("New slave Parity value"));
-    newStopBitsCombo = createSelector(StopBits, "1", tr("New slave Stop Bits value"));
+    newBaudRateCombo = createSelector(baudRates(), "19200", tr("New slave Baud Rate value"));
+    newParityCombo = createSelector(parities(), "Even", tr("New slave Parity value"));
+    newStopBitsCombo = createSelector(stopBitsChoices(), "1", tr("New slave Stop Bits value"));
     connectBoardSelectors();
 
     delayBeforeEdit = createField("1800",
@@ -373,7 +394,7 @@ void ConnectionTab::fillPortDevices()
 {
     const QString chosen = portCombo->currentData().toString();
     const QSignalBlocker blocker(portCombo);
-    while (portCombo->count() > NumberedPorts.size())
+    while (portCombo->count() > numberedPorts().size())
         portCombo->removeItem(portCombo->count() - 1);
     const QList<PortDescription> ports = portLister->ports();
     if (!ports.isEmpty())
@@ -391,9 +412,9 @@ void ConnectionTab::fillPortDevices()
 
 int ConnectionTab::portIndexOf(const QString &portOrPath) const
 {
-    if (NumberedPorts.contains(portOrPath))
-        return NumberedPorts.indexOf(portOrPath);
-    for (int i = NumberedPorts.size(); i < portCombo->count(); ++i) {
+    if (numberedPorts().contains(portOrPath))
+        return numberedPorts().indexOf(portOrPath);
+    for (int i = numberedPorts().size(); i < portCombo->count(); ++i) {
         if (portCombo->itemData(i).toString() == portOrPath)
             return i;
     }

@@ -387,7 +387,7 @@ void MainWindow::setConnectedState(bool connected)
 
 // Runs modally, with a nested event loop: queued signals keep updating the
 // labels meanwhile, and a further message opens a further box on top.
-void MainWindow::displayModbusOKMessage(QString text)
+void MainWindow::displayModbusOKMessage(const QString &text)
 {
     QMessageBox box(QMessageBox::Information, tr("QX57RV Config - message"), text,
                     QMessageBox::NoButton, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -427,7 +427,7 @@ void MainWindow::wirePortReports()
     connect(master, &ModbusMaster::portOpened, this, &MainWindow::closePortFailure);
 }
 
-void MainWindow::displayPortFailure(QString message)
+void MainWindow::displayPortFailure(const QString &message)
 {
     if (portFailureBox == nullptr) {
         portFailureBox = new QMessageBox(QMessageBox::Warning, tr("QX57RV Config - serial port"),

@@ -106,12 +106,12 @@ public slots:
     void connectBoard();
     void disconnectBoard();
     void reconnectBoard();
-    void displayModbusOKMessage(QString text);
+    void displayModbusOKMessage(const QString &text);
     void displayRunningMode(int i);
     void displaySlaveOnline(bool isOnline);
     // A port that cannot be opened: one box, not modal, so the retries and
     // the rest of the window go on; it closes when the port opens.
-    void displayPortFailure(QString message);
+    void displayPortFailure(const QString &message);
     void closePortFailure();
     // Records to `path` from now on; false (and a message box) when the
     // file cannot be written.

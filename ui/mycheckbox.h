@@ -16,8 +16,10 @@ public:
     explicit MyCheckBox(QWidget *parent = nullptr);
 
 signals:
-    // The state that one of the slots below has just set.
-    void isChecked(bool b);
+    // The state that one of the slots below has just set. The name hides
+    // QAbstractButton::isChecked() on purpose: the pages connect to it by
+    // this name.
+    void isChecked(bool b); // clazy:exclude=overloaded-signal
     // Asks every other box of the group to uncheck itself; always false.
     void setCheckedOther(bool b);
 

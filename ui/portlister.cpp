@@ -45,7 +45,8 @@ void PortLister::refresh()
 {
     QList<PortDescription> found;
     QStringList labels;
-    for (const PortFacts &facts : source()) {
+    const QList<PortFacts> present = source();
+    for (const PortFacts &facts : present) {
         found << PortDescription(facts);
         labels << found.constLast().label() + QChar('\n') + found.constLast().connectPath();
     }
@@ -61,7 +62,8 @@ QList<PortFacts> PortLister::systemPorts()
 {
     const QMap<QString, QString> stable = PortDescription::stableNames(ByIdDirectory);
     QList<PortFacts> ports;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+    const QList<QSerialPortInfo> available = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : available) {
         PortFacts facts;
         // Windows names its ports "COM3"; elsewhere the device node is the name.
         facts.systemLocation = info.systemLocation().startsWith(QLatin1String("\\\\.\\"))

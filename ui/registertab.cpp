@@ -177,7 +177,7 @@ QString RegisterTab::displayForm(const QString &value)
     return digits.left(digits.size() - 3) + "-" + digits.right(3);
 }
 
-void RegisterTab::updateRegValues(QStringList list)
+void RegisterTab::updateRegValues(const QStringList &list)
 {
     showLabels(list);
     // The master publishes only what this board answered, zeros included:
@@ -191,7 +191,7 @@ void RegisterTab::updateRegValues(QStringList list)
 
 void RegisterTab::showLabels(const QStringList &list)
 {
-    if (list.size() > 0)
+    if (!list.isEmpty())
         serialNumberLabel->setText(bold(displayForm(list.at(0))));
     if (list.size() > 1)
         firmwareVersionLabel->setText(bold(displayForm(list.at(1))));

@@ -53,7 +53,7 @@ public slots:
     void prepareForNextConnection() { filled = false; }
 
 private slots:
-    void updateRegValues(QStringList list);
+    void updateRegValues(const QStringList &list);
     void saveRegData();
 
 private:

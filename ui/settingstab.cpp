@@ -17,7 +17,7 @@
 
 namespace {
 
-using TextSlot = void (ModbusMaster::*)(QString);
+using TextSlot = void (ModbusMaster::*)(const QString &);
 
 // The master's per-sensor setter for each new-sensitivity field.
 const std::array<TextSlot, SettingsTab::SensorCount> sensSlots = {

@@ -17,6 +17,14 @@ public:
     std::atomic<int> ticks{0};
 };
 
+// A machine that has work only while `busy` is set.
+class SwitchedMachine : public FSM
+{
+public:
+    bool wantsTicks() const override { return busy; }
+    std::atomic<bool> busy{false};
+};
+
 } // namespace
 
 class TestTimer : public QObject
@@ -43,6 +51,32 @@ private slots:
                  qPrintable(QStringLiteral("%1 ticks in %2 us").arg(ticks).arg(elapsedUs)));
         QTest::qWait(100);
         QCOMPARE(int(state.ticks), ticks);
+    }
+
+    // A machine with nothing to do is not ticked at all; once it has work
+    // and says so, ticks come; stopping ends a sleeping thread too.
+    void sleepsWhileTheMachineHasNoWork()
+    {
+        SwitchedMachine machine;
+        CountingState state;
+        machine.addState(&state, true);
+        Timer timer(&machine);
+        timer.start();
+        QTest::qWait(300); // some ten tick periods
+        QCOMPARE(int(state.ticks), 0);
+
+        machine.busy = true;
+        machine.wake();
+        QTRY_VERIFY_WITH_TIMEOUT(state.ticks >= 3, 5000);
+
+        machine.busy = false;
+        QTest::qWait(100); // a tick under way ends
+        const int ticks = state.ticks;
+        QTest::qWait(300);
+        QCOMPARE(int(state.ticks), ticks);
+
+        timer.requestStop();
+        QVERIFY(timer.wait(5000));
     }
 };
 

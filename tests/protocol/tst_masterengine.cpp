@@ -379,6 +379,56 @@ private slots:
         QCOMPARE(r->registerValues.at(0), 10);
     }
 
+    // The adapter comes back while a request is out: a read went to the lost
+    // port and is sent again at once; a write may have reached the board
+    // before the port went, so it is never repeated and runs out its time.
+    void requestUnderWayWhenThePortComesBack_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<QString>("nextFrame");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("read") << false << "010300000001840a" << QString();
+        QTest::newRow("write") << true << "010300050001940b" << red("Response timout!");
+    }
+
+    void requestUnderWayWhenThePortComesBack()
+    {
+        QFETCH(bool, write);
+        QFETCH(QString, nextFrame);
+        QFETCH(QString, status);
+        Bench b;
+        ModbusRequest *first = b.read(0, 1);
+        if (write) {
+            first = b.single(100);
+            first->pending = true;
+        }
+        b.start({first, b.read(5, 1)});
+        QVERIFY(!b.driver.tickUntilSent().isEmpty());
+        b.driver.tick(2);
+        b.master.portReopened();
+        int ticks = 0;
+        const QByteArray next = b.driver.tickUntilSent(400, &ticks);
+        QCOMPARE(next.toHex(), nextFrame.toLatin1());
+        QCOMPARE(lastText(b.info), status);
+        if (!write)
+            QVERIFY2(ticks <= 3, qPrintable(QString::number(ticks)));
+    }
+
+    // After a time-out the next request waits for a quiet line; a port that
+    // has just been opened again carries nothing late, so polling restarts
+    // on the next tick.
+    void portThatCameBackSkipsTheWaitBeforeTheNextRequest()
+    {
+        Bench b;
+        b.master.timeoutTicks = 10;
+        b.start({b.read(0, 1), b.read(1, 1)});
+        b.timeOutOne();
+        b.master.portReopened();
+        int ticks = 0;
+        QVERIFY(!b.driver.tickUntilSent(400, &ticks).isEmpty());
+        QCOMPARE(ticks, 1);
+    }
+
     void notConnectedDoesNothing()
     {
         Bench b;
