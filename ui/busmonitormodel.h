@@ -33,7 +33,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    void append(const QVector<FrameRecord> &frames);
+    void append(const QVector<FrameRecord> &incoming);
     void clear();
     const FrameRecord &frame(int row) const { return frames[size_t(row)]; }
     // Frames dropped because the list was full, since the last clear.

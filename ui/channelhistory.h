@@ -21,9 +21,9 @@ public:
     };
     struct Limits
     {
-        qint64 rawSpanMs = 10 * 60 * 1000;
-        qint64 bucketSpanMs = 30 * 1000;
-        qint64 keepSpanMs = 24 * 60 * 60 * 1000;
+        qint64 rawSpanMs = 10LL * 60 * 1000;
+        qint64 bucketSpanMs = 30LL * 1000;
+        qint64 keepSpanMs = 24LL * 60 * 60 * 1000;
         // Points kept raw at most, whatever the poll rate (10 min at 10/s).
         int rawLimit = 6000;
         // Points a bucket gathers before they are thinned early.

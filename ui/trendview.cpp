@@ -31,11 +31,11 @@ struct WindowChoice
 };
 
 const WindowChoice windowChoices[] = {
-    {QT_TRANSLATE_NOOP("TrendView", "1 min"), 60 * 1000},
-    {QT_TRANSLATE_NOOP("TrendView", "10 min"), 10 * 60 * 1000},
-    {QT_TRANSLATE_NOOP("TrendView", "1 h"), 60 * 60 * 1000},
-    {QT_TRANSLATE_NOOP("TrendView", "6 h"), 6 * 60 * 60 * 1000},
-    {QT_TRANSLATE_NOOP("TrendView", "24 h"), 24 * 60 * 60 * 1000},
+    {QT_TRANSLATE_NOOP("TrendView", "1 min"), 60LL * 1000},
+    {QT_TRANSLATE_NOOP("TrendView", "10 min"), 10LL * 60 * 1000},
+    {QT_TRANSLATE_NOOP("TrendView", "1 h"), 60LL * 60 * 1000},
+    {QT_TRANSLATE_NOOP("TrendView", "6 h"), 6LL * 60 * 60 * 1000},
+    {QT_TRANSLATE_NOOP("TrendView", "24 h"), 24LL * 60 * 60 * 1000},
 };
 
 } // namespace
