@@ -169,7 +169,7 @@ double waitForResume(const StatusCounter &counter, qint64 backNs)
     return ok > backNs ? (ok - backNs) / 1e9 : -1.0;
 }
 
-bool unplugOnce(BoardProcess &board, const QString &link, const Options &o, const CostProbe &probe,
+bool unplugOnce(BoardProcess &board, const Options &o, const CostProbe &probe,
                 const StatusCounter &counter, std::vector<double> *resumes)
 {
     const long failuresBefore = transmitFailures.load();
@@ -205,7 +205,7 @@ int measureUnplug(const Options &o, const QString &link)
     bool met = true;
     std::vector<double> resumes;
     for (int i = 0; i < o.cycles; ++i) {
-        met = unplugOnce(board, link, o, probe, counter, &resumes) && met;
+        met = unplugOnce(board, o, probe, counter, &resumes) && met;
         spin(2000);
     }
     std::sort(resumes.begin(), resumes.end());

@@ -18,6 +18,11 @@ long ProcessStats::residentKiB()
     return statusField(QStringLiteral("/proc/self/status"), "VmRSS:");
 }
 
+long ProcessStats::anonymousKiB()
+{
+    return statusField(QStringLiteral("/proc/self/status"), "RssAnon:");
+}
+
 int ProcessStats::threadId(const QString &name)
 {
     const QDir tasks(QStringLiteral("/proc/self/task"));

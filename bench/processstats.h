@@ -12,6 +12,9 @@ public:
     static double cpuSeconds();
     // VmRSS of the process in KiB; -1 when it cannot be read.
     static long residentKiB();
+    // RssAnon: the private memory of the process (heap and stacks, no
+    // mapped libraries or files) in KiB; -1 when it cannot be read.
+    static long anonymousKiB();
     // Id of the first thread whose name (as set by QThread: the class name)
     // is `name`; -1 when there is none.
     static int threadId(const QString &name);

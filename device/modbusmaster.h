@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <atomic>
 
 // The board's Modbus master: the generic polling engine runs its 34-entry
@@ -132,6 +133,9 @@ signals:
     void K_Values(QStringList list);
     void V_Values(QStringList list);
     void Freq_Values(QStringList list);
+    // Once per pass over the Measurement tab's reads: every value as a
+    // number, in MeasurementChannels order, for the trend plot and recorder.
+    void Measurement_Values(QVector<double> values);
     void Vc_Values(QStringList list);
     void R_Values(QStringList list);
     void Mode_Value(int i);

@@ -1,6 +1,7 @@
 // Turns the latest register values of the current tab's reads into display
 // texts. It looks at the whole tab, not at the reply just stored, so every
 // read reply republishes the complete set.
+#include "device/measurementchannels.h"
 #include "device/modbusmaster.h"
 
 #include <QLocale>
@@ -101,6 +102,15 @@ void ModbusMaster::publishMeasurement()
     if (answered(FrequencyRead))
         publishList(&ModbusMaster::Freq_Values,
                     fixed(pollList.at(FrequencyRead)->floatValues, 0, 1, 5));
+    // The frequency is the pass's last read: its reply closes one pass, and
+    // only a pass in which every value has been read makes a sample.
+    const bool closesPass = currentRequest == pollList.at(FrequencyRead);
+    if (closesPass && answered(CurrentsRead) && answered(PowersRead) && answered(FrequencyRead)) {
+        const QVector<double> values =
+            MeasurementChannels::fromReads(pollList.at(CurrentsRead)->floatValues, powers,
+                                           pollList.at(FrequencyRead)->floatValues);
+        deliver([this, values] { emit Measurement_Values(values); });
+    }
 }
 
 void ModbusMaster::publishSettings()

@@ -50,6 +50,7 @@ void mbmProcessingError::process()
         // The answer may still be on its way: it must not meet the next request.
         m->guardCountdown = std::max(m->timeoutTicks, 1);
     }
+    m->frameTap.outcome(false, reason);
     m->deliver([m, text] { emit m->setModbusInfo(text); });
     if (m->currentIsQueued)
         m->finishQueuedWrite(false, reason);

@@ -169,6 +169,7 @@ void mbmProcessingReply::writeSuccess()
 void mbmProcessingReply::commonSuccess()
 {
     PollingMaster *m = fsm;
+    m->frameTap.outcome(true, QString());
     m->advancePollIndex();
     m->timeoutCount = 0;
     m->deliver([m] { emit m->isOnline(true); });

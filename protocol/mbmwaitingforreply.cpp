@@ -38,8 +38,10 @@ void mbmWaitingForReply::process()
     // "exactly zero", so no reload can ever step over the end.
     const bool complete = m->frameLength == m->expectedLength;
     const bool timedOut = --m->timeoutCountdown <= 0;
-    if (complete || timedOut)
+    if (complete || timedOut) {
         logWireFrame(timedOut ? "RX (time-out)" : "RX", m->frame, m->frameLength);
+        m->frameTap.received(m->frame, m->frameLength, timedOut);
+    }
     if (complete)
         m->setState(m->replyState.id);
     if (timedOut)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/frametap.h"
 #include "protocol/protocol.h"
 
 #include <QString>
@@ -43,6 +44,8 @@ public:
     int byteCount = 0;
     // Written by the tick thread, reset by configure() in the GUI thread.
     std::atomic<int> errorCode{0};
+    // Every frame and outcome, for the bus monitor while it is open.
+    FrameTap frameTap;
 
 signals:
     void setConnectionInfo(QString s);

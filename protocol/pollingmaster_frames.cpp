@@ -26,11 +26,12 @@ void pushHeader(ByteQueue &tx, int slave, int function, int address, int second)
     tx.pushWord(static_cast<std::uint16_t>(second));
 }
 
-void seal(ByteQueue &tx)
+void seal(ByteQueue &tx, FrameTap &tap)
 {
     // The frame starts at data[0] because the queue was just emptied.
     tx.pushWord(crc16(tx.data, tx.count()));
     logWireFrame("TX", tx.data, tx.count());
+    tap.sent(tx.data, tx.count());
 }
 
 void pushQuad(ByteQueue &tx, quint32 v)
@@ -54,7 +55,7 @@ void PollingMaster::buildReadRequest()
     {
         ByteQueueLocker locker(txQueue);
         pushHeader(txQueue, transactionSlave, functionCode, startAddress, registerCount);
-        seal(txQueue);
+        seal(txQueue, frameTap);
     }
     if (r->onDemand)
         r->pending = false;
@@ -72,7 +73,7 @@ void PollingMaster::buildWriteSingleRequest()
     {
         ByteQueueLocker locker(txQueue);
         pushHeader(txQueue, transactionSlave, functionCode, startAddress, singleValue);
-        seal(txQueue);
+        seal(txQueue, frameTap);
     }
     r->pending = false;
 }
@@ -104,7 +105,7 @@ void PollingMaster::buildWriteMultipleRequest()
             for (int v : qAsConst(r->registerValues))
                 txQueue.pushWord(static_cast<std::uint16_t>(v));
         }
-        seal(txQueue);
+        seal(txQueue, frameTap);
     }
     r->pending = false;
 }

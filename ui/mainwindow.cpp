@@ -3,18 +3,23 @@
 #include "device/modbusmaster.h"
 #include "device/passwordcheck.h"
 #include "ui/boardfileactions.h"
+#include "ui/busmonitor.h"
 #include "ui/calibrationtab.h"
 #include "ui/connectiontab.h"
+#include "ui/csvrecorder.h"
 #include "ui/loginwait.h"
 #include "ui/measurementtab.h"
 #include "ui/mycheckbox.h"
 #include "ui/registertab.h"
 #include "ui/settingstab.h"
 #include "ui/steadylabel.h"
+#include "ui/trendview.h"
 #include "version.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDockWidget>
+#include <QFileDialog>
 #include <QIcon>
 #include <QInputDialog>
 #include <QKeySequence>
@@ -48,8 +53,10 @@ MainWindow::MainWindow(ModbusMaster *master, const QByteArray &passwordDigest)
     createMenus();
     createToolBar();
     createStatusBar();
+    createDocks();
     wireSignals();
     wirePortReports();
+    wireWatching();
 
     setCentralWidget(tabWidget);
     setWindowTitle(tr("QX57RV Config - v%1").arg(QStringLiteral(QX57RV_VERSION)));
@@ -95,6 +102,11 @@ void MainWindow::createActions()
                               tr("Exit QX57RV Config"));
     aboutAction = createAction(":/images/help.png", tr("&About"), QKeySequence::HelpContents,
                                tr("Show the Application's About box"));
+    recordAction = createAction(QString(), tr("&Record..."), QKeySequence(),
+                                tr("Record the measured values to a CSV file"));
+    stopRecordingAction = createAction(QString(), tr("&Stop Recording"), QKeySequence(),
+                                       tr("Stop recording the measured values"));
+    stopRecordingAction->setEnabled(false);
 }
 
 QAction *MainWindow::createAction(const QString &icon, const QString &text,
@@ -123,6 +135,9 @@ void MainWindow::createMenus()
     fileMenu->addAction(boardFileActions->restoreAction());
     fileMenu->addAction(boardFileActions->findAction());
     fileMenu->addSeparator();
+    fileMenu->addAction(recordAction);
+    fileMenu->addAction(stopRecordingAction);
+    fileMenu->addSeparator();
     fileMenu->addAction(exitAction);
 
     connectionMenu = menuBar()->addMenu(tr("&Connection"));
@@ -132,6 +147,9 @@ void MainWindow::createMenus()
 
     calibrationMenu = menuBar()->addMenu(tr("&Calibration"));
     calibrationMenu->addAction(loginAction);
+
+    // Filled by createDocks.
+    viewMenu = menuBar()->addMenu(tr("&View"));
 
     helpMenu = menuBar()->addMenu(tr("&Help"));
     helpMenu->addAction(aboutAction);
@@ -161,6 +179,10 @@ void MainWindow::createStatusBar()
     modbusLabel->setToolTip(tr("Modbus protocol info"));
     runningModeLabel =
         createStatusLabel(tr("Offline"), tr("Running [Offline|Default|Configuration]"), 80);
+    recordingLabel = createStatusLabel(QString(), tr("Recording to a CSV file"), 0);
+    recordingLabel->setAccessibleName(tr("Recording"));
+    recordingLabel->hide();
+    statusBar()->addPermanentWidget(recordingLabel);
     statusBar()->addPermanentWidget(modbusLabel);
     statusBar()->addPermanentWidget(runningModeLabel);
     statusBar()->addPermanentWidget(connectionLabel);
@@ -174,6 +196,99 @@ QLabel *MainWindow::createStatusLabel(const QString &text, const QString &tip, i
     if (minimumWidth > 0)
         label->setMinimumWidth(minimumWidth);
     return label;
+}
+
+// The docks start hidden, so the window opens as it always did; the View
+// menu shows them. Hidden, they cost nothing: the plot is not redrawn and
+// the engine records no frames.
+void MainWindow::createDocks()
+{
+    recorder = new CsvRecorder(this);
+    trendView = new TrendView;
+    trendDock = createDock(tr("Trend"), trendView, Qt::BottomDockWidgetArea);
+    busMonitor = new BusMonitor(&master->frameTap);
+    monitorDock = createDock(tr("Bus Monitor"), busMonitor, Qt::BottomDockWidgetArea);
+}
+
+QDockWidget *MainWindow::createDock(const QString &title, QWidget *content, Qt::DockWidgetArea area)
+{
+    auto *dock = new QDockWidget(title, this);
+    dock->setObjectName(title);
+    dock->setAccessibleName(title);
+    dock->setWidget(content);
+    addDockWidget(area, dock);
+    dock->hide();
+    viewMenu->addAction(dock->toggleViewAction());
+    return dock;
+}
+
+void MainWindow::wireWatching()
+{
+    connect(master, &ModbusMaster::Measurement_Values, trendView, &TrendView::addValues);
+    connect(master, &ModbusMaster::Measurement_Values, recorder, &CsvRecorder::addValues);
+    connect(tabWidget, &QTabWidget::currentChanged, this, &MainWindow::followTab);
+    connect(recordAction, &QAction::triggered, this, &MainWindow::chooseRecordingFile);
+    connect(stopRecordingAction, &QAction::triggered, this, &MainWindow::stopRecording);
+    connect(recorder, &CsvRecorder::rowsWritten, this, &MainWindow::showRecordingRows);
+    connect(recorder, &CsvRecorder::recordingChanged, this, &MainWindow::showRecordingState);
+    connect(recorder, &CsvRecorder::failed, this, &MainWindow::showRecordingFailure);
+}
+
+void MainWindow::chooseRecordingFile()
+{
+    const QString path = QFileDialog::getSaveFileName(this, tr("Record to"), QString(),
+                                                      tr("CSV files (*.csv);;All files (*)"));
+    if (!path.isEmpty())
+        startRecording(path);
+}
+
+bool MainWindow::startRecording(const QString &path)
+{
+    if (recorder->start(path))
+        return true;
+    showRecordingFailure(recorder->errorString());
+    return false;
+}
+
+void MainWindow::stopRecording()
+{
+    recorder->stop();
+}
+
+void MainWindow::showRecordingRows(qint64 rows)
+{
+    recordingLabel->setText(tr("Recording: %1 rows").arg(rows));
+    recordingLabel->setAccessibleName(recordingLabel->text());
+}
+
+void MainWindow::showRecordingState(bool recording)
+{
+    recordingLabel->setVisible(recording);
+    recordAction->setEnabled(!recording);
+    stopRecordingAction->setEnabled(recording);
+}
+
+// Not modal: polling and the rest of the window go on.
+void MainWindow::showRecordingFailure(const QString &message)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("QX57RV Config - recording"), message,
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+void MainWindow::markMeasurementGap(const QString &status)
+{
+    trendView->breakLines();
+    recorder->markGap(status);
+}
+
+// Only the Measurement tab polls the measured values.
+void MainWindow::followTab(int index)
+{
+    if (index != ModbusMaster::MeasurementTab)
+        markMeasurementGap(QStringLiteral("not measuring"));
 }
 
 // The master's signals come from the tick thread as well as from calls made
@@ -271,6 +386,7 @@ void MainWindow::disconnectBoard()
     connectAction->setEnabled(true);
     reconnectAction->setEnabled(false);
     runningModeLabel->setText(QString());
+    markMeasurementGap(QStringLiteral("disconnected"));
 }
 
 void MainWindow::reconnectBoard()
@@ -310,8 +426,10 @@ void MainWindow::displayRunningMode(int i)
 // Online needs no text of its own: the next running mode fills the label.
 void MainWindow::displaySlaveOnline(bool isOnline)
 {
-    if (!isOnline)
-        runningModeLabel->setText(tr("Offline"));
+    if (isOnline)
+        return;
+    runningModeLabel->setText(tr("Offline"));
+    markMeasurementGap(QStringLiteral("offline"));
 }
 
 // Only the digest of the calibration password is compiled in.

@@ -8,11 +8,14 @@
 #include "ui/loginthrottle.h"
 
 class BoardFileActions;
+class BusMonitor;
 class CalibrationTab;
 class ConnectionTab;
+class CsvRecorder;
 class MeasurementTab;
 class ModbusMaster;
 class QAction;
+class QDockWidget;
 class QKeySequence;
 class QLabel;
 class QMenu;
@@ -22,6 +25,7 @@ class QToolBar;
 class RegisterTab;
 class SettingsTab;
 class SteadyLabel;
+class TrendView;
 
 // The only top-level window: the five pages, menus, tool bar and status bar.
 // It runs the calibration login, switches the pages between the disconnected
@@ -40,6 +44,12 @@ public:
     ConnectionTab *connectionPage() const { return connectionTab; }
     // The clock of the login's back-off; tests set one they move by hand.
     void setLoginClock(LoginThrottle::Clock clock) { loginThrottle.setClock(std::move(clock)); }
+    // The watch-and-record parts, for tests, the screenshot and the bench.
+    TrendView *trendPage() const { return trendView; }
+    BusMonitor *busMonitorPage() const { return busMonitor; }
+    CsvRecorder *csvRecorder() const { return recorder; }
+    QDockWidget *trendPanel() const { return trendDock; }
+    QDockWidget *busMonitorPanel() const { return monitorDock; }
 
 private:
     QTabWidget *tabWidget;
@@ -53,6 +63,7 @@ private:
     bool restoreRunning = false;
     QMenu *connectionMenu;
     QMenu *calibrationMenu;
+    QMenu *viewMenu;
     QMenu *helpMenu;
     QToolBar *connectionToolBar;
     QAction *loginAction;
@@ -61,9 +72,17 @@ private:
     QAction *reconnectAction;
     QAction *exitAction;
     QAction *aboutAction;
+    QAction *recordAction;
+    QAction *stopRecordingAction;
     QLabel *connectionLabel;
     SteadyLabel *modbusLabel;
     QLabel *runningModeLabel;
+    QLabel *recordingLabel;
+    TrendView *trendView;
+    BusMonitor *busMonitor;
+    QDockWidget *trendDock;
+    QDockWidget *monitorDock;
+    CsvRecorder *recorder;
     ModbusMaster *master;
     QByteArray passwordDigest;
     QPointer<QMessageBox> portFailureBox;
@@ -77,6 +96,14 @@ signals:
 
 private slots:
     void about();
+    void chooseRecordingFile();
+    void showRecordingRows(qint64 rows);
+    void showRecordingState(bool recording);
+    void showRecordingFailure(const QString &message);
+    // Polling of the measured values stopped for this reason: a gap in the
+    // trend and a row without values in the recording.
+    void markMeasurementGap(const QString &status);
+    void followTab(int index);
 
 public slots:
     void loginAdmin();
@@ -90,6 +117,10 @@ public slots:
     // the rest of the window go on; it closes when the port opens.
     void displayPortFailure(const QString &message);
     void closePortFailure();
+    // Records to `path` from now on; false (and a message box) when the
+    // file cannot be written.
+    bool startRecording(const QString &path);
+    void stopRecording();
 
 private:
     void createTabs();
@@ -97,6 +128,9 @@ private:
     void createMenus();
     void createToolBar();
     void createStatusBar();
+    void createDocks();
+    QDockWidget *createDock(const QString &title, QWidget *content, Qt::DockWidgetArea area);
+    void wireWatching();
     void wireSignals();
     void wirePortReports();
     QAction *createAction(const QString &icon, const QString &text, const QKeySequence &shortcut,

@@ -1,0 +1,184 @@
+#include "protocol/frametap.h"
+#include "ui/busmonitormodel.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+FrameRecord frame(int n, FrameRecord::Outcome outcome = FrameRecord::Ok)
+{
+    FrameRecord f;
+    f.ms = 1000 + n;
+    f.sent = outcome == FrameRecord::Sent;
+    f.address = n;
+    f.outcome = outcome;
+    return f;
+}
+
+QVector<FrameRecord> frames(int from, int count)
+{
+    QVector<FrameRecord> list;
+    for (int n = from; n < from + count; ++n)
+        list.append(frame(n));
+    return list;
+}
+
+QString cell(const BusMonitorModel &model, int row, int column)
+{
+    return model.data(model.index(row, column)).toString();
+}
+
+const unsigned char readRequest[] = {0x01, 0x03, 0x00, 0x72, 0x00, 0x02, 0x65, 0xD0};
+const unsigned char writeSingle[] = {0x01, 0x06, 0x03, 0x9C, 0x00, 0x05, 0x48, 0x73};
+
+} // namespace
+
+// The bus monitor's store: the list keeps the newest frames up to its bound,
+// the engine's tap likewise when the monitor falls behind, and each frame
+// shows its register range and outcome.
+class TestBusMonitorModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listKeepsTheNewestWithinItsBound_data();
+    void listKeepsTheNewestWithinItsBound();
+    void tapDropsOldestWhenNotTaken();
+    void tapRecordsTransactions_data();
+    void tapRecordsTransactions();
+    void tapSwitchedOffRecordsNothing();
+};
+
+// Batches appended in turn to a list of five.
+void TestBusMonitorModel::listKeepsTheNewestWithinItsBound_data()
+{
+    QTest::addColumn<QList<int>>("batches");
+    QTest::addColumn<int>("firstKept");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("dropped");
+    QTest::newRow("below the bound") << QList<int>{2, 2} << 0 << 4 << 0;
+    QTest::newRow("exactly the bound") << QList<int>{3, 2} << 0 << 5 << 0;
+    QTest::newRow("one over") << QList<int>{3, 3} << 1 << 5 << 1;
+    QTest::newRow("one batch larger than the bound") << QList<int>{2, 8} << 5 << 5 << 5;
+    QTest::newRow("many small batches") << QList<int>{1, 1, 1, 1, 1, 1, 1} << 2 << 5 << 2;
+}
+
+void TestBusMonitorModel::listKeepsTheNewestWithinItsBound()
+{
+    QFETCH(QList<int>, batches);
+    QFETCH(int, firstKept);
+    QFETCH(int, rows);
+    QFETCH(int, dropped);
+    BusMonitorModel model(5);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    int next = 0;
+    for (int size : qAsConst(batches)) {
+        model.append(frames(next, size));
+        next += size;
+        QVERIFY(model.rowCount() <= 5);
+    }
+    QCOMPARE(model.rowCount(), rows);
+    QCOMPARE(model.dropped(), qint64(dropped));
+    for (int row = 0; row < rows; ++row)
+        QCOMPARE(model.frame(row).address, firstKept + row);
+    QCOMPARE(removed.isEmpty(), dropped == 0);
+}
+
+void TestBusMonitorModel::tapDropsOldestWhenNotTaken()
+{
+    FrameTap tap(4);
+    tap.setEnabled(true);
+    for (int n = 0; n < 7; ++n) {
+        const unsigned char request[] = {0x01, 0x03, 0x00, static_cast<unsigned char>(n),
+                                         0x00, 0x01, 0x00, 0x00};
+        tap.sent(request, 8);
+    }
+    qint64 dropped = -1;
+    const QVector<FrameRecord> taken = tap.take(&dropped);
+    QCOMPARE(dropped, qint64(3));
+    QCOMPARE(taken.size(), 4);
+    QCOMPARE(taken.first().address, 3);
+    QCOMPARE(taken.last().address, 6);
+    // Taken once, gone: the next take starts afresh.
+    QCOMPARE(tap.take(&dropped).size(), 0);
+    QCOMPARE(dropped, qint64(0));
+}
+
+// One transaction: the request, then the reply with the outcome the engine
+// reports; the reply carries the request's slave, function and registers.
+void TestBusMonitorModel::tapRecordsTransactions_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<bool>("timedOut");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("registers");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<bool>("isError");
+    const QByteArray read(reinterpret_cast<const char *>(readRequest), 8);
+    const QByteArray write(reinterpret_cast<const char *>(writeSingle), 8);
+    QTest::newRow("read ok") << read << false << true << QString() << "114-115"
+                             << "ok" << false;
+    QTest::newRow("single write ok") << write << false << true << QString() << "924"
+                                     << "ok" << false;
+    QTest::newRow("bad CRC") << read << false << false << "Error in CRC!"
+                             << "114-115"
+                             << "Error in CRC!" << true;
+    QTest::newRow("time-out") << read << true << false << "Response timout!"
+                              << "114-115"
+                              << "time-out" << true;
+}
+
+void TestBusMonitorModel::tapRecordsTransactions()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(bool, timedOut);
+    QFETCH(bool, ok);
+    QFETCH(QString, text);
+    QFETCH(QString, registers);
+    QFETCH(QString, outcome);
+    QFETCH(bool, isError);
+    FrameTap tap;
+    tap.setEnabled(true);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(request.constData());
+    tap.sent(bytes, request.size());
+    const unsigned char reply[] = {0x01, 0x03, 0x04, 0x42, 0x48, 0x00, 0x00, 0xAA, 0xBB};
+    tap.received(reply, timedOut ? 0 : 9, timedOut);
+    tap.outcome(ok, text);
+    qint64 dropped = 0;
+    BusMonitorModel model;
+    model.append(tap.take(&dropped));
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(cell(model, 0, BusMonitorModel::DirectionColumn), QString("TX"));
+    QCOMPARE(cell(model, 1, BusMonitorModel::DirectionColumn), QString("RX"));
+    QCOMPARE(cell(model, 0, BusMonitorModel::BytesColumn),
+             QString::fromLatin1(request.toHex(' ').toUpper()));
+    QCOMPARE(cell(model, 1, BusMonitorModel::BytesColumn),
+             timedOut ? QString() : QString("01 03 04 42 48 00 00 AA BB"));
+    for (int row = 0; row < 2; ++row) {
+        QCOMPARE(cell(model, row, BusMonitorModel::SlaveColumn), QString("1"));
+        QCOMPARE(cell(model, row, BusMonitorModel::FunctionColumn),
+                 QString::number(quint8(request.at(1))));
+        QCOMPARE(cell(model, row, BusMonitorModel::RegistersColumn), registers);
+    }
+    QCOMPARE(cell(model, 0, BusMonitorModel::OutcomeColumn), QString());
+    QCOMPARE(cell(model, 1, BusMonitorModel::OutcomeColumn), outcome);
+    QCOMPARE(model.data(model.index(1, 0), BusMonitorModel::ErrorRole).toString(),
+             QString(isError ? "1" : "0"));
+    QCOMPARE(model.data(model.index(0, 0), BusMonitorModel::ErrorRole).toString(), QString("0"));
+}
+
+// Closed, the monitor costs the engine one test of a flag per frame.
+void TestBusMonitorModel::tapSwitchedOffRecordsNothing()
+{
+    FrameTap tap;
+    tap.sent(readRequest, 8);
+    tap.received(readRequest, 8, false);
+    tap.outcome(true, QString());
+    qint64 dropped = 0;
+    QCOMPARE(tap.take(&dropped).size(), 0);
+}
+
+QTEST_MAIN(TestBusMonitorModel)
+#include "tst_busmonitormodel.moc"

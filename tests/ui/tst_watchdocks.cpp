@@ -1,0 +1,154 @@
+// The Trend and Bus Monitor docks and recording in the main window: names a
+// screen reader can find, the tap switched with the monitor, the errors-only
+// filter, and the status bar's count of recorded rows.
+#include "device/modbusmaster.h"
+#include "ui/busmonitor.h"
+#include "ui/busmonitormodel.h"
+#include "ui/csvrecorder.h"
+#include "ui/mainwindow.h"
+#include "ui/trendview.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <qwt_legend_label.h>
+
+namespace {
+
+QAbstractButton *buttonByText(QWidget *parent, const QString &text)
+{
+    for (QAbstractButton *b : parent->findChildren<QAbstractButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+class TestWatchDocks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void controlsAreNamedAsTheyRead();
+    void monitorSwitchesTheTapAndFiltersErrors();
+    void statusBarCountsRecordedRows();
+    void windowClosedWhileRecording();
+};
+
+void TestWatchDocks::controlsAreNamedAsTheyRead()
+{
+    ModbusMaster master;
+    MainWindow window(&master, QByteArray());
+    int checked = 0;
+    for (QWidget *page : {static_cast<QWidget *>(window.trendPage()),
+                          static_cast<QWidget *>(window.busMonitorPage())}) {
+        for (QAbstractButton *b : page->findChildren<QAbstractButton *>()) {
+            if (b->text().isEmpty())
+                continue;
+            QCOMPARE(b->accessibleName(), b->text());
+            ++checked;
+        }
+        for (QLabel *label : page->findChildren<QLabel *>()) {
+            if (qobject_cast<QComboBox *>(label->buddy()) == nullptr)
+                continue;
+            QCOMPARE(label->buddy()->accessibleName(), label->text());
+            ++checked;
+        }
+        for (QwtLegendLabel *entry : page->findChildren<QwtLegendLabel *>()) {
+            QCOMPARE(entry->accessibleName(), entry->text().text());
+            ++checked;
+        }
+    }
+    // Pause, Autoscale, Time window and the 28 legend entries; Pause, Clear,
+    // Errors only, Copy and Save.
+    QCOMPARE(checked, 3 + 28 + 5);
+    // Pressed, Pause becomes Resume, and its name follows.
+    QAbstractButton *pause = buttonByText(window.trendPage(), "Pause");
+    QVERIFY(pause != nullptr);
+    pause->click();
+    QCOMPARE(pause->text(), QString("Resume"));
+    QCOMPARE(pause->accessibleName(), QString("Resume"));
+}
+
+void TestWatchDocks::monitorSwitchesTheTapAndFiltersErrors()
+{
+    ModbusMaster master;
+    MainWindow window(&master, QByteArray());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!master.frameTap.isEnabled());
+    window.busMonitorPanel()->show();
+    QVERIFY(master.frameTap.isEnabled());
+
+    const unsigned char request[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A};
+    const unsigned char reply[] = {0x01, 0x03, 0x02, 0x00, 0x05, 0x78, 0x47};
+    master.frameTap.sent(request, 8);
+    master.frameTap.received(reply, 7, false);
+    master.frameTap.outcome(true, QString());
+    master.frameTap.sent(request, 8);
+    master.frameTap.received(reply, 0, true);
+    master.frameTap.outcome(false, "Response timout!");
+    BusMonitor *monitor = window.busMonitorPage();
+    monitor->drain();
+    QCOMPARE(monitor->frames()->rowCount(), 4);
+    QCOMPARE(monitor->shownText().count('\n'), 3);
+
+    QAbstractButton *errorsOnly = buttonByText(monitor, "Errors only");
+    QVERIFY(errorsOnly != nullptr);
+    errorsOnly->click();
+    const QString shown = monitor->shownText();
+    QCOMPARE(shown.count('\n'), 0);
+    QVERIFY2(shown.startsWith(monitor->frames()->text(3)), qPrintable(shown));
+    QVERIFY(shown.endsWith("\ttime-out"));
+
+    window.busMonitorPanel()->hide();
+    QVERIFY(!master.frameTap.isEnabled());
+}
+
+void TestWatchDocks::statusBarCountsRecordedRows()
+{
+    ModbusMaster master;
+    MainWindow window(&master, QByteArray());
+    QTemporaryDir dir;
+    QVERIFY(window.startRecording(dir.filePath("r.csv")));
+    emit master.Measurement_Values(QVector<double>(28, 1.0));
+    emit master.Measurement_Values(QVector<double>(28, 2.0));
+    QLabel *count = nullptr;
+    for (QLabel *label : window.findChildren<QLabel *>())
+        if (label->text().startsWith("Recording: "))
+            count = label;
+    QVERIFY(count != nullptr);
+    QCOMPARE(count->text(), QString("Recording: 2 rows"));
+    QCOMPARE(count->accessibleName(), count->text());
+    // Going offline writes its mark; Disconnect its own.
+    emit master.isOnline(false);
+    window.disconnectBoard();
+    QCOMPARE(count->text(), QString("Recording: 4 rows"));
+    window.stopRecording();
+    QVERIFY(!window.csvRecorder()->isRecording());
+    QVERIFY(count->isHidden());
+}
+
+// The recorder goes with the window's children, after the status bar it
+// reports to: its last rows are on disk and nothing reaches the window.
+void TestWatchDocks::windowClosedWhileRecording()
+{
+    ModbusMaster master;
+    auto window = std::make_unique<MainWindow>(&master, QByteArray());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("end.csv");
+    QVERIFY(window->startRecording(path));
+    emit master.Measurement_Values(QVector<double>(28, 1.0));
+    window.reset();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().count('\n'), 2);
+}
+
+QTEST_MAIN(TestWatchDocks)
+#include "tst_watchdocks.moc"
