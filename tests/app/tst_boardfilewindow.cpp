@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -54,7 +55,14 @@ struct Answers
             login->setTextValue(password());
             login->accept();
         } else if (auto *files = qobject_cast<QFileDialog *>(modal)) {
-            files->selectFile(path);
+            // selectFile leaves the name field alone while it has the focus,
+            // and the dialog then takes the folder for the file: type the
+            // path into the field, as a user would.
+            auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (name != nullptr)
+                name->setText(path);
+            else
+                files->selectFile(path);
             QMetaObject::invokeMethod(files, "accept");
         } else if (auto *review = qobject_cast<RestoreDialog *>(modal)) {
             ++reviews;
