@@ -122,6 +122,18 @@ int CliRunner::readTimeout(int blocks) const
     return blocks * 3 * (options.timeoutMs + 100) + 1000;
 }
 
+int CliRunner::connectAndReadAll(BoardValues *board)
+{
+    if (!connectBoard(options.slave, options.baudRate, options.parity))
+        return CliOptions::PortError;
+    *board = BoardReader(master).readAll(readTimeout(BoardCatalogue::readIndexes().size()));
+    if (board->isEmpty()) {
+        say(err, QStringLiteral("The board did not answer every read."));
+        return CliOptions::BoardError;
+    }
+    return CliOptions::Ok;
+}
+
 int CliRunner::scan()
 {
     const ScanPlan plan(options.firstSlave, options.lastSlave, options.scanBaudRates,
@@ -224,14 +236,9 @@ int CliRunner::restore()
         say(err, QStringLiteral("%1 refused: %2").arg(options.file, error));
         return CliOptions::UsageError;
     }
-    if (!connectBoard(options.slave, options.baudRate, options.parity))
-        return CliOptions::PortError;
-    const int timeout = readTimeout(BoardCatalogue::readIndexes().size());
-    const BoardValues board = BoardReader(master).readAll(timeout);
-    if (board.isEmpty()) {
-        say(err, QStringLiteral("The board did not answer every read."));
-        return CliOptions::BoardError;
-    }
+    BoardValues board;
+    if (const int failed = connectAndReadAll(&board))
+        return failed;
     const QList<BoardDiff::Row> rows = BoardDiff::compare(board, file, options.withRegistration);
     printRows(rows);
     if (options.dryRun)
@@ -247,7 +254,9 @@ int CliRunner::restore()
         say(err, QStringLiteral("Wrong password: nothing written."));
         return CliOptions::PasswordRefused;
     }
-    const BoardRestorer::Result result = BoardRestorer(master, timeout).restore(rows, file);
+    const BoardRestorer::Result result =
+        BoardRestorer(master, readTimeout(BoardCatalogue::readIndexes().size()))
+            .restore(rows, file);
     for (const QString &name : result.written)
         say(err, QStringLiteral("written: %1").arg(name));
     for (const QString &why : result.refused)
@@ -274,14 +283,9 @@ int CliRunner::registerBoard()
         say(err, QStringLiteral("Wrong password: nothing written."));
         return CliOptions::PasswordRefused;
     }
-    if (!connectBoard(options.slave, options.baudRate, options.parity))
-        return CliOptions::PortError;
-    const int timeout = readTimeout(BoardCatalogue::readIndexes().size());
-    const BoardValues board = BoardReader(master).readAll(timeout);
-    if (board.isEmpty()) {
-        say(err, QStringLiteral("The board did not answer every read."));
-        return CliOptions::BoardError;
-    }
+    BoardValues board;
+    if (const int failed = connectAndReadAll(&board))
+        return failed;
     // The board as it is, with the three numbers as given: a restore of
     // that writes the registration sequence alone, and verifies it.
     BoardValues wanted = board;
@@ -295,7 +299,8 @@ int CliRunner::registerBoard()
     }
     const BoardFile target(wanted, QDateTime::currentDateTimeUtc(), QStringLiteral(QX57RV_VERSION));
     const BoardRestorer::Result result =
-        BoardRestorer(master, timeout).restore(BoardDiff::compare(board, target, true), target);
+        BoardRestorer(master, readTimeout(BoardCatalogue::readIndexes().size()))
+            .restore(BoardDiff::compare(board, target, true), target);
     for (const QString &mismatch : result.mismatches)
         say(err, QStringLiteral("does not match: %1").arg(mismatch));
     if (!result.ok()) {

@@ -36,6 +36,9 @@ private:
     int restore();
     int registerBoard();
     int readTimeout(int blocks) const;
+    // Connects and reads every block of the board into `board`; Ok, or the
+    // exit code of what failed, said on the error stream.
+    int connectAndReadAll(BoardValues *board);
     void printRows(const QList<BoardDiff::Row> &rows);
 
     const CliOptions &options;
