@@ -14,9 +14,6 @@
 
 namespace {
 
-// A short wait per address: a board answers within a few ticks.
-constexpr int perAddressMs = 200;
-
 QSpinBox *addressBox(int value, QWidget *parent, const QString &label)
 {
     auto *box = new QSpinBox(parent);

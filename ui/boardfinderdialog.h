@@ -23,6 +23,10 @@ public:
 
     // The plan of the ticked choices (all rates or parities if none).
     ScanPlan plan() const;
+    // How long each address is given to answer; a short wait by default, as
+    // a board answers within a few ticks. A slow line or a loaded machine
+    // needs more.
+    void setTimePerAddress(int ms) { perAddressMs = ms; }
 
 signals:
     void boardChosen(int slave, QString baudRate, QString parity);
@@ -45,4 +49,5 @@ private:
     QTableWidget *results;
     QList<BoardFinder::Found> found;
     bool cancelled = false;
+    int perAddressMs = 200;
 };

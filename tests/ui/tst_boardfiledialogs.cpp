@@ -154,6 +154,9 @@ private slots:
         rig.master.setNewScanRate("200");
         rig.master.setNewResponseTimeout("500");
         BoardFinderDialog dialog(&rig.master);
+        // Generous for a machine running other tests and the sanitizers;
+        // the virtual board itself answers in a few ticks.
+        dialog.setTimePerAddress(1000);
         for (const char *rate : {"9600", "38400", "57600"})
             checkBox(&dialog, rate)->setChecked(false);
         checkBox(&dialog, "None")->setChecked(false);
