@@ -126,12 +126,17 @@ int CliRunner::connectAndReadAll(BoardValues *board)
 {
     if (!connectBoard(options.slave, options.baudRate, options.parity))
         return CliOptions::PortError;
-    *board = BoardReader(master).readAll(readTimeout(BoardCatalogue::readIndexes().size()));
+    *board = BoardReader(master).readAll(wholeBoardTimeout());
     if (board->isEmpty()) {
         say(err, QStringLiteral("The board did not answer every read."));
         return CliOptions::BoardError;
     }
     return CliOptions::Ok;
+}
+
+int CliRunner::wholeBoardTimeout() const
+{
+    return readTimeout(BoardCatalogue::readIndexes().size());
 }
 
 int CliRunner::scan()
@@ -191,8 +196,7 @@ int CliRunner::save()
 {
     if (!connectBoard(options.slave, options.baudRate, options.parity))
         return CliOptions::PortError;
-    const BoardValues values =
-        BoardReader(master).readAll(readTimeout(BoardCatalogue::readIndexes().size()));
+    const BoardValues values = BoardReader(master).readAll(wholeBoardTimeout());
     if (values.isEmpty()) {
         say(err, QStringLiteral("The board did not answer every read; nothing saved."));
         return CliOptions::BoardError;
@@ -255,8 +259,7 @@ int CliRunner::restore()
         return CliOptions::PasswordRefused;
     }
     const BoardRestorer::Result result =
-        BoardRestorer(master, readTimeout(BoardCatalogue::readIndexes().size()))
-            .restore(rows, file);
+        BoardRestorer(master, wholeBoardTimeout()).restore(rows, file);
     for (const QString &name : result.written)
         say(err, QStringLiteral("written: %1").arg(name));
     for (const QString &why : result.refused)
@@ -299,7 +302,7 @@ int CliRunner::registerBoard()
     }
     const BoardFile target(wanted, QDateTime::currentDateTimeUtc(), QStringLiteral(QX57RV_VERSION));
     const BoardRestorer::Result result =
-        BoardRestorer(master, readTimeout(BoardCatalogue::readIndexes().size()))
+        BoardRestorer(master, wholeBoardTimeout())
             .restore(BoardDiff::compare(board, target, true), target);
     for (const QString &mismatch : result.mismatches)
         say(err, QStringLiteral("does not match: %1").arg(mismatch));

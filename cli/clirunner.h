@@ -36,6 +36,8 @@ private:
     int restore();
     int registerBoard();
     int readTimeout(int blocks) const;
+    // Time to read, or write and read back, every block of the board.
+    int wholeBoardTimeout() const;
     // Connects and reads every block of the board into `board`; Ok, or the
     // exit code of what failed, said on the error stream.
     int connectAndReadAll(BoardValues *board);

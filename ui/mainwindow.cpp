@@ -331,7 +331,7 @@ void MainWindow::wireSignals()
 
     connect(master, &ModbusMaster::setConnectionInfo, connectionLabel, &QLabel::setText);
     connect(master, &ModbusMaster::setModbusInfo, modbusLabel, &SteadyLabel::showText);
-    connect(master, &ModbusMaster::clearModbusInfo, modbusLabel, &SteadyLabel::clearText);
+    connect(master, &ModbusMaster::clearModbusInfo, modbusLabel, &QLabel::clear);
 }
 
 void MainWindow::about()

@@ -13,7 +13,6 @@ public:
 
 public slots:
     void showText(const QString &text);
-    void clearText();
 
 private:
     // Grows the label's fixed size to what the current text needs, measured

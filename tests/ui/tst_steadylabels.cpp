@@ -45,7 +45,7 @@ private slots:
         LayoutRequests requests;
         bar.installEventFilter(&requests);
         for (int i = 0; i < 10; ++i) {
-            label->clearText();
+            label->clear();
             QCoreApplication::processEvents();
             label->showText(i % 2 ? "<font color='Blue'>Read OK</font>"
                                   : "<font color='Blue'>Write OK</font>");
