@@ -3,6 +3,7 @@
 // the faults the board applied and the bytes it sent. See README.md.
 #include "boardfaultlog.h"
 #include "masterrig.h"
+#include "memorytrend.h"
 #include "processstats.h"
 #include "runloop.h"
 #include "soakchecker.h"
@@ -86,7 +87,7 @@ void switchTabs(TransactionRecorder &recorder, ModbusMaster &m, int every)
     });
 }
 
-bool report(const SoakChecker &c, long warmKiB, long endKiB, double seconds)
+bool report(const SoakChecker &c, const MemoryTrend &memory, double seconds)
 {
     std::printf("soak of %.0f s: %d transactions checked\nstatus texts:", seconds, c.checked());
     const auto statuses = c.statusCounts();
@@ -99,9 +100,12 @@ bool report(const SoakChecker &c, long warmKiB, long endKiB, double seconds)
         std::printf(" %s %d;", qPrintable(it.key()), it.value());
         everyFault = everyFault && it.value() > 0;
     }
+    const long warmKiB = memory.first();
+    const long endKiB = memory.last();
     std::printf("\nresident memory after warm-up %ld KiB, at the end %ld KiB (growth %+ld KiB, "
-                "allowed %ld: ratio %.3f)\n",
-                warmKiB, endKiB, endKiB - warmKiB, flatToleranceKiB, double(endKiB) / warmKiB);
+                "allowed %ld: ratio %.3f); %ld..%ld KiB between, slope %+.0f KiB/h\n",
+                warmKiB, endKiB, endKiB - warmKiB, flatToleranceKiB, double(endKiB) / warmKiB,
+                memory.lowest(), memory.highest(), memory.slopePerHour());
     std::printf("mismatches: %d\n", c.failureCount());
     for (const QString &f : c.firstFailures())
         std::printf("  %s\n", qPrintable(f));
@@ -154,19 +158,20 @@ int main(int argc, char **argv)
     Records records{tap, {}, recorder, BoardFaultLog(dir.filePath("board.log")), checker};
 
     const int rounds = std::max(2, static_cast<int>(1000 * seconds / checkEveryMs));
-    long warmKiB = 0;
+    // Memory is judged from the end of the warm-up (a fifth of the run) on:
+    // the first replies and the allocator's first arenas come before it.
+    MemoryTrend memory;
     for (int i = 0; i < rounds; ++i) {
         spin(checkEveryMs);
         records.collect();
-        if (i == rounds / 5)
-            warmKiB = ProcessStats::residentKiB();
+        if (i >= rounds / 5)
+            memory.add(i * checkEveryMs / 1000.0, ProcessStats::residentKiB());
     }
-    const long endKiB = ProcessStats::residentKiB();
     rig.disconnect();
     spin(200);
     records.collect();
     tap.stop();
     if (board.stop() != 0)
         std::printf("the board did not end cleanly\n");
-    return report(checker, warmKiB, endKiB, seconds) ? 0 : 1;
+    return report(checker, memory, seconds) ? 0 : 1;
 }

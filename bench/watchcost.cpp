@@ -4,9 +4,11 @@
 // without: all three off); compare two runs of the same length. See
 // README.md.
 #include "masterrig.h"
+#include "memorytrend.h"
 #include "processstats.h"
 #include "runloop.h"
 #include "support/boardprocess.h"
+#include "device/measurementchannels.h"
 #include "ui/busmonitor.h"
 #include "ui/busmonitormodel.h"
 #include "ui/csvrecorder.h"
@@ -15,13 +17,14 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <vector>
 
 namespace {
 
@@ -29,6 +32,7 @@ struct Options
 {
     double seconds = 600;
     bool watch = false;
+    bool fill = false;
     QString board = QStringLiteral(QX57RV_BOARD_EXE);
 };
 
@@ -39,41 +43,49 @@ Options parse(const QApplication &app)
     parser.addOptions({
         {"seconds", "Polling time to measure (default 600).", "s", "600"},
         {"watch", "Trend view shown, recording on, bus monitor shown."},
+        {"fill", "With --watch: the trend history and the monitor list full from the start."},
         {"board", "The qx57rv-board program.", "path", QStringLiteral(QX57RV_BOARD_EXE)},
     });
     parser.process(app);
     Options o;
     o.seconds = parser.value("seconds").toDouble();
     o.watch = parser.isSet("watch");
+    o.fill = parser.isSet("fill");
     o.board = parser.value("board");
     return o;
 }
 
-struct Sample
+// The trend history and the monitor list full before the run, as after a
+// day of polling: 24 h of passes every 2 s (each channel a slow sine with
+// a jitter on it, so that every bucket keeps its first, last, lowest and
+// highest point) and 10,000 frames.
+void fillStores(MainWindow &window)
 {
-    double seconds;
-    double cpu;
-    long anon;
-};
-
-// Least-squares slope of private memory over the samples, in KiB per hour.
-double slopePerHour(const std::vector<Sample> &s)
-{
-    if (s.size() < 2)
-        return 0;
-    double mt = 0, ma = 0;
-    for (const Sample &x : s) {
-        mt += x.seconds;
-        ma += double(x.anon);
+    TrendView *trend = window.trendPage();
+    constexpr qint64 dayMs = 24LL * 60 * 60 * 1000;
+    constexpr qint64 passMs = 2000;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QVector<double> values(MeasurementChannels::Count);
+    int pass = 0;
+    for (qint64 ms = now - dayMs; ms < now; ms += passMs, ++pass) {
+        for (int c = 0; c < values.size(); ++c)
+            values[c] = c + std::sin(double(ms) / 600000.0 + c) + ((pass * 7 + c) % 11) / 10.0;
+        trend->addValuesAt(ms, values);
     }
-    mt /= double(s.size());
-    ma /= double(s.size());
-    double num = 0, den = 0;
-    for (const Sample &x : s) {
-        num += (x.seconds - mt) * (double(x.anon) - ma);
-        den += (x.seconds - mt) * (x.seconds - mt);
+    QVector<FrameRecord> frames;
+    for (int i = 0; i < 10000; ++i) {
+        FrameRecord f;
+        f.ms = now - 10000 + i;
+        f.sent = i % 2 == 0;
+        f.slave = 1;
+        f.function = 3;
+        f.address = 100 + i % 50;
+        f.count = 2;
+        f.bytes = QByteArray::fromHex("01030000000285CB");
+        f.outcome = f.sent ? FrameRecord::Sent : FrameRecord::Ok;
+        frames.append(f);
     }
-    return den > 0 ? num / den * 3600 : 0;
+    window.busMonitorPage()->frames()->append(frames);
 }
 
 } // namespace
@@ -95,6 +107,8 @@ int main(int argc, char *argv[])
     window.resize(1200, 900);
     QTemporaryDir dir;
     if (o.watch) {
+        if (o.fill)
+            fillStores(window);
         window.trendPanel()->show();
         window.busMonitorPanel()->show();
         if (!window.csvRecorder()->start(dir.filePath("watch.csv"))) {
@@ -115,39 +129,45 @@ int main(int argc, char *argv[])
     const double warmUp = std::max(30.0, o.seconds / 10);
     QElapsedTimer clock;
     clock.start();
-    std::vector<Sample> samples;
-    Sample warm{0, 0, 0};
+    double warmSeconds = -1;
+    double warmCpu = 0;
+    double endSeconds = 0;
+    double endCpu = 0;
+    MemoryTrend memory;
     for (int i = 1; i <= steps + int(warmUp / (o.seconds / steps)); ++i) {
         spin(int(1000 * o.seconds / steps));
-        const Sample s{clock.elapsed() / 1000.0, ProcessStats::cpuSeconds(),
-                       ProcessStats::anonymousKiB()};
-        if (warm.seconds == 0 && s.seconds >= warmUp)
-            warm = s;
-        else if (warm.seconds > 0)
-            samples.push_back(s);
+        endSeconds = clock.elapsed() / 1000.0;
+        endCpu = ProcessStats::cpuSeconds();
+        if (warmSeconds < 0 && endSeconds < warmUp)
+            continue;
+        if (warmSeconds < 0) {
+            warmSeconds = endSeconds;
+            warmCpu = endCpu;
+        }
+        memory.add(endSeconds, ProcessStats::anonymousKiB());
     }
-    const Sample end = samples.empty() ? warm : samples.back();
-    const double span = end.seconds - warm.seconds;
-    const double cpuPercent = span > 0 ? 100 * (end.cpu - warm.cpu) / span : 0;
-    long lowest = warm.anon;
-    long highest = warm.anon;
-    for (const Sample &s : samples) {
-        lowest = std::min(lowest, s.anon);
-        highest = std::max(highest, s.anon);
-    }
-    std::printf("%s: polled %.0f s after a %.0f s warm-up, Measurement tab, window shown\n",
+    const double span = endSeconds - warmSeconds;
+    const double cpuPercent = span > 0 ? 100 * (endCpu - warmCpu) / span : 0;
+    std::printf("%s%s: polled %.0f s after a %.0f s warm-up, Measurement tab, window shown\n",
                 o.watch ? "trend + recording + monitor ON" : "trend + recording + monitor OFF",
-                span, warm.seconds);
-    std::printf("CPU time of the process: %.3f s = %.3f%% of one core\n", end.cpu - warm.cpu,
+                o.watch && o.fill ? ", history and monitor full from the start" : "", span,
+                warmSeconds);
+    std::printf("CPU time of the process: %.3f s = %.3f%% of one core\n", endCpu - warmCpu,
                 cpuPercent);
     std::printf("private memory (RssAnon): %ld KiB after the warm-up, %ld KiB at the end, "
                 "%ld..%ld KiB between; slope %+.0f KiB/h\n",
-                warm.anon, end.anon, lowest, highest, slopePerHour(samples));
-    if (o.watch)
-        std::printf("rows recorded: %lld; frames listed: %d; history budget %.1f MB\n",
+                memory.first(), memory.last(), memory.lowest(), memory.highest(),
+                memory.slopePerHour());
+    if (o.watch) {
+        int points = 0;
+        for (int c = 0; c < MeasurementChannels::Count; ++c)
+            points += window.trendPage()->history(c).size();
+        std::printf("rows recorded: %lld; frames listed: %d; trend points held: %d; "
+                    "history budget %.1f MB\n",
                     static_cast<long long>(window.csvRecorder()->rows()),
-                    window.busMonitorPage()->frames()->rowCount(),
+                    window.busMonitorPage()->frames()->rowCount(), points,
                     window.trendPage()->historyBudget() / 1e6);
+    }
     window.disconnectBoard();
     return 0;
 }

@@ -155,9 +155,13 @@ qint64 TrendView::historyBudget() const
 
 void TrendView::addValues(const QVector<double> &values)
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    addValuesAt(QDateTime::currentMSecsSinceEpoch(), values);
+}
+
+void TrendView::addValuesAt(qint64 ms, const QVector<double> &values)
+{
     for (int i = 0; i < histories.size() && i < values.size(); ++i)
-        histories[i].append(now, values.at(i));
+        histories[i].append(ms, values.at(i));
 }
 
 void TrendView::breakLines()

@@ -29,6 +29,9 @@ public:
     // Memory the histories take at most, in bytes.
     qint64 historyBudget() const;
     void setChannelShown(int channel, bool shown);
+    // One pass of values taken at `ms` (since the epoch); addValues() takes
+    // them at the present.
+    void addValuesAt(qint64 ms, const QVector<double> &values);
 
 public slots:
     void addValues(const QVector<double> &values);
