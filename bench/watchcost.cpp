@@ -3,12 +3,12 @@
 // Measurement tab. One run measures one setting (--watch: all three on;
 // without: all three off); compare two runs of the same length. See
 // README.md.
+#include "device/measurementchannels.h"
 #include "masterrig.h"
 #include "memorytrend.h"
 #include "processstats.h"
 #include "runloop.h"
 #include "support/boardprocess.h"
-#include "device/measurementchannels.h"
 #include "ui/busmonitor.h"
 #include "ui/busmonitormodel.h"
 #include "ui/csvrecorder.h"
