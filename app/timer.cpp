@@ -2,6 +2,17 @@
 
 #include "protocol/fsm.h"
 
+#include <algorithm>
+
+namespace {
+
+using Clock = FSM::Clock;
+constexpr std::chrono::microseconds period(FSM::TickMicroseconds);
+// A sleep held up by the machine's load says nothing of the usual lateness.
+constexpr std::chrono::microseconds maxLate(1000);
+
+} // namespace
+
 Timer::Timer(FSM *machine, QObject *parent) : QThread(parent), machine(machine) {}
 
 void Timer::requestStop()
@@ -10,14 +21,37 @@ void Timer::requestStop()
     machine->wake();
 }
 
+// A tick thread that woke for every tick slept a period after each tick's
+// work and woke a little late each time: its ticks were that much longer
+// than the period. Ticks slept through are spaced the same way, by the
+// lateness measured on the sleeps that ran to their end, so that every
+// tick falls where it always did.
 void Timer::run()
 {
+    Clock::duration late{0};
+    auto nextTick = Clock::now() + period;
     while (!stopRequested.load()) {
         if (!machine->wantsTicks()) {
             machine->waitForWork(stopRequested);
+            nextTick = Clock::now() + period;
             continue;
         }
-        QThread::usleep(FSM::TickMicroseconds);
+        const unsigned seen = machine->wakeCount();
+        const int quiet = machine->planQuietTicks(nextTick + late, period + late);
+        const auto deadline = nextTick + quiet * (period + late);
+        const bool woken = machine->waitForWake(deadline, seen, stopRequested);
+        const auto now = Clock::now();
+        const int passed = machine->passQuietTicks(now);
+        if (woken) {
+            // Something came from outside: the ticks already due were quiet
+            // and are passed; plan again from the next one.
+            nextTick += passed * (period + late);
+            continue;
+        }
+        late +=
+            (std::clamp<Clock::duration>(now - deadline, Clock::duration(0), maxLate) - late) / 8;
         machine->tick();
+        // A full period after the tick's work, as the tick rules count it.
+        nextTick = Clock::now() + period;
     }
 }

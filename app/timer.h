@@ -7,8 +7,11 @@ class FSM;
 
 // The engine's heartbeat: sleeps one tick period, then advances the machine
 // by one step. Every timing figure of the engine is counted in these ticks.
-// While the machine has nothing to do (not connected) the thread sleeps
-// until it has, instead of waking 33 times a second for nothing.
+// Ticks that would only count down are not woken for: the thread sleeps
+// through them to the next tick with work and passes them in one go, unless
+// something from outside (a byte, a tab change, a queued write) wakes it to
+// plan again. While the machine has nothing to do at all (not connected)
+// it sleeps until it has.
 class Timer : public QThread
 {
     Q_OBJECT

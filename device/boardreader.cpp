@@ -24,6 +24,7 @@ void BoardReader::queueRead(int index)
 {
     master.pollList.at(index)->answered = false;
     master.pendingWrites.append({index, 0, false, false});
+    master.wake();
 }
 
 bool BoardReader::isQueued(int index) const
@@ -57,7 +58,7 @@ bool BoardReader::readBlocks(const QList<int> &readIndexes, int timeoutMs)
                 // Taken and failed (a time-out, a bad CRC): once more.
                 if (!isQueued(index) && retries[i] > 0) {
                     --retries[i];
-                    master.pendingWrites.append({index, 0, false, false});
+                    queueRead(index);
                 }
             }
             return all;

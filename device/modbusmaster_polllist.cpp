@@ -82,6 +82,7 @@ ModbusRequest *makeRequest(const Entry &e, int slave)
 void ModbusMaster::buildPollList()
 {
     QMutexLocker locker(&requestLock);
+    quietPlan.pass(*this, Clock::now());
     pollList.clear();
     for (const Entry &e : pollTable) {
         ModbusRequest *request = makeRequest(e, slaveId);
@@ -94,4 +95,5 @@ void ModbusMaster::buildPollList()
 void ModbusMaster::tabChanged(int tabIndex)
 {
     currentTab = tabIndex;
+    wake();
 }

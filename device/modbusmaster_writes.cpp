@@ -9,6 +9,7 @@ void ModbusMaster::markBlockWrite(int index)
 {
     pollList.at(index)->pending = true;
     jumpIndex = index;
+    wake();
 }
 
 void ModbusMaster::queueGuardedSequence(int accessIndex, int commandIndex, int value)
@@ -21,6 +22,7 @@ void ModbusMaster::queueGuardedSequence(int accessIndex, int commandIndex, int v
     pendingWrites.append({accessIndex, BoardCodes::unlockCode, true, false});
     pendingWrites.append({commandIndex, value, false, false});
     pendingWrites.append({accessIndex, 1, false, true});
+    wake();
 }
 
 QString ModbusMaster::notReadYet(const QString &what)

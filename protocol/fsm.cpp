@@ -61,6 +61,20 @@ void FSM::wake()
 {
     {
         const std::lock_guard<std::mutex> lock(workMutex);
+        ++wakes;
     }
     workChanged.notify_all();
+}
+
+unsigned FSM::wakeCount()
+{
+    const std::lock_guard<std::mutex> lock(workMutex);
+    return wakes;
+}
+
+bool FSM::waitForWake(Clock::time_point deadline, unsigned seenWakes, const std::atomic<bool> &stop)
+{
+    std::unique_lock<std::mutex> lock(workMutex);
+    return workChanged.wait_until(
+        lock, deadline, [this, seenWakes, &stop] { return stop.load() || wakes != seenWakes; });
 }

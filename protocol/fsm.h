@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -40,8 +41,36 @@ public:
     // Blocks until the machine wants ticks or `stop` is set; both are
     // followed by a call to wake().
     void waitForWork(const std::atomic<bool> &stop);
-    // Called after whatever makes wantsTicks() true, or to end a wait.
+    // Called after whatever makes wantsTicks() true, or to end a wait; and
+    // after anything from outside the clock's thread that a tick may act
+    // on, so that a clock skipping quiet ticks plans again.
     void wake();
+
+    using Clock = std::chrono::steady_clock;
+    // Ticks ahead, the first due at `firstTick` and the rest `spacing`
+    // apart, that would only count down if nothing came from outside
+    // meanwhile: the clock may sleep through them. The plan is kept for
+    // passQuietTicks.
+    virtual int planQuietTicks(Clock::time_point firstTick, Clock::duration spacing)
+    {
+        Q_UNUSED(firstTick)
+        Q_UNUSED(spacing)
+        return 0;
+    }
+    // Has the machine go through the planned ticks due by `now`, as those
+    // ticks would have; returns how many of the plan have been passed so
+    // far (by this call or earlier ones).
+    virtual int passQuietTicks(Clock::time_point now)
+    {
+        Q_UNUSED(now)
+        return 0;
+    }
+    // How many times wake() has been called: taken before planning, so a
+    // wake() between the plan and the wait is not lost.
+    unsigned wakeCount();
+    // Blocks until `deadline`, a wake() after `seenWakes` or `stop`; true
+    // when woken before the deadline.
+    bool waitForWake(Clock::time_point deadline, unsigned seenWakes, const std::atomic<bool> &stop);
 
     FSMState *currentState = nullptr;
     FSMState *states[MaxStates + 1] = {};
@@ -51,4 +80,5 @@ public:
 private:
     std::mutex workMutex;
     std::condition_variable workChanged;
+    unsigned wakes = 0;
 };

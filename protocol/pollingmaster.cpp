@@ -22,6 +22,18 @@ void PollingMaster::loadQueuedWrite(ModbusRequest *request, const PendingWrite &
     request->value = write.value;
 }
 
+int PollingMaster::planQuietTicks(Clock::time_point firstTick, Clock::duration spacing)
+{
+    QMutexLocker locker(&requestLock);
+    return quietPlan.make(*this, firstTick, spacing);
+}
+
+int PollingMaster::passQuietTicks(Clock::time_point now)
+{
+    QMutexLocker locker(&requestLock);
+    return quietPlan.pass(*this, now);
+}
+
 bool PollingMaster::takePortReopening()
 {
     const unsigned now = portOpenings;
@@ -47,6 +59,7 @@ void PollingMaster::advancePollIndex()
 // next sends, and a transaction under way is dropped by the connection count.
 void PollingMaster::startConnection()
 {
+    quietPlan.pass(*this, Clock::now());
     scanTicks = toTicks(scanRateUs);
     scanCountdown = scanTicks;
     timeoutTicks = toTicks(responseTimeoutUs);
@@ -57,9 +70,13 @@ void PollingMaster::startConnection()
 
 int PollingMaster::endConnection()
 {
+    // The ticks slept through up to now happened on this connection.
+    quietPlan.pass(*this, Clock::now());
     connected = false;
     ++connectionId;
-    return dropQueuedWrites();
+    const int dropped = dropQueuedWrites();
+    wake();
+    return dropped;
 }
 
 int PollingMaster::dropQueuedWrites()

@@ -7,6 +7,7 @@
 #include "protocol/modbus.h"
 #include "protocol/modbusrequest.h"
 #include "protocol/pendingwrite.h"
+#include "protocol/quietplan.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -51,7 +52,14 @@ public:
     static int toTicks(unsigned long microseconds);
     // The tick thread sleeps while there is no connection.
     bool wantsTicks() const override { return connected; }
-    void portReopened() override { ++portOpenings; }
+    // Ticks that only count are slept through; see QuietPlan.
+    int planQuietTicks(Clock::time_point firstTick, Clock::duration spacing) override;
+    int passQuietTicks(Clock::time_point now) override;
+    void portReopened() override
+    {
+        ++portOpenings;
+        wake();
+    }
     // The port has been opened again since the transaction under way was
     // started, or since the idle state last looked: a fresh port carries no
     // late reply, so the cycle restarts at once instead of waiting out a
@@ -121,6 +129,7 @@ public:
     int passRequests = 0;
     int passTimeouts = 0;
     QMutex requestLock;
+    QuietPlan quietPlan;
 
     // PC side of the link.
     unsigned long scanRateUs = 200000;

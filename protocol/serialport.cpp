@@ -66,9 +66,13 @@ void SerialPort::receive()
         closeLostDevice();
     if (n <= 0)
         return;
-    ByteQueueLocker locker(protocol->rxQueue);
-    for (int i = 0; i < n; ++i)
-        protocol->rxQueue.push(rxBuffer[i]);
+    {
+        ByteQueueLocker locker(protocol->rxQueue);
+        for (int i = 0; i < n; ++i)
+            protocol->rxQueue.push(rxBuffer[i]);
+    }
+    // The tick thread may be sleeping through ticks it had nothing to do in.
+    protocol->wake();
 }
 
 // The emptiness test is made under the lock: the tick thread may be building

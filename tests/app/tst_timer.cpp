@@ -25,6 +25,32 @@ public:
     std::atomic<bool> busy{false};
 };
 
+// A machine whose next `quiet` ticks would only count: it records how many
+// of them the clock has passed, and when it was asked to.
+class QuietMachine : public FSM
+{
+public:
+    int planQuietTicks(Clock::time_point firstTick, Clock::duration spacing) override
+    {
+        first = firstTick;
+        apart = spacing;
+        passed = 0;
+        return quiet;
+    }
+    int passQuietTicks(Clock::time_point now) override
+    {
+        ++passCalls;
+        if (now >= first)
+            passed = std::min<int>(quiet, int((now - first) / apart) + 1);
+        return passed;
+    }
+    std::atomic<int> quiet{0};
+    std::atomic<int> passCalls{0};
+    std::atomic<int> passed{0};
+    Clock::time_point first;
+    Clock::duration apart{};
+};
+
 } // namespace
 
 class TestTimer : public QObject
@@ -75,6 +101,32 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(int(state.ticks), ticks);
 
+        timer.requestStop();
+        QVERIFY(timer.wait(5000));
+    }
+
+    // Ticks that would only count are slept through, not ticked one by one;
+    // something from outside wakes the clock to pass those already due and
+    // plan again, and work planned for now is ticked.
+    void sleepsThroughQuietTicksUntilWokenOrDue()
+    {
+        QuietMachine machine;
+        CountingState state;
+        machine.addState(&state, true);
+        machine.quiet = 1000; // half a minute of ticks
+        Timer timer(&machine);
+        timer.start();
+        QTest::qWait(300);
+        QCOMPARE(int(state.ticks), 0);
+        const int callsBefore = machine.passCalls;
+
+        machine.wake();
+        QTRY_VERIFY_WITH_TIMEOUT(machine.passCalls > callsBefore, 5000);
+        QCOMPARE(int(state.ticks), 0);
+
+        machine.quiet = 0;
+        machine.wake();
+        QTRY_VERIFY_WITH_TIMEOUT(state.ticks >= 3, 5000);
         timer.requestStop();
         QVERIFY(timer.wait(5000));
     }
