@@ -37,15 +37,16 @@ void Timer::run()
             continue;
         }
         const unsigned seen = machine->wakeCount();
-        const int quiet = machine->planQuietTicks(nextTick + late, period + late);
-        const auto deadline = nextTick + quiet * (period + late);
+        const auto spacing = period + late;
+        const int quiet = machine->planQuietTicks(nextTick + late, spacing);
+        const auto deadline = nextTick + quiet * spacing;
         const bool woken = machine->waitForWake(deadline, seen, stopRequested);
         const auto now = Clock::now();
         const int passed = machine->passQuietTicks(now);
         if (woken) {
             // Something came from outside: the ticks already due were quiet
             // and are passed; plan again from the next one.
-            nextTick += passed * (period + late);
+            nextTick += passed * spacing;
             continue;
         }
         late +=

@@ -10,10 +10,7 @@ void mbmIdle::onEnter()
 {
     PollingMaster *m = fsm;
     QMutexLocker locker(&m->requestLock);
-    m->frameLength = 0;
-    m->errorCode = 0;
-    m->exceptionReply = false;
-    std::memset(m->frame, 0, sizeof m->frame);
+    clearTransaction(*m);
 
     if (m->pollIndex >= m->pollList.size()) {
         // A board that let every request of the pass time out is gone, even
@@ -61,24 +58,40 @@ void mbmIdle::chooseRequest()
     } else {
         m->currentRequest = m->pollList.value(m->pollIndex, nullptr);
     }
-    if (!requestIsDue())
+    if (!isDue(m->currentRequest, m->currentTab, m->currentIsQueued))
         m->currentRequest = nullptr;
 }
 
-bool mbmIdle::requestIsDue() const
+void mbmIdle::clearTransaction(PollingMaster &m)
 {
-    const ModbusRequest *r = fsm->currentRequest;
-    if (r == nullptr)
-        return false;
-    return forThisTab(r) && !(r->onDemand && !r->pending);
+    m.frameLength = 0;
+    m.errorCode = 0;
+    m.exceptionReply = false;
+    std::memset(m.frame, 0, sizeof m.frame);
+}
+
+bool mbmIdle::isDue(const ModbusRequest *r, int tab, bool queued)
+{
+    return r != nullptr && forTab(r, tab, queued) && !(r->onDemand && !r->pending);
 }
 
 // A write of a guarded sequence belongs to no tab once queued: the user
 // pressed the button, and an unlock must never wait for a tab change.
-bool mbmIdle::forThisTab(const ModbusRequest *r) const
+bool mbmIdle::forTab(const ModbusRequest *r, int tab, bool queued)
 {
-    return fsm->currentIsQueued || r->tabIndex == fsm->currentTab ||
-           r->tabIndex == PollingMaster::EveryTab;
+    return queued || r->tabIndex == tab || r->tabIndex == PollingMaster::EveryTab;
+}
+
+// Post-decrement: the request goes out on idle tick scan + 1, and not before
+// the line has been quiet for the guard time. Both count down together;
+// neither can get stuck below zero.
+bool mbmIdle::countDown(int &scan, int &guard)
+{
+    const bool scanDone = scan-- <= 0;
+    const bool lineQuiet = guard <= 0;
+    if (!lineQuiet)
+        --guard;
+    return scanDone && lineQuiet;
 }
 
 // Bytes that arrive while no request is outstanding are thrown away and
@@ -108,19 +121,17 @@ void mbmIdle::process()
         if (!m->connected)
             return;
         const ModbusRequest *r = m->currentRequest;
-        if (r == nullptr || !forThisTab(r)) {
+        if (r == nullptr || !forTab(r, m->currentTab, m->currentIsQueued)) {
             ++m->pollIndex;
             m->requestState(id);
             return;
         }
-        // Post-decrement: the request goes out on idle tick scanTicks + 1,
-        // and not before the line has been quiet for the guard time. Both
-        // count down together; neither can get stuck below zero.
-        const bool scanDone = m->scanCountdown-- <= 0;
-        const bool lineQuiet = m->guardCountdown <= 0;
-        if (!lineQuiet)
-            --m->guardCountdown;
-        if (!scanDone || !lineQuiet)
+        int scan = m->scanCountdown;
+        int guard = m->guardCountdown;
+        const bool send = countDown(scan, guard);
+        m->scanCountdown = scan;
+        m->guardCountdown = guard;
+        if (!send)
             return;
         m->transactionConnection = m->connectionId;
         m->transactionPortOpenings = m->portOpenings;

@@ -34,10 +34,11 @@ void mbmWaitingForReply::process()
     }
     drain();
     // Both tests on every tick: a reply completed in the last waiting tick
-    // still ends as a time-out. The countdown is tested as "run out", not
-    // "exactly zero", so no reload can ever step over the end.
+    // still ends as a time-out.
     const bool complete = m->frameLength == m->expectedLength;
-    const bool timedOut = --m->timeoutCountdown <= 0;
+    int countdown = m->timeoutCountdown;
+    const bool timedOut = timeRunsOut(countdown);
+    m->timeoutCountdown = countdown;
     if (complete || timedOut) {
         logWireFrame(timedOut ? "RX (time-out)" : "RX", m->frame, m->frameLength);
         m->frameTap.received(m->frame, m->frameLength, timedOut);

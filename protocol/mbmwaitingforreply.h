@@ -10,6 +10,11 @@ public:
     void onEnter() override;
     void onExit() override;
 
+    // One waiting tick of the reply's time-out; true on the tick it runs
+    // out. Tested as "run out", not "exactly zero", so no reload can ever
+    // step over the end.
+    static bool timeRunsOut(int &countdown) { return --countdown <= 0; }
+
 private:
     void drain();
 };

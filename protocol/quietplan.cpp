@@ -3,7 +3,6 @@
 #include "protocol/pollingmaster.h"
 
 #include <algorithm>
-#include <cstring>
 
 bool QuietPlan::Step::operator==(const Step &o) const
 {
@@ -28,7 +27,7 @@ QuietPlan::Step QuietPlan::capture(const PollingMaster &m)
 bool QuietPlan::hasInput(PollingMaster &m)
 {
     const bool writing = m.currentState == &m.waitingState && m.functionCode != 3;
-    if (m.portOpenings != m.transactionPortOpenings && !writing)
+    if (m.portReopenedSinceTransaction() && !writing)
         return true;
     ByteQueueLocker locker(m.rxQueue);
     return !m.rxQueue.isEmpty();
@@ -59,10 +58,8 @@ void QuietPlan::planWaiting(const PollingMaster &m)
     if (!m.transactionIsCurrent() || m.frameLength == m.expectedLength)
         return;
     Step s = start;
-    while (s.timeout - 1 > 0 && steps.size() < MaxTicks) {
-        --s.timeout;
+    while (steps.size() < MaxTicks && !mbmWaitingForReply::timeRunsOut(s.timeout))
         steps.append(s);
-    }
 }
 
 // The idle state's ticks as mbmIdle runs them, up to the one that sends or
@@ -80,20 +77,13 @@ void QuietPlan::planIdle(const PollingMaster &m)
                 return;
             queued = false;
         }
-        const ModbusRequest *r = s.request;
-        const bool forThisTab = r != nullptr && (queued || r->tabIndex == tab ||
-                                                 r->tabIndex == PollingMaster::EveryTab);
-        if (!forThisTab) {
+        if (s.request == nullptr || !mbmIdle::forTab(s.request, tab, queued)) {
             ++s.pollIndex;
             s.entering = true;
             steps.append(s);
             continue;
         }
-        const bool scanDone = s.scan-- <= 0;
-        const bool lineQuiet = s.guard <= 0;
-        if (!lineQuiet)
-            --s.guard;
-        if (scanDone && lineQuiet)
+        if (mbmIdle::countDown(s.scan, s.guard))
             return;
         steps.append(s);
     }
@@ -104,8 +94,7 @@ bool QuietPlan::enterIdle(const PollingMaster &m, Step &s, int tab)
     if (s.pollIndex >= m.pollList.size() || m.jumpIndex >= 0 || !m.pendingWrites.isEmpty())
         return false;
     ModbusRequest *r = m.pollList.at(s.pollIndex);
-    const bool due = (r->tabIndex == tab || r->tabIndex == PollingMaster::EveryTab) &&
-                     !(r->onDemand && !r->pending);
+    const bool due = mbmIdle::isDue(r, tab, false);
     s.request = due ? r : nullptr;
     if (due)
         s.scan = m.scanTicks;
@@ -145,10 +134,7 @@ void QuietPlan::apply(PollingMaster &m, const Step &s) const
     m.timeoutCountdown = s.timeout;
     m.nextState = s.entering ? m.idleState.id : 0;
     if (s.entered) {
-        m.frameLength = 0;
-        m.errorCode = 0;
-        m.exceptionReply = false;
-        std::memset(m.frame, 0, sizeof m.frame);
+        mbmIdle::clearTransaction(m);
         m.currentIsQueued = false;
     }
 }

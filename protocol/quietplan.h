@@ -31,7 +31,6 @@ public:
     // nothing but those ticks has moved it since the plan was made; caller
     // holds requestLock. Returns how many of the plan have been passed.
     int pass(PollingMaster &m, FSM::Clock::time_point now);
-    int size() const { return steps.size(); }
 
 private:
     // What a tick changes in the master.
