@@ -3,6 +3,7 @@
 #include "device/modbusmaster.h"
 #include "ui/fieldguard.h"
 #include "ui/mycheckbox.h"
+#include "ui/valuecell.h"
 #include "ui/valuelabel.h"
 
 #include <QDoubleValidator>
@@ -174,9 +175,9 @@ void CalibrationTab::addSensorRow(QGridLayout *grid, int index)
     calibrateNowButtons[index]->setObjectName("calibrateNow" + sensor);
 
     grid->addWidget(rowLabels[index], row, 0);
-    grid->addWidget(currentLabels[index], row, 1);
-    grid->addWidget(offsetLabels[index], row, 2);
-    grid->addWidget(coefficientLabels[index], row, 3);
+    grid->addWidget(new ValueCell(currentLabels[index]), row, 1);
+    grid->addWidget(new ValueCell(offsetLabels[index]), row, 2);
+    grid->addWidget(new ValueCell(coefficientLabels[index]), row, 3);
     grid->addWidget(iCalFields[index], row, 4);
     grid->addWidget(rowBoxes[index], row, 5);
     grid->addWidget(calibrateNowButtons[index], row, 6);
@@ -215,12 +216,12 @@ QGroupBox *CalibrationTab::buildVoltageGroup()
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(tr("Voltage")), 0, 1, Qt::AlignHCenter);
     grid->addWidget(new QLabel(tr("Value:")), 1, 0, Qt::AlignRight);
-    grid->addWidget(voltageValueLabel, 1, 1);
+    grid->addWidget(new ValueCell(voltageValueLabel), 1, 1);
     grid->addWidget(new QLabel(tr("Offset:")), 2, 0, Qt::AlignRight);
-    grid->addWidget(voltageOffsetLabel, 2, 1);
+    grid->addWidget(new ValueCell(voltageOffsetLabel), 2, 1);
     grid->addWidget(calculateOffsetButton, 2, 2);
     grid->addWidget(new QLabel(tr("Coefficient:")), 3, 0, Qt::AlignRight);
-    grid->addWidget(voltageCoefficientLabel, 3, 1);
+    grid->addWidget(new ValueCell(voltageCoefficientLabel), 3, 1);
     grid->addWidget(new QLabel(tr("<b>*Vcal:</b>")), 4, 0, Qt::AlignRight);
     grid->addWidget(vCalField, 4, 1);
     grid->addWidget(calculateCoefficientButton, 5, 0, 1, 2, Qt::AlignRight);

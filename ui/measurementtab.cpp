@@ -1,6 +1,7 @@
 #include "ui/measurementtab.h"
 
 #include "device/modbusmaster.h"
+#include "ui/valuecell.h"
 #include "ui/valuelabel.h"
 
 #include <QGridLayout>
@@ -69,7 +70,7 @@ QGroupBox *MeasurementTab::buildSensorGroup(const QString &title, const QString 
         values[i] = measurementLabel(tip.arg(n));
         values[i]->setObjectName(objectPrefix + QString::number(n));
         grid->addWidget(names[i], n, 0);
-        grid->addWidget(values[i], n, 1);
+        grid->addWidget(new ValueCell(values[i]), n, 1);
     }
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(13, 1);
@@ -84,7 +85,7 @@ QGroupBox *MeasurementTab::buildSingleValueGroup(const QString &title, const QSt
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(unit), 0, 1, Qt::AlignCenter);
     grid->addWidget(new QLabel(name), 1, 0);
-    grid->addWidget(value, 1, 1);
+    grid->addWidget(new ValueCell(value), 1, 1);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(2, 1);
     auto *group = new QGroupBox(title);

@@ -3,6 +3,7 @@
 #include "device/modbusmaster.h"
 #include "ui/fieldguard.h"
 #include "ui/uilog.h"
+#include "ui/valuecell.h"
 #include "ui/valuelabel.h"
 
 #include <QGridLayout>
@@ -27,7 +28,7 @@ void addDatedRow(QGridLayout *grid, int row, const QString &title, QLabel *displ
                  QLineEdit *dateField, QLineEdit *sequenceField)
 {
     grid->addWidget(new QLabel(title), row, 0, Qt::AlignRight);
-    grid->addWidget(display, row, 1);
+    grid->addWidget(new ValueCell(display), row, 1);
     grid->addWidget(dateField, row, 2);
     grid->addWidget(new QLabel(QStringLiteral("-")), row, 3);
     grid->addWidget(sequenceField, row, 4);
@@ -79,7 +80,7 @@ QGroupBox *RegisterTab::createGroup()
     addDatedRow(grid, 2, tr("Firmware Version:"), firmwareVersionLabel, firmwareDateEdit,
                 firmwareSequenceEdit);
     grid->addWidget(new QLabel(tr("Configuration Code:")), 3, 0, Qt::AlignRight);
-    grid->addWidget(configurationCodeLabel, 3, 1);
+    grid->addWidget(new ValueCell(configurationCodeLabel), 3, 1);
     grid->addWidget(configurationCodeEdit, 3, 2, 1, 3);
     grid->addLayout(saveBox, 4, 0, 1, 4, Qt::AlignCenter);
     grid->setColumnStretch(5, 1);

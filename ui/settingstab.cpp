@@ -3,6 +3,7 @@
 #include "device/modbusmaster.h"
 #include "ui/fieldguard.h"
 #include "ui/uilog.h"
+#include "ui/valuecell.h"
 #include "ui/valuelabel.h"
 
 #include <QComboBox>
@@ -111,7 +112,7 @@ void SettingsTab::addSensorRow(QGridLayout *grid, int index)
                                       sensitivityValidator, 12, 70);
 
     grid->addWidget(rowLabels[index], row, 0);
-    grid->addWidget(sensitivityLabels[index], row, 1);
+    grid->addWidget(new ValueCell(sensitivityLabels[index]), row, 1);
     grid->addWidget(newSensFields[index], row, 2);
 }
 
@@ -134,10 +135,10 @@ QGroupBox *SettingsTab::buildModeGroup()
 
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(tr("Mode:")), 0, 0, Qt::AlignRight);
-    grid->addWidget(modeLabel, 0, 1);
+    grid->addWidget(new ValueCell(modeLabel), 0, 1);
     grid->addWidget(modeSelector, 0, 2);
     grid->addWidget(new QLabel(tr("Periods:")), 1, 0, Qt::AlignRight);
-    grid->addWidget(periodsLabel, 1, 1);
+    grid->addWidget(new ValueCell(periodsLabel), 1, 1);
     grid->addWidget(periodsField, 1, 2);
     grid->addWidget(saveCfgButton, 2, 0, 1, 3, Qt::AlignTop);
     grid->setColumnStretch(4, 1);

@@ -10,10 +10,12 @@
 // Values change several times a second, so a new value must cost a repaint
 // of the panel alone: the panel fills its own background, so the group box
 // behind it is not painted again, and its size hints are kept until a longer
-// text than any before comes, so the page is not laid out again for every
-// new digit.
+// text than any before comes, so the ValueCell it sits in passes no request
+// for a new layout up to the page for a new digit.
 class ValueLabel : public QLabel
 {
+    // Also what lets a page find its value labels apart from its captions.
+    Q_OBJECT
 public:
     explicit ValueLabel(const QString &tip = QString(), QWidget *parent = nullptr);
 
