@@ -331,7 +331,7 @@ void MainWindow::wireSignals()
 
     connect(master, &ModbusMaster::setConnectionInfo, connectionLabel, &QLabel::setText);
     connect(master, &ModbusMaster::setModbusInfo, modbusLabel, &SteadyLabel::showText);
-    connect(master, &ModbusMaster::clearModbusInfo, modbusLabel, &QLabel::clear);
+    connect(master, &ModbusMaster::clearModbusInfo, modbusLabel, &SteadyLabel::clear);
 }
 
 void MainWindow::about()

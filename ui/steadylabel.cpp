@@ -1,9 +1,17 @@
 #include "ui/steadylabel.h"
 
 SteadyLabel::SteadyLabel(const QString &text, int minimumWidth, QWidget *parent)
-    : QLabel(text, parent), floorWidth(minimumWidth)
+    : QLabel(parent), floorWidth(minimumWidth)
 {
+    setAutoFillBackground(true);
+    setTextFormat(Qt::RichText);
+    setText(text);
     fitText();
+}
+
+void SteadyLabel::clear()
+{
+    setText(QString());
 }
 
 void SteadyLabel::showText(const QString &text)

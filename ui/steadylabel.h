@@ -4,7 +4,13 @@
 
 // A status text that changes with every request: it keeps the size of the
 // longest text it has shown, so that a new text costs a repaint of the label
-// alone and never a new layout of the window around it.
+// alone and never a new layout of the window around it. It fills its own
+// background, so the status bar and the window under it are not painted
+// again either.
+//
+// Every text it is given is HTML. It is shown as such also when empty, so
+// that emptying the label keeps the text document for the next text instead
+// of building a new one twice per request.
 class SteadyLabel : public QLabel
 {
     Q_OBJECT
@@ -13,6 +19,8 @@ public:
 
 public slots:
     void showText(const QString &text);
+    // Empties the label; hides QLabel::clear, which drops the document.
+    void clear();
 
 private:
     // Grows the label's fixed size to what the current text needs, measured

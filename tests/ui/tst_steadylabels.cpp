@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -146,6 +147,8 @@ private slots:
     void longerValueGetsRoom();
     void cellShowsTheLabelAsTheGridWould_data();
     void cellShowsTheLabelAsTheGridWould();
+
+    void statusTextRepaintsItsLabelAlone();
 
     void statusTextOfNoGreaterLengthAsksForNoLayout()
     {
@@ -327,6 +330,65 @@ void TestSteadyLabels::cellShowsTheLabelAsTheGridWould()
 
     QCOMPARE(inCell->size(), inGrid->size());
     QCOMPARE(inCell->grab().toImage(), inGrid->grab().toImage());
+}
+
+namespace {
+
+// The status texts of one request after another, "" for an emptied label.
+const char *const statusTexts[] = {"<font color='Blue'>Read OK</font>", "",
+                                   "<font color='Red'>Response timout!</font>", "",
+                                   "<font color='Blue'>Write OK</font>"};
+
+} // namespace
+
+// The Modbus label of the status bar changes twice per request: it must be
+// painted alone, and look as a plain label with the same texts would.
+void TestSteadyLabels::statusTextRepaintsItsLabelAlone()
+{
+    QStatusBar steady;
+    auto *label = new SteadyLabel(QString(), 100);
+    steady.addPermanentWidget(label);
+    QStatusBar plain;
+    auto *reference = new QLabel;
+    reference->setMinimumWidth(100);
+    plain.addPermanentWidget(reference);
+    for (QStatusBar *bar : {&steady, &plain}) {
+        bar->resize(400, bar->sizeHint().height());
+        bar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar));
+    }
+    TabbedPage::settle();
+
+    // The first round may grow the label to its longest text, which asks
+    // the bar for room once; the second round must paint the label alone.
+    EventCounter barPaints(QEvent::Paint);
+    EventCounter labelPaints(QEvent::Paint);
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            steady.installEventFilter(&barPaints);
+            label->installEventFilter(&labelPaints);
+        }
+        for (const char *text : statusTexts) {
+            if (*text)
+                label->showText(QString::fromLatin1(text));
+            else
+                label->clear();
+            TabbedPage::settle();
+        }
+    }
+    QCOMPARE(barPaints.count, 0);
+    QVERIFY(labelPaints.count > 0);
+    steady.removeEventFilter(&barPaints);
+
+    // The reference takes the size the Modbus label has grown to.
+    reference->setFixedSize(label->size());
+    for (const char *text : statusTexts) {
+        label->showText(QString::fromLatin1(text));
+        reference->setText(QString::fromLatin1(text));
+        TabbedPage::settle();
+        QCOMPARE(label->geometry(), reference->geometry());
+        QCOMPARE(steady.grab().toImage(), plain.grab().toImage());
+    }
 }
 
 QTEST_MAIN(TestSteadyLabels)
