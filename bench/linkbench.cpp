@@ -151,13 +151,12 @@ void measureSilentLine(const QString &link, int seconds)
     useLink(protocol, link);
     protocol.openPort();
     QThread::msleep(200);
-    const unsigned before = protocol.linkWaits.ranOut.load();
+    const unsigned before = protocol.linkWaits.ended();
     const double share = cpuShareOver(1000 * seconds);
-    const unsigned waits = protocol.linkWaits.ranOut.load() - before;
+    const unsigned waits = protocol.linkWaits.ended() - before;
     printRow("CPU share of a silent line", 100 * share, "%", 100 * silentShareTarget);
-    std::printf("    %u idle waits ran out in %d s (one per %d ms at most: ratio %.3f)\n", waits,
-                seconds, SerialDevice::IdleWaitMs,
-                waits / (1000.0 * seconds / SerialDevice::IdleWaitMs));
+    std::printf("    %u waits for input ended in %d s (an open, silent line ends none)\n", waits,
+                seconds);
 }
 
 void measureHangUp(const QString &link, int seconds)

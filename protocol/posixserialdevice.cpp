@@ -230,13 +230,15 @@ int PosixSerialDevice::read(std::uint8_t *buffer, int maxLength)
     return n < 0 && error != EAGAIN && error != EINTR ? -1 : 0;
 }
 
-// Waits until the port has something to read (or has hung up), wake() is
-// called, or IdleWaitMs passes; returns the port's poll events. A closed
-// port waits on the wake pipe alone.
+// Waits until the port has something to read (or has hung up) or wake() is
+// called; returns the port's poll events. An open port needs no time limit:
+// a sealed frame and a stop both wake the thread. A closed port waits on the
+// wake pipe alone, for at most IdleWaitMs, so that it is tried again.
 short PosixSerialDevice::waitForInput()
 {
     pollfd fds[2] = {{wakeRead, POLLIN, 0}, {fd, POLLIN, 0}};
-    const int ready = ::poll(fds, 2, IdleWaitMs);
+    countWaitBegun();
+    const int ready = ::poll(fds, 2, fd >= 0 ? -1 : IdleWaitMs);
     if (ready == 0)
         countWait(WaitEnd::RanOut);
     if (ready <= 0)

@@ -33,15 +33,19 @@ struct SerialOpenResult
     std::string path;
 };
 
-// How the link thread's waits for input ended. A silent line should end
-// them only by running out, a sealed frame or a stop by a wake-up; a wait
-// ended by the line over and over with nothing to read is a spinning thread.
-// Kept by the caller, so that they outlive the device.
+// How the link thread's waits for input began and ended. On a silent line
+// only a sealed frame or a stop should end one, by a wake-up, and a closed
+// port's wait runs out between attempts to open it again; a wait ended by
+// the line over and over with nothing to read is a spinning thread. Kept by
+// the caller, so that they outlive the device.
 struct SerialWaitCounts
 {
+    std::atomic<unsigned> begun{0};  // waits entered
     std::atomic<unsigned> ranOut{0}; // IdleWaitMs passed with nothing
     std::atomic<unsigned> woken{0};  // by wake()
     std::atomic<unsigned> byLine{0}; // input, or the port hung up
+
+    unsigned ended() const { return ranOut.load() + woken.load() + byLine.load(); }
 };
 
 // The serial port as the link thread needs it, whatever the platform. All
@@ -49,7 +53,8 @@ struct SerialWaitCounts
 class SerialDevice
 {
 public:
-    // How long read() may wait when nothing arrives and nobody calls wake().
+    // How long read() of a closed port waits when nobody calls wake(): the
+    // pace of the caller's attempts to open it again.
     static constexpr int IdleWaitMs = 100;
 
     virtual ~SerialDevice() = default;
@@ -61,9 +66,11 @@ public:
     virtual SerialOpenResult open() = 0;
     virtual bool isOpen() const = 0;
     // Returns at once with the bytes already received (at most maxLength).
-    // With none there it waits for a first byte, for wake() or for at most
-    // IdleWaitMs, and returns 0. Returns -1 when the port is not open or the
-    // read failed; a closed port still waits, so a caller never spins.
+    // With none there it waits for a first byte or for wake() (or, where the
+    // platform's reads time out, until they do) and returns 0; a silent line
+    // costs no wake-ups. Returns -1 when the port is not open or the read
+    // failed; a closed port first waits for wake() or at most IdleWaitMs,
+    // so a caller never spins.
     virtual int read(std::uint8_t *buffer, int maxLength) = 0;
     // Writes the whole frame; false on failure.
     virtual bool write(const std::uint8_t *data, int length) = 0;
@@ -79,6 +86,11 @@ public:
 
 protected:
     enum class WaitEnd { RanOut, Woken, ByLine };
+    void countWaitBegun()
+    {
+        if (waits != nullptr)
+            waits->begun.fetch_add(1, std::memory_order_relaxed);
+    }
     void countWait(WaitEnd end)
     {
         if (waits == nullptr)

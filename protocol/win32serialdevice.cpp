@@ -146,6 +146,7 @@ bool Win32SerialDevice::write(const std::uint8_t *data, int length)
 // A closed port is retried by the caller; this keeps its loop from spinning.
 void Win32SerialDevice::waitForWake()
 {
+    countWaitBegun();
     if (wakeEvent == nullptr) {
         Sleep(IdleWaitMs);
         countWait(WaitEnd::RanOut);

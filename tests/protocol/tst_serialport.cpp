@@ -85,8 +85,16 @@ struct WaitSnapshot
     unsigned byLine;
 };
 
-// Lets the link thread sit out `waits` more idle waits, however long the
-// machine takes for them; false if they do not come at all.
+// Waits until the link thread is inside a wait for input, however long the
+// machine takes to get it there; false if it never gets there.
+bool waitUntilLinkWaits(const Protocol &protocol)
+{
+    const SerialWaitCounts &waits = protocol.linkWaits;
+    return QTest::qWaitFor([&] { return waits.begun.load() == waits.ended() + 1; }, 5000);
+}
+
+// Lets the link thread of a closed port sit out `waits` more idle waits,
+// however long the machine takes for them; false if they do not come at all.
 bool letIdleWaitsRunOut(const Protocol &protocol, unsigned waits)
 {
     const unsigned until = protocol.linkWaits.ranOut.load() + waits;
@@ -115,7 +123,7 @@ class TestSerialPort : public QObject
 
 private slots:
     void sealedFrameGoesOutByteForByte();
-    void sealedFrameIsSentWithoutWaitingForTheIdleTimeout();
+    void sealedFrameWakesTheWaitingLinkThread();
     void replyInPiecesArrivesInOrder();
     void reopeningAnOpenLinkMovesToTheNewPort();
     void frameLeftInTxQueueGoesOutOnTheNextLink();
@@ -143,10 +151,10 @@ void TestSerialPort::sealedFrameGoesOutByteForByte()
     QCOMPARE(line.readFor(50), QByteArray());
 }
 
-// The link thread waits up to SerialDevice::IdleWaitMs for input; a sealed
-// frame must cut that wait short instead of sitting it out: each frame
-// wakes the thread. How soon it leaves is measured by qx57rv-linkbench.
-void TestSerialPort::sealedFrameIsSentWithoutWaitingForTheIdleTimeout()
+// The link thread of an open port waits for input without a time limit; a
+// sealed frame must end that wait: each frame wakes the thread. How soon it
+// leaves is measured by qx57rv-linkbench.
+void TestSerialPort::sealedFrameWakesTheWaitingLinkThread()
 {
     PtyPair line;
     Protocol protocol;
@@ -154,7 +162,7 @@ void TestSerialPort::sealedFrameIsSentWithoutWaitingForTheIdleTimeout()
     protocol.openPort();
 
     for (int i = 0; i < 5; ++i) {
-        QVERIFY(letIdleWaitsRunOut(protocol, 1)); // the link thread is back in its idle wait
+        QVERIFY(waitUntilLinkWaits(protocol)); // the link thread is back in its wait
         const WaitSnapshot before(protocol);
         sealFrame(protocol, readRequest);
         QCOMPARE(line.read(readRequest.size(), 2000), readRequest);
@@ -316,13 +324,16 @@ void TestSerialPort::silentLineBarelyUsesTheProcessor()
     Protocol protocol;
     useDevice(protocol, 1, line.slaveName());
     protocol.openPort();
-    QVERIFY(letIdleWaitsRunOut(protocol, 1)); // the wake-up of the start is spent
+    QVERIFY(waitUntilLinkWaits(protocol)); // the wake-up of the start is spent
 
+    // Ten of the closed port's idle waits: an open, silent line ends none.
     const WaitSnapshot before(protocol);
-    QVERIFY(letIdleWaitsRunOut(protocol, 10));
+    QTest::qWait(10 * SerialDevice::IdleWaitMs);
     const WaitSnapshot after(protocol);
+    QCOMPARE(after.ranOut, before.ranOut);
     QCOMPARE(after.woken, before.woken);
     QCOMPARE(after.byLine, before.byLine);
+    QCOMPARE(protocol.linkWaits.begun.load(), protocol.linkWaits.ended() + 1);
 }
 
 void TestSerialPort::hangUpNeitherSpinsNorEndsTheLink()
@@ -369,10 +380,10 @@ void TestSerialPort::closePortIsPromptAndLeavesNoQueueLocked_data()
     QTest::newRow("bytes streaming in") << true;
 }
 
-// A stop request cuts the link thread's idle wait short: the close never
-// sits one out. (A wait may happen to run out at the very moment of one
-// close; at all of them it would be the missing wake-up.) How long a close
-// takes is measured by qx57rv-linkbench.
+// A stop request ends the link thread's wait, which on an open port has no
+// time limit: a close that did not wake the thread would never return. On a
+// silent line every close finds the thread in its wait and wakes it. How
+// long a close takes is measured by qx57rv-linkbench.
 void TestSerialPort::closePortIsPromptAndLeavesNoQueueLocked()
 {
     QFETCH(bool, traffic);
@@ -388,18 +399,17 @@ void TestSerialPort::closePortIsPromptAndLeavesNoQueueLocked()
         }
     });
     constexpr int trials = 5;
-    int closesThatSatOutAWait = 0;
+    int closesThatWoke = 0;
     for (int trial = 0; trial < trials; ++trial) {
         protocol.openPort();
         sealFrame(protocol, readRequest);
         QCOMPARE(line.read(readRequest.size(), 2000), readRequest);
-        // The link thread has settled into its idle wait, which a stop
-        // request must cut short.
-        QThread::msleep(5);
+        if (!traffic)
+            QVERIFY(waitUntilLinkWaits(protocol));
         const WaitSnapshot before(protocol);
         protocol.closePort();
         const WaitSnapshot after(protocol);
-        closesThatSatOutAWait += after.ranOut > before.ranOut ? 1 : 0;
+        closesThatWoke += after.woken > before.woken ? 1 : 0;
         QVERIFY(protocol.portClosed);
         QVERIFY(!protocol.rxQueue.busy.load());
         QVERIFY(!protocol.txQueue.busy.load());
@@ -407,10 +417,8 @@ void TestSerialPort::closePortIsPromptAndLeavesNoQueueLocked()
     }
     streaming.store(false);
     far.join();
-    QVERIFY2(closesThatSatOutAWait < trials,
-             qPrintable(QString("%1 of %2 closes sat out an idle wait")
-                            .arg(closesThatSatOutAWait)
-                            .arg(trials)));
+    if (!traffic)
+        QCOMPARE(closesThatWoke, trials);
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)
