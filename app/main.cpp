@@ -35,6 +35,16 @@ void applyStartOptions(ConnectionTab &page, const StartOptions &options)
         page.selectParity(options.parity);
 }
 
+// The window repaints a few small labels several times a second. With X's
+// shared-memory images every repaint first waits for the X server to be
+// done with the last one, a round trip that wakes two threads; sending the
+// few pixels down the socket costs less. A user's own setting stands.
+void sendImagesThroughTheSocket()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -47,6 +57,7 @@ int main(int argc, char **argv)
     }
 
     installLogFormat();
+    sendImagesThroughTheSocket();
     QApplication app(argc, argv);
     // The master and its tick thread live until the process ends; they are
     // never deleted, and the static pointers keep them reachable to the end.
