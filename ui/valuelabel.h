@@ -11,7 +11,9 @@
 // of the panel alone: the panel fills its own background, so the group box
 // behind it is not painted again, and its size hints are kept until a longer
 // text than any before comes, so the ValueCell it sits in passes no request
-// for a new layout up to the page for a new digit.
+// for a new layout up to the page for a new digit. A value in bold and
+// nothing else, as the currents are shown, is drawn in a bold font directly:
+// it looks the same, without a text document built for every new value.
 class ValueLabel : public QLabel
 {
     // Also what lets a page find its value labels apart from its captions.
@@ -28,12 +30,20 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The text inside "<b>" and "</b>" when the label shows just that, with
+    // no markup or entity of its own; a null string otherwise.
+    static QString boldOnly(const QString &text);
+    QRect textArea(int align) const;
+    qreal boldLineHeight() const;
+
     // Whether the hints measured so far still hold for the current text.
     bool hintsHold() const;
 
     mutable QSize cachedHint;
     mutable QSize cachedMinimumHint;
     mutable int measuredLength = -1;
+    mutable qreal measuredLineHeight = -1;
 };

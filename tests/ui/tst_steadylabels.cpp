@@ -149,6 +149,8 @@ private slots:
     void cellShowsTheLabelAsTheGridWould();
 
     void statusTextRepaintsItsLabelAlone();
+    void boldValueLooksAsTheLabelWouldShowIt_data();
+    void boldValueLooksAsTheLabelWouldShowIt();
 
     void statusTextOfNoGreaterLengthAsksForNoLayout()
     {
@@ -389,6 +391,49 @@ void TestSteadyLabels::statusTextRepaintsItsLabelAlone()
         QCOMPARE(label->geometry(), reference->geometry());
         QCOMPARE(steady.grab().toImage(), plain.grab().toImage());
     }
+}
+
+void TestSteadyLabels::boldValueLooksAsTheLabelWouldShowIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("fontScale");
+    const QSize panel(80, 20);
+    QTest::newRow("current") << "<b>1.234</b>" << true << panel << 1;
+    QTest::newRow("negative") << "<b>-12.5</b>" << true << panel << 1;
+    QTest::newRow("wider than the panel") << "<b>123456.789012</b>" << true << panel << 1;
+    QTest::newRow("not a number") << "<b>nan</b>" << true << panel << 1;
+    QTest::newRow("page locked") << "<b>0.000</b>" << false << panel << 1;
+    QTest::newRow("taller panel") << "<b>1.234</b>" << true << QSize(120, 41) << 1;
+    QTest::newRow("larger font") << "<b>1.234</b>" << true << QSize(160, 50) << 2;
+    QTest::newRow("markup inside") << "<b>1<i>2</i></b>" << true << panel << 1;
+    QTest::newRow("spaces folded") << "<b> 1  2 </b>" << true << panel << 1;
+    QTest::newRow("entity") << "<b>1&lt;2</b>" << true << panel << 1;
+    QTest::newRow("plain") << "1.234" << true << panel << 1;
+}
+
+// The panel draws a value that is bold and nothing else itself: it must
+// look as the label would show that text.
+void TestSteadyLabels::boldValueLooksAsTheLabelWouldShowIt()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, enabled);
+    QFETCH(QSize, size);
+    QFETCH(int, fontScale);
+    ValueLabel value(QStringLiteral("Tip"));
+    QLabel reference;
+    reference.setFrameStyle(value.frameStyle());
+    reference.setAutoFillBackground(true);
+    for (QLabel *label : {static_cast<QLabel *>(&value), &reference}) {
+        QFont font = label->font();
+        font.setPointSize(font.pointSize() * fontScale);
+        label->setFont(font);
+        label->setText(text);
+        label->setEnabled(enabled);
+        label->setFixedSize(size);
+    }
+    QCOMPARE(value.grab().toImage(), reference.grab().toImage());
 }
 
 QTEST_MAIN(TestSteadyLabels)
