@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/simpletextpainter.h"
+
 #include <QLabel>
 
 // A status text that changes with every request: it keeps the size of the
@@ -10,7 +12,8 @@
 //
 // Every text it is given is HTML. It is shown as such also when empty, so
 // that emptying the label keeps the text document for the next text instead
-// of building a new one twice per request.
+// of building a new one twice per request; a text in one colour and nothing
+// else, as the status texts are, is drawn by a SimpleTextPainter without it.
 class SteadyLabel : public QLabel
 {
     Q_OBJECT
@@ -22,6 +25,10 @@ public slots:
     // Empties the label; hides QLabel::clear, which drops the document.
     void clear();
 
+protected:
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     // Grows the label's fixed size to what the current text needs, measured
     // only for a text longer than any before.
@@ -30,4 +37,5 @@ private:
     int measuredLength = -1;
     int floorWidth = 0;
     QSize fitted;
+    SimpleTextPainter simpleText;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/simpletextpainter.h"
+
 #include <QLabel>
 #include <QSize>
 
@@ -12,7 +14,7 @@
 // behind it is not painted again, and its size hints are kept until a longer
 // text than any before comes, so the ValueCell it sits in passes no request
 // for a new layout up to the page for a new digit. A value in bold and
-// nothing else, as the currents are shown, is drawn in a bold font directly:
+// nothing else, as the currents are shown, is drawn by a SimpleTextPainter:
 // it looks the same, without a text document built for every new value.
 class ValueLabel : public QLabel
 {
@@ -33,17 +35,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // The text inside "<b>" and "</b>" when the label shows just that, with
-    // no markup or entity of its own; a null string otherwise.
-    static QString boldOnly(const QString &text);
-    QRect textArea(int align) const;
-    qreal boldLineHeight() const;
-
     // Whether the hints measured so far still hold for the current text.
     bool hintsHold() const;
 
     mutable QSize cachedHint;
     mutable QSize cachedMinimumHint;
     mutable int measuredLength = -1;
-    mutable qreal measuredLineHeight = -1;
+    SimpleTextPainter simpleText;
 };

@@ -407,6 +407,8 @@ void TestSteadyLabels::boldValueLooksAsTheLabelWouldShowIt_data()
     QTest::newRow("page locked") << "<b>0.000</b>" << false << panel << 1;
     QTest::newRow("taller panel") << "<b>1.234</b>" << true << QSize(120, 41) << 1;
     QTest::newRow("larger font") << "<b>1.234</b>" << true << QSize(160, 50) << 2;
+    QTest::newRow("coloured") << "<font color='Red'>12.5</font>" << true << panel << 1;
+    QTest::newRow("coloured, page locked") << "<font color='Blue'>1</font>" << false << panel << 1;
     QTest::newRow("markup inside") << "<b>1<i>2</i></b>" << true << panel << 1;
     QTest::newRow("spaces folded") << "<b> 1  2 </b>" << true << panel << 1;
     QTest::newRow("entity") << "<b>1&lt;2</b>" << true << panel << 1;
