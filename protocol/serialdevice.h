@@ -54,8 +54,9 @@ class SerialDevice
 {
 public:
     // How long read() of a closed port waits when nobody calls wake(): the
-    // pace of the caller's attempts to open it again.
-    static constexpr int IdleWaitMs = 100;
+    // pace of the caller's attempts to open it again, so that the thread
+    // wakes only for an attempt.
+    static constexpr int IdleWaitMs = 200;
 
     virtual ~SerialDevice() = default;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/serialdevice.h"
+
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -20,7 +22,7 @@ class SerialPort : public QThread
 {
     Q_OBJECT
 public:
-    static constexpr int ReopenIntervalMs = 200;
+    static constexpr int ReopenIntervalMs = SerialDevice::IdleWaitMs;
 
     // Opens and sets up the port from the machine's port fields. Never
     // fails: a port that cannot be opened leaves a line in the debug log.
