@@ -1,10 +1,7 @@
 #include "ui/steadylabel.h"
 
-#include <QEvent>
-#include <QPainter>
-
 SteadyLabel::SteadyLabel(const QString &text, int minimumWidth, QWidget *parent)
-    : QLabel(parent), floorWidth(minimumWidth)
+    : SimpleTextLabel(parent), floorWidth(minimumWidth)
 {
     setAutoFillBackground(true);
     setTextFormat(Qt::RichText);
@@ -32,22 +29,4 @@ void SteadyLabel::fitText()
     measuredLength = text().size();
     fitted = QLabel::sizeHint().expandedTo(QSize(floorWidth, 0)).expandedTo(fitted);
     setFixedSize(fitted);
-}
-
-void SteadyLabel::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        simpleText.forget();
-    QLabel::changeEvent(event);
-}
-
-void SteadyLabel::paintEvent(QPaintEvent *event)
-{
-    if (!SimpleTextPainter::covers(*this)) {
-        QLabel::paintEvent(event);
-        return;
-    }
-    QPainter painter(this);
-    drawFrame(&painter);
-    simpleText.paint(*this, painter);
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "ui/simpletextpainter.h"
-
-#include <QLabel>
+#include "ui/simpletextlabel.h"
 
 // A status text that changes with every request: it keeps the size of the
 // longest text it has shown, so that a new text costs a repaint of the label
@@ -13,8 +11,8 @@
 // Every text it is given is HTML. It is shown as such also when empty, so
 // that emptying the label keeps the text document for the next text instead
 // of building a new one twice per request; a text in one colour and nothing
-// else, as the status texts are, is drawn by a SimpleTextPainter without it.
-class SteadyLabel : public QLabel
+// else, as the status texts are, is drawn by SimpleTextLabel without it.
+class SteadyLabel : public SimpleTextLabel
 {
     Q_OBJECT
 public:
@@ -25,10 +23,6 @@ public slots:
     // Empties the label; hides QLabel::clear, which drops the document.
     void clear();
 
-protected:
-    void changeEvent(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     // Grows the label's fixed size to what the current text needs, measured
     // only for a text longer than any before.
@@ -37,5 +31,4 @@ private:
     int measuredLength = -1;
     int floorWidth = 0;
     QSize fitted;
-    SimpleTextPainter simpleText;
 };

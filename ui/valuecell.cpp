@@ -32,19 +32,19 @@ int ValueCell::heightForWidth(int width) const
 
 bool ValueCell::followLabel()
 {
-    const bool changed = label->sizeHint() != hint || label->minimumSizeHint() != minimumHint ||
-                         label->minimumSize() != minimum || label->maximumSize() != maximum ||
-                         label->sizePolicy() != policy;
+    const QSize labelHint = label->sizeHint();
+    const QSize labelMinimumHint = label->minimumSizeHint();
+    const bool changed = labelHint != hint || labelMinimumHint != minimumHint ||
+                         label->minimumSize() != minimumSize() ||
+                         label->maximumSize() != maximumSize() ||
+                         label->sizePolicy() != sizePolicy();
     if (!changed)
         return false;
-    hint = label->sizeHint();
-    minimumHint = label->minimumSizeHint();
-    minimum = label->minimumSize();
-    maximum = label->maximumSize();
-    policy = label->sizePolicy();
-    setMinimumSize(minimum);
-    setMaximumSize(maximum);
-    setSizePolicy(policy);
+    hint = labelHint;
+    minimumHint = labelMinimumHint;
+    setMinimumSize(label->minimumSize());
+    setMaximumSize(label->maximumSize());
+    setSizePolicy(label->sizePolicy());
     return true;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QSize>
-#include <QSizePolicy>
 #include <QWidget>
 
 class QLabel;
@@ -29,14 +28,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // Takes the label's limits and remembers its hints; true when any of
-    // them differ from what the layout above was last told.
+    // Takes the label's limits as its own and remembers its hints; true
+    // when any of them differ from what the layout above was last told.
     bool followLabel();
 
     QLabel *label;
     QSize hint;
     QSize minimumHint;
-    QSize minimum;
-    QSize maximum;
-    QSizePolicy policy;
 };

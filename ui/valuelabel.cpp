@@ -1,11 +1,8 @@
 #include "ui/valuelabel.h"
 
-#include "ui/simpletextpainter.h"
-
 #include <QEvent>
-#include <QPainter>
 
-ValueLabel::ValueLabel(const QString &tip, QWidget *parent) : QLabel(parent)
+ValueLabel::ValueLabel(const QString &tip, QWidget *parent) : SimpleTextLabel(parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setAutoFillBackground(true);
@@ -41,23 +38,9 @@ QSize ValueLabel::minimumSizeHint() const
 // A new font or style changes every measure.
 void ValueLabel::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         measuredLength = -1;
-        simpleText.forget();
-    }
-    QLabel::changeEvent(event);
-}
-
-// Everything but a plain value in bold goes the label's own way.
-void ValueLabel::paintEvent(QPaintEvent *event)
-{
-    if (!SimpleTextPainter::covers(*this)) {
-        QLabel::paintEvent(event);
-        return;
-    }
-    QPainter painter(this);
-    drawFrame(&painter);
-    simpleText.paint(*this, painter);
+    SimpleTextLabel::changeEvent(event);
 }
 
 void ValueLabel::clearAllIn(const QWidget *page)

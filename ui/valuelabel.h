@@ -1,8 +1,7 @@
 #pragma once
 
-#include "ui/simpletextpainter.h"
+#include "ui/simpletextlabel.h"
 
-#include <QLabel>
 #include <QSize>
 
 // A sunken panel that shows one value reported by the board. It starts empty
@@ -14,9 +13,9 @@
 // behind it is not painted again, and its size hints are kept until a longer
 // text than any before comes, so the ValueCell it sits in passes no request
 // for a new layout up to the page for a new digit. A value in bold and
-// nothing else, as the currents are shown, is drawn by a SimpleTextPainter:
+// nothing else, as the currents are shown, is drawn by SimpleTextLabel:
 // it looks the same, without a text document built for every new value.
-class ValueLabel : public QLabel
+class ValueLabel : public SimpleTextLabel
 {
     // Also what lets a page find its value labels apart from its captions.
     Q_OBJECT
@@ -32,7 +31,6 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     // Whether the hints measured so far still hold for the current text.
@@ -41,5 +39,4 @@ private:
     mutable QSize cachedHint;
     mutable QSize cachedMinimumHint;
     mutable int measuredLength = -1;
-    SimpleTextPainter simpleText;
 };

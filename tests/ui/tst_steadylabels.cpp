@@ -50,7 +50,6 @@ protected:
 private:
     QEvent::Type type;
 };
-using LayoutRequests = EventCounter;
 
 using PageMaker = std::function<QWidget *(ModbusMaster *)>;
 
@@ -162,7 +161,7 @@ private slots:
         label->showText("<font color='Blue'>Read OK</font>");
         QCoreApplication::processEvents();
 
-        LayoutRequests requests;
+        EventCounter requests;
         bar.installEventFilter(&requests);
         for (int i = 0; i < 10; ++i) {
             label->clear();
@@ -265,7 +264,7 @@ void TestSteadyLabels::newValueRepaintsItsLabelAlone()
     tabbed.setAll(QStringLiteral("<b>1.5</b>"));
     QVERIFY(!valueLabels(tabbed.page).isEmpty());
 
-    LayoutRequests requests;
+    EventCounter requests;
     tabbed.tabs->installEventFilter(&requests);
     EventCounter groupPaints(QEvent::Paint);
     groupPaints.watch(tabbed.page->findChildren<QGroupBox *>());

@@ -1,8 +1,8 @@
-#include "ui/simpletextpainter.h"
+#include "ui/simpletextlabel.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QEvent>
 #include <QFontMetricsF>
-#include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextDocument>
@@ -26,7 +26,9 @@ bool readsAsItself(const QString &text)
 
 } // namespace
 
-SimpleTextPainter::Run SimpleTextPainter::parse(const QString &markup)
+SimpleTextLabel::SimpleTextLabel(QWidget *parent) : QLabel(parent) {}
+
+SimpleTextLabel::Run SimpleTextLabel::parse(const QString &markup)
 {
     static const QRegularExpression bold(QStringLiteral("^<b>(.*)</b>$"));
     static const QRegularExpression coloured(
@@ -48,44 +50,56 @@ SimpleTextPainter::Run SimpleTextPainter::parse(const QString &markup)
     return run;
 }
 
-bool SimpleTextPainter::covers(const QLabel &label)
+bool SimpleTextLabel::laidOutSimply() const
 {
-    return label.textFormat() != Qt::PlainText && !label.wordWrap() &&
-           label.alignment() == (Qt::AlignLeft | Qt::AlignVCenter) &&
-           label.layoutDirection() == Qt::LeftToRight && !parse(label.text()).text.isNull();
+    return textFormat() != Qt::PlainText && !wordWrap() &&
+           alignment() == (Qt::AlignLeft | Qt::AlignVCenter) &&
+           layoutDirection() == Qt::LeftToRight;
+}
+
+// A new font or style changes the line heights.
+void SimpleTextLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        lineHeights[0] = lineHeights[1] = -1;
+    QLabel::changeEvent(event);
+}
+
+void SimpleTextLabel::paintEvent(QPaintEvent *event)
+{
+    const Run run = parse(text());
+    if (run.text.isNull() || !laidOutSimply()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+    drawRun(painter, run);
 }
 
 // The line is centred by the height the document gives it and starts at the
 // left edge; a text too long for the label is cut where the label cuts it.
-void SimpleTextPainter::paint(const QLabel &label, QPainter &painter)
+void SimpleTextLabel::drawRun(QPainter &painter, const Run &run)
 {
-    const Run run = parse(label.text());
-    QFont font = label.font();
-    font.setBold(run.bold);
-    painter.setFont(font);
-    const QPalette::ColorGroup group = label.isEnabled() ? QPalette::Active : QPalette::Disabled;
-    painter.setPen(run.color.isValid() ? run.color
-                                       : label.palette().color(group, label.foregroundRole()));
-    const QRect area = textArea(label);
-    const qreal top =
-        area.y() + std::max((area.height() - lineHeight(label.font(), run.bold)) / 2, qreal(0));
+    QFont runFont = font();
+    runFont.setBold(run.bold);
+    painter.setFont(runFont);
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    painter.setPen(run.color.isValid() ? run.color : palette().color(group, foregroundRole()));
+    const QRect area = textArea();
+    const qreal top = area.y() + std::max((area.height() - lineHeight(run.bold)) / 2, qreal(0));
     const QRect line = QRectF(area.x(), top, area.width(), area.height()).toAlignedRect();
     painter.setClipRect(line);
-    painter.drawText(QPointF(line.x(), line.y() + QFontMetricsF(font).ascent()), run.text);
+    painter.drawText(QPointF(line.x(), line.y() + QFontMetricsF(runFont).ascent()), run.text);
 }
 
-void SimpleTextPainter::forget()
-{
-    lineHeights[0] = lineHeights[1] = -1;
-}
-
-qreal SimpleTextPainter::lineHeight(const QFont &font, bool bold)
+qreal SimpleTextLabel::lineHeight(bool bold)
 {
     qreal &height = lineHeights[bold ? 1 : 0];
     if (height < 0) {
         QTextDocument document;
         document.setDocumentMargin(0);
-        document.setDefaultFont(font);
+        document.setDefaultFont(font());
         document.setHtml(bold ? QStringLiteral("<b>0</b>") : QStringLiteral("0"));
         height = document.documentLayout()->documentSize().height();
     }
@@ -94,13 +108,13 @@ qreal SimpleTextPainter::lineHeight(const QFont &font, bool bold)
 
 // Inside the margin and, with a frame and no indent of the label's own, half
 // an "x" of its font in from the left edge.
-QRect SimpleTextPainter::textArea(const QLabel &label)
+QRect SimpleTextLabel::textArea() const
 {
-    const int margin = label.margin();
-    QRect area = label.contentsRect().adjusted(margin, margin, -margin, -margin);
-    int inset = label.indent();
-    if (inset < 0 && label.frameWidth() > 0)
-        inset = label.fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin;
+    const int m = margin();
+    QRect area = contentsRect().adjusted(m, m, -m, -m);
+    int inset = indent();
+    if (inset < 0 && frameWidth() > 0)
+        inset = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - m;
     if (inset > 0)
         area.setLeft(area.left() + inset);
     return area;

@@ -1,11 +1,11 @@
 // Which label texts are drawn without a text document: one run of plain
 // text in a single bold or colour tag, and nothing HTML would read
 // otherwise than as it stands.
-#include "ui/simpletextpainter.h"
+#include "ui/simpletextlabel.h"
 
 #include <QtTest>
 
-class TestSimpleTextPainter : public QObject
+class TestSimpleTextLabel : public QObject
 {
     Q_OBJECT
 
@@ -14,7 +14,7 @@ private slots:
     void parse();
 };
 
-void TestSimpleTextPainter::parse_data()
+void TestSimpleTextLabel::parse_data()
 {
     QTest::addColumn<QString>("markup");
     QTest::addColumn<QString>("text"); // null: left to the label
@@ -45,13 +45,13 @@ void TestSimpleTextPainter::parse_data()
     QTest::newRow("empty") << "" << none << false << own;
 }
 
-void TestSimpleTextPainter::parse()
+void TestSimpleTextLabel::parse()
 {
     QFETCH(QString, markup);
     QFETCH(QString, text);
     QFETCH(bool, bold);
     QFETCH(QColor, color);
-    const SimpleTextPainter::Run run = SimpleTextPainter::parse(markup);
+    const SimpleTextLabel::Run run = SimpleTextLabel::parse(markup);
     QCOMPARE(run.text, text);
     QCOMPARE(run.text.isNull(), text.isNull());
     if (text.isNull())
@@ -60,5 +60,5 @@ void TestSimpleTextPainter::parse()
     QCOMPARE(run.color, color);
 }
 
-QTEST_MAIN(TestSimpleTextPainter)
-#include "tst_simpletextpainter.moc"
+QTEST_MAIN(TestSimpleTextLabel)
+#include "tst_simpletextlabel.moc"
