@@ -17,7 +17,6 @@ constexpr int illegalValue = MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE;
 constexpr std::int16_t initialCurrentOffsets[Map::sensorCount] = {3, -2, 5, 0,  -4, 1,
                                                                   2, -1, 6, -3, 0,  4};
 constexpr std::int16_t initialVoltageOffsets[Map::voltageCount] = {12, -8, 2};
-constexpr std::uint32_t initialSerialNumber = 231004017;
 constexpr std::uint32_t initialFirmwareVersion = 230512003;
 constexpr std::uint32_t initialConfigurationCode = 123456789;
 
@@ -100,7 +99,7 @@ void Board::loadCalibrationAndRegistration()
         regs.setS16(Map::voltageOffsets + v, initialVoltageOffsets[v]);
         regs.setF32(Map::voltageCoefficients + 2 * v, 1.0f);
     }
-    regs.setU32(Map::registration, initialSerialNumber);
+    regs.setU32(Map::registration, factory.serialNumber);
     regs.setU32(Map::registration + 2, initialFirmwareVersion);
     regs.setU32(Map::registration + 4, initialConfigurationCode);
 }

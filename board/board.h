@@ -21,6 +21,7 @@ public:
         int baudRate = 19200;
         int parityCode = 2; // 0 none, 1 odd, 2 even
         int stopBits = 1;
+        std::uint32_t serialNumber = 231004017;
     };
 
     Board(const Factory &factory, std::uint32_t seed);

@@ -8,6 +8,7 @@ const char *BoardOptions::usage()
            "  --link PATH        create a pseudo-terminal and publish its port as PATH\n"
            "  --device PATH      serve on an existing serial device\n"
            "  --slave N          unit ID to answer to, 1..247 (default 1)\n"
+           "  --serial N         serial number the board carries (default 231004017)\n"
            "  --baud N           baud rate (default 19200)\n"
            "  --parity N|E|O     parity (default E)\n"
            "  --stop-bits 1|2    stop bits (default 1)\n"
@@ -65,6 +66,12 @@ bool BoardOptions::take(const std::string &name, const std::string &value, std::
             return false;
         }
         slave = static_cast<int>(number);
+    } else if (name == "--serial") {
+        if (!parseInt(value, 0, 0xFFFFFFFFL, number)) {
+            error = "--serial takes an unsigned 32-bit number";
+            return false;
+        }
+        serialNumber = static_cast<std::uint32_t>(number);
     } else if (name == "--seed") {
         if (!parseInt(value, 0, 0xFFFFFFFFL, number)) {
             error = "--seed takes an unsigned 32-bit number";

@@ -16,6 +16,7 @@ public:
 
     SerialLine::Settings line;
     int slave = 1;
+    std::uint32_t serialNumber = 231004017;
     bool verbose = false;
     bool help = false;
     bool seedGiven = false;

@@ -27,7 +27,8 @@ int serve(const BoardOptions &options, std::uint32_t seed)
         return 1;
     }
     const Board::Factory factory{options.slave, options.line.baudRate,
-                                 parityCode(options.line.parity), options.line.stopBits};
+                                 parityCode(options.line.parity), options.line.stopBits,
+                                 options.serialNumber};
     Board board(factory, seed);
     FaultDice dice(options.faults, seed);
     ModbusSlave slave(line.context(), board, dice, options.verbose);

@@ -60,6 +60,10 @@ void CliOptions::parse(const QStringList &arguments)
     const QCommandLineOption dryRunOption("dry-run", tr("restore: compare only, write nothing."));
     const QCommandLineOption registrationOption("with-registration",
                                                 tr("restore: include the registration numbers."));
+    const QCommandLineOption otherSerialOption(
+        "allow-other-serial",
+        tr("restore: with --with-registration, write the registration numbers of a file "
+           "saved from another board."));
     const QCommandLineOption firstOption("first", tr("scan: first address (default 1)."), tr("id"));
     const QCommandLineOption lastOption("last", tr("scan: last address (default 247)."), tr("id"));
     const QCommandLineOption baudsOption(
@@ -75,7 +79,7 @@ void CliOptions::parse(const QStringList &arguments)
     parser.addOptions({portOption, slaveOption, baudOption, parityOption, timeoutOption,
                        everyOption, countOption, dryRunOption, registrationOption, firstOption,
                        lastOption, baudsOption, paritiesOption, serialOption, firmwareOption,
-                       codeOption, nextOption});
+                       codeOption, nextOption, otherSerialOption});
 
     if (!parser.parse(arguments)) {
         refuse(parser.errorText());
@@ -112,6 +116,7 @@ void CliOptions::parse(const QStringList &arguments)
     }
     dryRun = parser.isSet(dryRunOption);
     withRegistration = parser.isSet(registrationOption);
+    allowOtherSerial = parser.isSet(otherSerialOption);
     if ((parser.isSet(firstOption) && !toNumber(parser.value(firstOption), 1, 247, &firstSlave)) ||
         (parser.isSet(lastOption) && !toNumber(parser.value(lastOption), 1, 247, &lastSlave)) ||
         firstSlave > lastSlave) {

@@ -36,6 +36,7 @@ public:
     // restore
     bool dryRun = false;
     bool withRegistration = false;
+    bool allowOtherSerial = false;
     // scan
     int firstSlave = 1;
     int lastSlave = 247;

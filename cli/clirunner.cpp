@@ -243,7 +243,8 @@ int CliRunner::restore()
     BoardValues board;
     if (const int failed = connectAndReadAll(&board))
         return failed;
-    const QList<BoardDiff::Row> rows = BoardDiff::compare(board, file, options.withRegistration);
+    const QList<BoardDiff::Row> rows =
+        BoardDiff::compare(board, file, options.withRegistration, options.allowOtherSerial);
     printRows(rows);
     if (options.dryRun)
         return CliOptions::Ok;
@@ -260,15 +261,28 @@ int CliRunner::restore()
     }
     const BoardRestorer::Result result =
         BoardRestorer(master, wholeBoardTimeout()).restore(rows, file);
+    report(result);
+    if (result.portReopened)
+        return CliOptions::PortError;
+    return result.ok() && result.refused.isEmpty() ? CliOptions::Ok : CliOptions::BoardError;
+}
+
+void CliRunner::report(const BoardRestorer::Result &result)
+{
     for (const QString &name : result.written)
         say(err, QStringLiteral("written: %1").arg(name));
     for (const QString &why : result.refused)
         say(err, QStringLiteral("refused: %1").arg(plain(why)));
+    for (const QString &name : result.notWritten)
+        say(err, QStringLiteral("not written: %1").arg(name));
+    for (const QString &name : result.notVerified)
+        say(err, QStringLiteral("written, not verified: %1").arg(name));
     for (const QString &mismatch : result.mismatches)
         say(err, QStringLiteral("does not match: %1").arg(mismatch));
+    if (!result.stopped.isEmpty())
+        say(err, QStringLiteral("stopped: %1").arg(result.stopped));
     if (result.readFailed)
         say(err, QStringLiteral("The board was not read back completely."));
-    return result.ok() && result.refused.isEmpty() ? CliOptions::Ok : CliOptions::BoardError;
 }
 
 int CliRunner::registerBoard()
@@ -303,12 +317,11 @@ int CliRunner::registerBoard()
     const BoardFile target(wanted, QDateTime::currentDateTimeUtc(), QStringLiteral(QX57RV_VERSION));
     const BoardRestorer::Result result =
         BoardRestorer(master, wholeBoardTimeout())
-            .restore(BoardDiff::compare(board, target, true), target);
-    for (const QString &mismatch : result.mismatches)
-        say(err, QStringLiteral("does not match: %1").arg(mismatch));
+            .restore(BoardDiff::compare(board, target, true, true), target);
     if (!result.ok()) {
+        report(result);
         say(err, QStringLiteral("Registration failed."));
-        return CliOptions::BoardError;
+        return result.portReopened ? CliOptions::PortError : CliOptions::BoardError;
     }
     say(out, QStringLiteral("registered: serial %1, firmware %2, code %3")
                  .arg(serial)

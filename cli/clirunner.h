@@ -3,6 +3,7 @@
 #include "app/timer.h"
 #include "cli/clioptions.h"
 #include "device/boarddiff.h"
+#include "device/boardrestorer.h"
 #include "device/modbusmaster.h"
 
 #include <QByteArray>
@@ -42,6 +43,8 @@ private:
     // exit code of what failed, said on the error stream.
     int connectAndReadAll(BoardValues *board);
     void printRows(const QList<BoardDiff::Row> &rows);
+    // Every value of a restore by what became of it, on the error stream.
+    void report(const BoardRestorer::Result &result);
 
     const CliOptions &options;
     QByteArray passwordDigest;

@@ -124,5 +124,11 @@ QString BoardCatalogue::checkValue(const BoardValue &value)
             .arg(value.raw)
             .arg(e->lowest)
             .arg(e->highest);
+    // The board runs at four rates only: any other number inside the range
+    // is no setting of it.
+    static const QList<quint32> rates{9600, 19200, 38400, 57600};
+    if (value.name == QLatin1String("baud rate") && !rates.contains(value.raw))
+        return QStringLiteral("baud rate is %1; the board takes 9600, 19200, 38400 or 57600")
+            .arg(value.raw);
     return QString();
 }

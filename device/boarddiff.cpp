@@ -17,9 +17,19 @@ QString refusal(BoardCatalogue::WritePath path)
 
 } // namespace
 
-QList<BoardDiff::Row> BoardDiff::compare(const BoardValues &board, const BoardFile &file,
-                                         bool withRegistration)
+bool BoardDiff::otherBoard(const BoardValues &board, const BoardFile &file)
 {
+    const QString serial = QStringLiteral("serial number");
+    for (const BoardValue &b : board)
+        if (b.name == serial)
+            return b.raw != file.raw(serial);
+    return false;
+}
+
+QList<BoardDiff::Row> BoardDiff::compare(const BoardValues &board, const BoardFile &file,
+                                         bool withRegistration, bool allowOtherSerial)
+{
+    const bool foreign = otherBoard(board, file) && !allowOtherSerial;
     QList<Row> rows;
     for (const BoardValue &b : board) {
         const BoardCatalogue::Entry *entry = BoardCatalogue::find(b.name);
@@ -33,8 +43,13 @@ QList<BoardDiff::Row> BoardDiff::compare(const BoardValues &board, const BoardFi
             row.action = LeftOut;
         else if (!row.differs())
             row.action = Same;
-        else if (entry->path == BoardCatalogue::LineSetting ||
-                 entry->path == BoardCatalogue::ReadOnly) {
+        else if (entry->path == BoardCatalogue::Registration && foreign) {
+            row.action = Refuse;
+            row.reason = QStringLiteral("the file is of another board (serial number %1): "
+                                        "allow it explicitly to write it")
+                             .arg(file.raw(QStringLiteral("serial number")));
+        } else if (entry->path == BoardCatalogue::LineSetting ||
+                   entry->path == BoardCatalogue::ReadOnly) {
             row.action = Refuse;
             row.reason = refusal(entry->path);
         } else {

@@ -28,9 +28,14 @@ public:
     };
 
     // Rows in the catalogue's order; values the board has and the file
-    // lacks (or the reverse) are not compared.
+    // lacks (or the reverse) are not compared. Registration numbers of a
+    // file of another board (its serial number differs) are refused unless
+    // the user has allowed it: written by mistake, two boards would carry
+    // the same serial number.
     static QList<Row> compare(const BoardValues &board, const BoardFile &file,
-                              bool withRegistration);
+                              bool withRegistration, bool allowOtherSerial = false);
+    // The file was saved from another board than this one.
+    static bool otherBoard(const BoardValues &board, const BoardFile &file);
     // The names of the rows a restore writes.
     static QStringList toWrite(const QList<Row> &rows);
     // A raw value as the pages show it: floats as numbers, sensitivities

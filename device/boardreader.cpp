@@ -46,8 +46,11 @@ bool BoardReader::readBlocks(const QList<int> &readIndexes, int timeoutMs)
             retries.append(2);
         }
     }
-    return waitUntil(
-        [this, &readIndexes, &retries] {
+    // A read that failed all its tries means the board has stopped
+    // answering: waiting out the whole time would only delay the report.
+    bool gaveUp = false;
+    const bool ended = waitUntil(
+        [this, &readIndexes, &retries, &gaveUp] {
             QMutexLocker locker(&master.requestLock);
             bool all = true;
             for (int i = 0; i < readIndexes.size(); ++i) {
@@ -55,15 +58,20 @@ bool BoardReader::readBlocks(const QList<int> &readIndexes, int timeoutMs)
                 if (master.pollList.at(index)->answered)
                     continue;
                 all = false;
+                if (isQueued(index))
+                    continue;
                 // Taken and failed (a time-out, a bad CRC): once more.
-                if (!isQueued(index) && retries[i] > 0) {
-                    --retries[i];
-                    queueRead(index);
+                if (retries[i] == 0) {
+                    gaveUp = true;
+                    return true;
                 }
+                --retries[i];
+                queueRead(index);
             }
             return all;
         },
         timeoutMs);
+    return ended && !gaveUp;
 }
 
 BoardValues BoardReader::readAll(int timeoutMs)

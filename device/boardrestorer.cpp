@@ -4,18 +4,24 @@
 #include "device/boardreader.h"
 #include "device/modbusmaster.h"
 
+#include <QCoreApplication>
+#include <QMutexLocker>
+
 namespace {
 
 using Rows = QList<BoardDiff::Row>;
 
-bool writes(const Rows &rows, BoardCatalogue::WritePath path)
+QString tr(const char *text)
 {
-    for (const BoardDiff::Row &row : rows) {
-        const BoardCatalogue::Entry *e = BoardCatalogue::find(row.name);
-        if (row.action == BoardDiff::Write && e != nullptr && e->path == path)
-            return true;
-    }
-    return false;
+    return QCoreApplication::translate("BoardRestorer", text);
+}
+
+const BoardDiff::Row *rowOf(const Rows &rows, const QString &name)
+{
+    for (const BoardDiff::Row &row : rows)
+        if (row.name == name)
+            return &row;
+    return nullptr;
 }
 
 // What the board should hold after the restore: the file's value where it
@@ -23,31 +29,50 @@ bool writes(const Rows &rows, BoardCatalogue::WritePath path)
 // only the values that differ.
 quint32 target(const Rows &rows, const QString &name)
 {
-    for (const BoardDiff::Row &row : rows)
-        if (row.name == name)
-            return row.action == BoardDiff::Write ? row.inFile : row.onBoard;
-    return 0;
+    const BoardDiff::Row *row = rowOf(rows, name);
+    if (row == nullptr)
+        return 0;
+    return row->action == BoardDiff::Write ? row->inFile : row->onBoard;
 }
 
-QString text(quint32 v)
+quint32 onBoard(const Rows &rows, const QString &name)
 {
-    return QString::number(v);
+    const BoardDiff::Row *row = rowOf(rows, name);
+    return row != nullptr ? row->onBoard : 0;
+}
+
+int reg(const Rows &rows, const QString &name)
+{
+    return static_cast<int>(target(rows, name));
 }
 
 QList<int> family(const Rows &rows, const QString &name, int count, bool isSigned)
 {
     QList<int> values;
     for (int i = 1; i <= count; ++i) {
-        const int v = static_cast<int>(target(rows, name.arg(i)));
+        const int v = reg(rows, name.arg(i));
         values.append(isSigned && v > 32767 ? v - 65536 : v);
     }
     return values;
 }
 
-QString parityName(quint32 code)
+QStringList namesOn(const Rows &rows, BoardCatalogue::WritePath path)
 {
-    static const char *const names[] = {"None", "Odd", "Even"};
-    return QLatin1String(names[code < 3 ? code : 2]);
+    QStringList names;
+    for (const BoardDiff::Row &row : rows) {
+        const BoardCatalogue::Entry *e = BoardCatalogue::find(row.name);
+        if (row.action == BoardDiff::Write && e != nullptr && e->path == path)
+            names.append(row.name);
+    }
+    return names;
+}
+
+quint32 valueOf(const BoardValues &values, const QString &name)
+{
+    for (const BoardValue &v : values)
+        if (v.name == name)
+            return v.raw;
+    return 0;
 }
 
 } // namespace
@@ -58,142 +83,192 @@ BoardRestorer::Result BoardRestorer::restore(const Rows &rows, const BoardFile &
     for (const BoardDiff::Row &row : rows)
         if (row.action == BoardDiff::Refuse)
             result.refused.append(row.name + QStringLiteral(": ") + row.reason);
-    saveRefusals.clear();
-    const QMetaObject::Connection refusals =
-        QObject::connect(&master, &ModbusMaster::saveRefused, &master,
-                         [this](const QString &why) { saveRefusals.append(why); });
-    const int tab = master.currentTab;
-    // Communication block first: it carries the mode as last read, which
-    // the configuration block may then change.
-    const bool sent = writeCommBlock(rows) && writeSettingsBlocks(rows) && writeRegistration(rows);
-    master.tabChanged(tab);
-    QObject::disconnect(refusals);
-    result.refused += saveRefusals;
-    if (!sent)
-        result.readFailed = true;
-    verify(rows, file, &result);
+    const QStringList wanted = BoardDiff::toWrite(rows);
+    if (wanted.isEmpty())
+        return result;
+    connection = master.connectionId;
+    portOpenings = master.portOpenings;
+
+    quint32 serial = 0;
+    int runningModeFlag = 0;
+    if (!readIdentity(&serial, &runningModeFlag)) {
+        const QString changed = lineChanged();
+        result.stopped =
+            changed.isEmpty() ? tr("the board did not answer before the first write") : changed;
+        result.notWritten = wanted;
+        return result;
+    }
+    if (serial != onBoard(rows, QStringLiteral("serial number"))) {
+        result.stopped = tr("another board answers on this port (serial number %1; the board "
+                            "compared with the file has %2)")
+                             .arg(serial)
+                             .arg(onBoard(rows, QStringLiteral("serial number")));
+        result.notWritten = wanted;
+        return result;
+    }
+
+    QStringList acknowledged;
+    for (const Step &step : plan(rows, runningModeFlag)) {
+        const QString why = send(step);
+        if (!why.isEmpty()) {
+            result.stopped = step.names.join(QStringLiteral(", ")) + QStringLiteral(": ") + why;
+            break;
+        }
+        acknowledged += step.names;
+    }
+    const QString changed = lineChanged();
+    if (!changed.isEmpty()) {
+        // Whatever answers now may be another board: nothing it says
+        // verifies the values sent to the first one.
+        result.portReopened = master.portOpenings != portOpenings;
+        if (result.stopped.isEmpty())
+            result.stopped = changed;
+        for (const QString &name : wanted)
+            (acknowledged.contains(name) ? result.notVerified : result.notWritten).append(name);
+        return result;
+    }
+    verify(rows, file, acknowledged, &result);
     return result;
 }
 
-bool BoardRestorer::writeCommBlock(const Rows &rows)
+QList<BoardRestorer::Step> BoardRestorer::plan(const Rows &rows, int runningModeFlag) const
 {
-    if (!writes(rows, BoardCatalogue::CommBlock))
-        return true;
-    const int unit = master.newUnitId, parity = master.newParity;
-    const unsigned baud = master.newBaudRate, stop = master.newStopBits;
-    const int before = master.delayBefore, after = master.delayAfter;
-    master.tabChanged(ModbusMaster::ConnectionTab);
-    // The line settings stay the board's own: only the delays change.
-    master.setNewUnitID(text(target(rows, QStringLiteral("unit ID"))));
-    master.setNewBaudRate(text(target(rows, QStringLiteral("baud rate"))));
-    master.setNewParity(parityName(target(rows, QStringLiteral("parity"))));
-    master.setNewStopBits(text(target(rows, QStringLiteral("stop bits"))));
-    master.setNewDelayBefore(text(target(rows, QStringLiteral("delay before"))));
-    master.setNewDelayAfter(text(target(rows, QStringLiteral("delay after"))));
-    master.saveCommSettings();
-    const bool done = BoardReader(master).waitForWrites(timeoutMs);
-    master.newUnitId = unit;
-    master.newParity = parity;
-    master.newBaudRate = baud;
-    master.newStopBits = stop;
-    master.delayBefore = before;
-    master.delayAfter = after;
-    return done;
+    QList<Step> steps;
+    ModbusMaster *m = &master;
+    const auto block = [&steps, &rows, m](BoardCatalogue::WritePath path, int index,
+                                          const QList<int> &registers) {
+        const QStringList names = namesOn(rows, path);
+        if (!names.isEmpty())
+            steps.append({names, 1, [m, index, registers](quint64 ticket) {
+                              return m->queueBlock(index, registers, ticket);
+                          }});
+    };
+    const auto r = [&rows](const char *name) { return reg(rows, QLatin1String(name)); };
+    // Communication block first: it carries the mode as the board holds it,
+    // which the configuration block may then change. Its line settings stay
+    // the board's own: only the delays change.
+    block(BoardCatalogue::CommBlock, ModbusMaster::CommWrite,
+          {r("unit ID"), r("baud rate"), r("parity"), r("stop bits"),
+           static_cast<int>(onBoard(rows, QStringLiteral("mode"))), r("delay before"),
+           r("delay after")});
+    block(BoardCatalogue::CfgBlock, ModbusMaster::CfgWrite,
+          {r("mode"), r("delay before"), r("delay after"), runningModeFlag, r("periods")});
+    block(BoardCatalogue::Sensitivity, ModbusMaster::SensitivityWrite,
+          family(rows, QStringLiteral("sensitivity %1"), 12, true));
+    block(BoardCatalogue::VscrBlock, ModbusMaster::VscrWrite,
+          family(rows, QStringLiteral("Vscr code %1"), 12, false));
+    block(BoardCatalogue::RollValues, ModbusMaster::RollValueWrite,
+          family(rows, QStringLiteral("roll value %1"), 4, false));
+    block(BoardCatalogue::CounterModes, ModbusMaster::CounterModeWrite,
+          family(rows, QStringLiteral("counter mode %1"), 4, false));
+    const QStringList registration = namesOn(rows, BoardCatalogue::Registration);
+    if (!registration.isEmpty()) {
+        const QList<quint32> values{target(rows, QStringLiteral("serial number")),
+                                    target(rows, QStringLiteral("firmware version")),
+                                    target(rows, QStringLiteral("configuration code"))};
+        // Access code, data, closing value: three answers.
+        steps.append({registration, 3, [m, values](quint64 ticket) {
+                          return m->queueRegistration(values, ticket);
+                      }});
+    }
+    return steps;
 }
 
-bool BoardRestorer::writeSettingsBlocks(const Rows &rows)
+QString BoardRestorer::send(const Step &step)
 {
-    const bool cfg = writes(rows, BoardCatalogue::CfgBlock);
-    const bool sens = writes(rows, BoardCatalogue::Sensitivity);
-    const bool vscr = writes(rows, BoardCatalogue::VscrBlock);
-    const bool roll = writes(rows, BoardCatalogue::RollValues);
-    const bool modes = writes(rows, BoardCatalogue::CounterModes);
-    if (!cfg && !sens && !vscr && !roll && !modes)
-        return true;
-    // What the Settings page staged is put back afterwards.
-    const QList<int> staged[] = {master.sensitivities, master.vscrCodes, master.rollValues,
-                                 master.counterModes};
-    const int mode = master.newMode, periods = master.newAvgTime;
-    master.tabChanged(ModbusMaster::SettingsTab);
-    BoardReader reader(master);
-    bool done = true;
-    if (cfg) {
-        // The configuration save sends the delays and the flag of the
-        // board's block as decoded on the Settings tab: read it there now.
-        done = reader.readBlocks({ModbusMaster::CfgRead}, timeoutMs);
-        master.newMode = static_cast<int>(target(rows, QStringLiteral("mode")));
-        master.newAvgTime = static_cast<int>(target(rows, QStringLiteral("periods")));
-        if (done)
-            master.saveCfg();
+    const quint64 ticket = master.newTicket();
+    int answers = 0;
+    QString failure;
+    const QMetaObject::Connection outcomes =
+        QObject::connect(&master, &ModbusMaster::queuedWriteDone, &master,
+                         [ticket, &answers, &failure](quint64 t, bool ok, const QString &why) {
+                             if (t != ticket)
+                                 return;
+                             ++answers;
+                             if (!ok && failure.isEmpty())
+                                 failure = why;
+                         });
+    const QString refused = step.queue(ticket);
+    if (refused.isEmpty())
+        BoardReader::waitUntil(
+            [this, &step, &answers, &failure] {
+                return answers >= step.writes || !failure.isEmpty() || !lineChanged().isEmpty();
+            },
+            timeoutMs);
+    QObject::disconnect(outcomes);
+    if (!refused.isEmpty())
+        return tr("not sent: %1").arg(refused);
+    if (answers >= step.writes && failure.isEmpty())
+        return QString();
+    // Nothing of a restore that stops may go out later, to this board or
+    // to another one plugged in on the same port.
+    {
+        QMutexLocker locker(&master.requestLock);
+        master.withdrawWrites(ticket);
     }
-    if (sens) {
-        master.sensitivities = family(rows, QStringLiteral("sensitivity %1"), 12, true);
-        master.saveSensitivity();
-    }
-    if (vscr) {
-        master.vscrCodes = family(rows, QStringLiteral("Vscr code %1"), 12, false);
-        master.saveVscrs();
-    }
-    if (roll) {
-        master.rollValues = family(rows, QStringLiteral("roll value %1"), 4, false);
-        master.saveRval();
-    }
-    if (modes) {
-        master.counterModes = family(rows, QStringLiteral("counter mode %1"), 4, false);
-        master.saveCNTMode();
-    }
-    done = reader.waitForWrites(timeoutMs) && done;
-    master.sensitivities = staged[0];
-    master.vscrCodes = staged[1];
-    master.rollValues = staged[2];
-    master.counterModes = staged[3];
-    master.newMode = mode;
-    master.newAvgTime = periods;
-    return done;
+    if (!failure.isEmpty())
+        return tr("the board answered: %1").arg(failure);
+    const QString changed = lineChanged();
+    return changed.isEmpty() ? tr("no answer in time") : changed;
 }
 
-bool BoardRestorer::writeRegistration(const Rows &rows)
+QString BoardRestorer::lineChanged() const
 {
-    if (!writes(rows, BoardCatalogue::Registration))
-        return true;
-    const QString staged[] = {master.serialNumber1, master.serialNumber2, master.firmwareVersion1,
-                              master.firmwareVersion2, master.configurationCode};
-    const quint32 serial = target(rows, QStringLiteral("serial number"));
-    const quint32 firmware = target(rows, QStringLiteral("firmware version"));
-    // The pages split nine digits into a six-digit and a three-digit part.
-    master.setSerialNumber_1(text(serial / 1000));
-    master.setSerialNumber_2(text(serial % 1000));
-    master.setFirmwareVersion_1(text(firmware / 1000));
-    master.setFirmwareVersion_2(text(firmware % 1000));
-    master.setConfigurationCode(text(target(rows, QStringLiteral("configuration code"))));
-    master.saveRegData();
-    const bool done = BoardReader(master).waitForWrites(timeoutMs);
-    master.serialNumber1 = staged[0];
-    master.serialNumber2 = staged[1];
-    master.firmwareVersion1 = staged[2];
-    master.firmwareVersion2 = staged[3];
-    master.configurationCode = staged[4];
-    return done;
+    if (!master.connected || master.connectionId != connection)
+        return tr("the connection was closed");
+    if (master.portOpenings != portOpenings)
+        return tr("the port closed and opened again, and the device behind it may be another "
+                  "board");
+    return QString();
 }
 
-void BoardRestorer::verify(const Rows &rows, const BoardFile &file, Result *result)
+bool BoardRestorer::readIdentity(quint32 *serial, int *runningModeFlag)
 {
+    if (!BoardReader(master).readBlocks({ModbusMaster::RegistrationRead, ModbusMaster::CfgRead},
+                                        timeoutMs) ||
+        !lineChanged().isEmpty())
+        return false;
+    QMutexLocker locker(&master.requestLock);
+    *serial = master.pollList.at(ModbusMaster::RegistrationRead)->uintValues.value(0);
+    *runningModeFlag = master.pollList.at(ModbusMaster::CfgRead)->registerValues.value(3);
+    return true;
+}
+
+void BoardRestorer::verify(const Rows &rows, const BoardFile &file, const QStringList &acknowledged,
+                           Result *result)
+{
+    const QStringList wanted = BoardDiff::toWrite(rows);
     const BoardValues after = BoardReader(master).readAll(timeoutMs);
-    if (after.isEmpty()) {
-        result->readFailed = true;
+    const QString changed = lineChanged();
+    const QString serialName = QStringLiteral("serial number");
+    const quint32 serial = valueOf(after, serialName);
+    // The board read back is the one written: its serial number is the one
+    // it had, or the one the restore gave it.
+    const bool sameBoard =
+        serial == onBoard(rows, serialName) || serial == target(rows, serialName);
+    if (after.isEmpty() || !changed.isEmpty() || !sameBoard) {
+        if (after.isEmpty())
+            result->readFailed = true;
+        else if (!changed.isEmpty())
+            result->stopped = changed;
+        else
+            result->stopped =
+                tr("another board answered the read-back (serial number %1)").arg(serial);
+        for (const QString &name : wanted)
+            (acknowledged.contains(name) ? result->notVerified : result->notWritten).append(name);
         return;
     }
-    const QList<BoardDiff::Row> check = BoardDiff::compare(after, file, true);
-    const QStringList wanted = BoardDiff::toWrite(rows);
-    for (const BoardDiff::Row &row : check) {
+    for (const BoardDiff::Row &row : BoardDiff::compare(after, file, true, true)) {
         if (!wanted.contains(row.name))
             continue;
-        if (row.differs())
+        if (!row.differs())
+            result->written.append(row.name);
+        else if (acknowledged.contains(row.name))
             result->mismatches.append(QStringLiteral("%1: on board %2, in file %3")
                                           .arg(row.name,
                                                BoardDiff::displayText(row.name, row.onBoard),
                                                BoardDiff::displayText(row.name, row.inFile)));
         else
-            result->written.append(row.name);
+            result->notWritten.append(row.name);
     }
 }

@@ -3,25 +3,39 @@
 #include "device/boarddiff.h"
 #include "device/boardfile.h"
 
+#include <QList>
 #include <QStringList>
+#include <functional>
 
 class ModbusMaster;
 
-// Writes the differences of a reviewed board-file comparison through the
-// master's own save operations and guarded sequences, reads the board back
-// and checks every written value. Runs in the master's thread while the
-// tick thread drives the engine; switches the master's tab for the block
-// writes that belong to one and puts the caller's tab back.
+// Writes the differences of a reviewed board-file comparison and checks
+// every written value by reading the board back. Its writes carry their own
+// values and go out whatever tab is shown: what the pages staged and the tab
+// the user looks at are never touched. It checks that the board is still the
+// one that was read (its serial number) before the first write and in the
+// read-back, and stops at the first write the board does not take, or when
+// the port closed and opened again meanwhile; then nothing of it stays
+// queued. Runs in the master's thread while the tick thread drives the
+// engine.
 class BoardRestorer
 {
 public:
     struct Result
     {
-        QStringList written;    // names whose write went out and read back right
-        QStringList refused;    // "name: why" for differences no restore may write
-        QStringList mismatches; // "name: on board X, in file Y" after the read-back
-        bool readFailed = false;
-        bool ok() const { return mismatches.isEmpty() && !readFailed; }
+        QStringList written;     // written, read back and found right
+        QStringList notWritten;  // to be written, but not taken by the board
+        QStringList notVerified; // taken by the board, but not read back
+        QStringList refused;     // "name: why" for differences no restore may write
+        QStringList mismatches;  // "name: on board X, in file Y" after the read-back
+        QString stopped;         // why the restore stopped before its end, if it did
+        bool readFailed = false; // the read-back did not get every value
+        bool portReopened = false;
+        bool ok() const
+        {
+            return mismatches.isEmpty() && notWritten.isEmpty() && notVerified.isEmpty() &&
+                   stopped.isEmpty() && !readFailed;
+        }
     };
 
     BoardRestorer(ModbusMaster &master, int timeoutMs) : master(master), timeoutMs(timeoutMs) {}
@@ -30,13 +44,27 @@ public:
     Result restore(const QList<BoardDiff::Row> &rows, const BoardFile &file);
 
 private:
-    bool writeCommBlock(const QList<BoardDiff::Row> &rows);
-    bool writeSettingsBlocks(const QList<BoardDiff::Row> &rows);
-    bool writeRegistration(const QList<BoardDiff::Row> &rows);
-    void verify(const QList<BoardDiff::Row> &rows, const BoardFile &file, Result *result);
+    // One block write or guarded sequence of the restore: the values it
+    // carries and how it is queued.
+    struct Step
+    {
+        QStringList names;
+        int writes = 1;
+        std::function<QString(quint64 ticket)> queue;
+    };
+    QList<Step> plan(const QList<BoardDiff::Row> &rows, int runningModeFlag) const;
+    // Sends one step and waits for the board's answers; an empty text when
+    // every write was answered, otherwise why the restore stops.
+    QString send(const Step &step);
+    // Why the restore may not go on (another board, a reopened port, a
+    // closed connection), or an empty text.
+    QString lineChanged() const;
+    bool readIdentity(quint32 *serial, int *runningModeFlag);
+    void verify(const QList<BoardDiff::Row> &rows, const BoardFile &file,
+                const QStringList &acknowledged, Result *result);
 
     ModbusMaster &master;
     int timeoutMs;
-    // What the master's saves refused while the restore ran.
-    QStringList saveRefusals;
+    unsigned connection = 0;
+    unsigned portOpenings = 0;
 };

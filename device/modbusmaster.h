@@ -82,6 +82,23 @@ public:
     void finishQueuedWrite(bool ok, const QString &failure) override;
     void pollWriteAnswered() override;
     void pollRequestFailed(const QString &text) override;
+    void portOpenedAgain() override;
+    void passEnded() override;
+
+    // Writes of an operation (a restore, a registration) that carry their
+    // own values: queued ahead of the poll cycle, so they go out whatever
+    // tab is shown and never read or change what the pages staged. Each
+    // outcome comes back as queuedWriteDone with the operation's ticket.
+    // Empty text when queued; otherwise why nothing was queued.
+    quint64 newTicket() { return ++lastTicket; }
+    // A block write of the poll list at `writeIndex`, every register 16 bits.
+    QString queueBlock(int writeIndex, const QList<int> &registers, quint64 ticket);
+    // Serial number, firmware version and configuration code in the
+    // registration sequence.
+    QString queueRegistration(const QList<quint32> &values, quint64 ticket);
+    // The port opened again and the board behind it has not been
+    // identified yet: every write waits until it has.
+    bool identityUnknown();
     // A calibration reference the board can compute a coefficient from: a
     // number in the default locale, finite and not zero.
     static bool isUsableReference(const QString &text);
@@ -151,6 +168,12 @@ signals:
     // A connection has been opened: every value shown so far belongs to
     // another board, or to this one before it was last read.
     void readingsCleared();
+    // A queued write of an operation has been answered (ok), or failed
+    // with this reason.
+    void queuedWriteDone(quint64 ticket, bool ok, QString failure);
+    // After the port opened again, the board answered with another serial
+    // number than before: a user-facing sentence.
+    void otherBoardConnected(QString text);
     // The port could not be opened (message in words, with what to do), or
     // opened after all; the connection text has been updated either way.
     void portFailed(QString message);
@@ -321,6 +344,19 @@ private:
     // user, or an empty text when all fit: nothing is cut to 16 bits.
     static QString outOfRange(const QList<int> &values, int lowest, int highest,
                               const QString &name);
+
+    // Refuses a write while the board behind a reopened port is unknown;
+    // true when refused. Caller holds requestLock.
+    bool holdWhileUnidentified();
+    // The registration read has been answered: the board's identity.
+    void checkIdentity();
+
+    std::atomic<quint64> lastTicket{0};
+    // Under requestLock: the serial number last read on this connection,
+    // and whether the port has opened again since.
+    quint32 knownSerial = 0;
+    bool serialKnown = false;
+    bool identityCheckPending = false;
 
     // Every request ever built. The engine may still hold one of an earlier
     // poll list, so none is freed before the master itself.

@@ -33,6 +33,8 @@ void ModbusMaster::openConnection()
     {
         QMutexLocker locker(&requestLock);
         startConnection();
+        serialKnown = false;
+        identityCheckPending = false;
     }
     discardLineBuffers();
     configure(slaveId, static_cast<unsigned>(baudRate), static_cast<unsigned>(parity), portNumber,

@@ -17,6 +17,9 @@ void ModbusMaster::finishQueuedWrite(bool ok, const QString &failure)
                 tr("write to register %1: %2")
                     .arg(currentRequest != nullptr ? currentRequest->startAddress : 0)
                     .arg(failure));
+        const quint64 ticket = currentWrite.ticket;
+        if (ticket != 0)
+            deliver([this, ticket, ok, failure] { emit queuedWriteDone(ticket, ok, failure); });
         if (!currentWrite.closesSequence)
             return;
         sequenceRunning = false;
@@ -36,7 +39,7 @@ void ModbusMaster::finishQueuedWrite(bool ok, const QString &failure)
 void ModbusMaster::loadQueuedWrite(ModbusRequest *request, const PendingWrite &write)
 {
     if (write.index == RegistrationWrite)
-        request->uintValues = registrationValues;
+        request->uintValues = write.longs.isEmpty() ? registrationValues : write.longs;
     else
         PollingMaster::loadQueuedWrite(request, write);
 }

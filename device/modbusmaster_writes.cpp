@@ -7,6 +7,8 @@
 
 void ModbusMaster::markBlockWrite(int index)
 {
+    if (holdWhileUnidentified())
+        return;
     pollList.at(index)->pending = true;
     jumpIndex = index;
     wake();
@@ -17,6 +19,8 @@ void ModbusMaster::queueGuardedSequence(int accessIndex, int commandIndex, int v
     // A sequence that has not started yet is replaced; one whose unlock has
     // gone out runs to its closing write first, so the board is never left
     // unlocked and no command is cut off from its own unlock.
+    if (holdWhileUnidentified())
+        return;
     if (!sequenceRunning)
         pendingWrites.clear();
     pendingWrites.append({accessIndex, BoardCodes::unlockCode, true, false});

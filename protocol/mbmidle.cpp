@@ -22,6 +22,7 @@ void mbmIdle::onEnter()
         m->passRequests = 0;
         m->passTimeouts = 0;
         m->deliver([m, online] { emit m->isOnline(online); });
+        m->passEnded();
     }
     if (m->jumpIndex >= 0) {
         m->pollIndex = m->jumpIndex;
@@ -111,7 +112,8 @@ void mbmIdle::process()
     PollingMaster *m = fsm;
     if (!m->connected)
         return;
-    if (m->takePortReopening()) {
+    const bool reopened = m->takePortReopening();
+    if (reopened) {
         m->guardCountdown = 0;
         m->scanCountdown = 0;
     }
@@ -120,6 +122,8 @@ void mbmIdle::process()
         QMutexLocker locker(&m->requestLock);
         if (!m->connected)
             return;
+        if (reopened)
+            m->portOpenedAgain();
         const ModbusRequest *r = m->currentRequest;
         if (r == nullptr || !forTab(r, m->currentTab, m->currentIsQueued)) {
             ++m->pollIndex;

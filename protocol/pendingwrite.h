@@ -1,14 +1,31 @@
 #pragma once
 
+#include <QList>
+#include <QtGlobal>
+
 // A write queued ahead of the poll cycle: the poll index of a write request
-// and, for a single-register write, the value to send. A block write takes
-// its values from wherever the master's loadQueuedWrite puts them.
+// and, for a single-register write, the value to send. A block write carries
+// its own registers (or 32-bit values), so that whoever queued it sends
+// exactly what it decided on, whatever a page has staged meanwhile.
 struct PendingWrite
 {
+    PendingWrite() = default;
+    PendingWrite(int index, int value, bool opensSequence = false, bool closesSequence = false)
+        : index(index), value(value), opensSequence(opensSequence), closesSequence(closesSequence)
+    {
+    }
+
     int index = 0;
     int value = 0;
     // The first and the last write of a guarded sequence: the last one's
     // answer ends the sequence, whose outcome is then reported as a whole.
     bool opensSequence = false;
     bool closesSequence = false;
+    // Values of a block write; empty for a single write or a read.
+    QList<int> registers;
+    QList<quint32> longs;
+    // Names the operation that queued it (0: a page's own save), so that
+    // the operation hears of each outcome and can take back what has not
+    // gone out yet.
+    quint64 ticket = 0;
 };

@@ -19,7 +19,28 @@ int PollingMaster::toTicks(unsigned long microseconds)
 
 void PollingMaster::loadQueuedWrite(ModbusRequest *request, const PendingWrite &write)
 {
-    request->value = write.value;
+    if (!write.registers.isEmpty())
+        request->registerValues = write.registers;
+    else
+        request->value = write.value;
+}
+
+int PollingMaster::withdrawWrites(quint64 ticket)
+{
+    int withdrawn = 0;
+    for (int i = pendingWrites.size() - 1; i >= 0; --i) {
+        if (pendingWrites.at(i).ticket == ticket) {
+            pendingWrites.removeAt(i);
+            ++withdrawn;
+        }
+    }
+    // A sequence of this operation whose unlock went out ends here: its
+    // closing write was just taken back, and nothing may wait for it.
+    if (sequenceRunning && currentWrite.ticket == ticket) {
+        sequenceRunning = false;
+        sequenceFailures.clear();
+    }
+    return withdrawn;
 }
 
 int PollingMaster::planQuietTicks(Clock::time_point firstTick, Clock::duration spacing)

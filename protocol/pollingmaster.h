@@ -79,6 +79,12 @@ public:
     virtual void pollWriteAnswered() {}
     // A request of the poll list failed; `text` is the status text shown.
     virtual void pollRequestFailed(const QString &text) { Q_UNUSED(text) }
+    // The link opened its port again: the device behind it may be another
+    // one. Runs in the tick thread under requestLock, before anything more
+    // goes out.
+    virtual void portOpenedAgain() {}
+    // A pass over the poll list has ended. Under requestLock.
+    virtual void passEnded() {}
 
     // Engine states (ids 1 to 4, idle initial).
     mbmIdle idleState;
@@ -149,6 +155,11 @@ protected:
     // still waiting to go out. Caller holds requestLock.
     int dropQueuedWrites();
     void discardLineBuffers();
+
+public:
+    // Takes back every queued write of this operation that has not gone out
+    // yet; how many. Caller holds requestLock.
+    int withdrawWrites(quint64 ticket);
 };
 
 template <typename Emit> void PollingMaster::deliver(Emit emitSignal)

@@ -104,24 +104,38 @@ void BoardFileActions::restoreFromFile()
     RestoreDialog review(board, file, window);
     if (review.exec() != QDialog::Accepted)
         return;
-    // The restore switches the master's tab for the writes that belong to
-    // one; a tab change or a Disconnect by the user meanwhile would cut it.
+    // A Disconnect or a login change by the user meanwhile would cut the
+    // restore short; its writes go out whatever tab is shown.
     window->setEnabled(false);
     emit restoring(true);
     const BoardRestorer::Result result =
         BoardRestorer(*master, readTimeoutMs).restore(review.rows(), file);
     emit restoring(false);
     window->setEnabled(true);
+    tell(report(result), !result.ok());
+}
+
+QString BoardFileActions::report(const BoardRestorer::Result &result)
+{
+    const auto names = [](const QStringList &list, const QString &separator) {
+        return list.isEmpty() ? tr("nothing") : list.join(separator);
+    };
     QStringList report;
-    report << tr("Written and verified: %1")
-                  .arg(result.written.isEmpty() ? tr("nothing") : result.written.join(", "));
+    if (!result.stopped.isEmpty())
+        report << tr("The restore stopped: %1.").arg(result.stopped);
+    report << tr("Written and verified: %1").arg(names(result.written, QStringLiteral(", ")));
+    if (!result.notWritten.isEmpty())
+        report << tr("Not written: %1").arg(result.notWritten.join(QStringLiteral(", ")));
+    if (!result.notVerified.isEmpty())
+        report
+            << tr("Written, not verified: %1").arg(result.notVerified.join(QStringLiteral(", ")));
     if (!result.refused.isEmpty())
-        report << tr("Refused: %1").arg(result.refused.join("; "));
+        report << tr("Refused: %1").arg(result.refused.join(QStringLiteral("; ")));
     if (!result.mismatches.isEmpty())
-        report << tr("Does not match: %1").arg(result.mismatches.join("; "));
+        report << tr("Does not match: %1").arg(result.mismatches.join(QStringLiteral("; ")));
     if (result.readFailed)
         report << tr("The board was not read back completely.");
-    tell(report.join("\n\n"), !result.ok());
+    return report.join(QStringLiteral("\n\n"));
 }
 
 void BoardFileActions::findBoards()

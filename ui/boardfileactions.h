@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/boardrestorer.h"
+
 #include <QObject>
 #include <functional>
 
@@ -39,6 +41,8 @@ public slots:
 private:
     bool boardConnected();
     void tell(const QString &text, bool failed);
+    // What became of every value of a restore, for the closing box.
+    static QString report(const BoardRestorer::Result &result);
 
     QWidget *window;
     ModbusMaster *master;

@@ -38,6 +38,13 @@ RestoreDialog::RestoreDialog(const BoardValues &board, const BoardFile &file, QW
     table->horizontalHeader()->setStretchLastSection(true);
     registrationBox = new QCheckBox(tr("Include registration numbers"), this);
     registrationBox->setAccessibleName(registrationBox->text());
+    otherSerialBox = new QCheckBox(
+        tr("Write the registration numbers of another board (serial number %1 in the file)")
+            .arg(file.raw(QStringLiteral("serial number"))),
+        this);
+    otherSerialBox->setAccessibleName(otherSerialBox->text());
+    otherSerialBox->setVisible(BoardDiff::otherBoard(board, file));
+    otherSerialBox->setEnabled(false);
     summary = new QLabel(this);
     auto *buttons = new QDialogButtonBox(this);
     restoreButton = buttons->addButton(tr("Restore"), QDialogButtonBox::AcceptRole);
@@ -47,9 +54,12 @@ RestoreDialog::RestoreDialog(const BoardValues &board, const BoardFile &file, QW
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(table);
     layout->addWidget(registrationBox);
+    layout->addWidget(otherSerialBox);
     layout->addWidget(summary);
     layout->addWidget(buttons);
     connect(registrationBox, &QCheckBox::toggled, this, &RestoreDialog::compare);
+    connect(registrationBox, &QCheckBox::toggled, otherSerialBox, &QCheckBox::setEnabled);
+    connect(otherSerialBox, &QCheckBox::toggled, this, &RestoreDialog::compare);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     resize(640, 480);
@@ -58,7 +68,8 @@ RestoreDialog::RestoreDialog(const BoardValues &board, const BoardFile &file, QW
 
 void RestoreDialog::compare()
 {
-    compared = BoardDiff::compare(board, file, registrationBox->isChecked());
+    compared =
+        BoardDiff::compare(board, file, registrationBox->isChecked(), otherSerialBox->isChecked());
     table->setRowCount(0);
     for (const BoardDiff::Row &row : qAsConst(compared)) {
         if (row.action == BoardDiff::LeftOut)

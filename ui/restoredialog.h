@@ -11,7 +11,8 @@ class QTableWidget;
 
 // The reviewed change of a restore: value, on board, in file, marked where
 // they differ, and what the restore does with it. Registration numbers are
-// left out until their box is ticked.
+// left out until their box is ticked; those of a file saved from another
+// board need a second box of their own.
 class RestoreDialog : public QDialog
 {
     Q_OBJECT
@@ -30,6 +31,8 @@ private:
     QList<BoardDiff::Row> compared;
     QTableWidget *table;
     QCheckBox *registrationBox;
+    // Shown only for a file of another board: its own, explicit consent.
+    QCheckBox *otherSerialBox;
     QLabel *summary;
     QPushButton *restoreButton;
 };

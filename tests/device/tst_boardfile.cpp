@@ -22,6 +22,9 @@ BoardValues sampleBoard()
     for (const BoardCatalogue::Entry &e : BoardCatalogue::entries()) {
         const quint64 span = quint64(e.highest) - e.lowest + 1;
         values.append({e.name, e.address, e.lowest + static_cast<quint32>(quint64(n++) % span)});
+        // The baud rate is one of four numbers, not any in its range.
+        if (e.name == QLatin1String("baud rate"))
+            values.last().raw = 38400;
     }
     return values;
 }
@@ -140,6 +143,8 @@ private slots:
         QTest::newRow("negative raw") << withValue("periods", -1) << "whole raw number";
         QTest::newRow("fraction") << withValue("periods", 1.5) << "whole raw number";
         QTest::newRow("raw as text") << withValue("periods", "50") << "whole raw number";
+        QTest::newRow("baud rate the board cannot take")
+            << withValue("baud rate", 12345) << "the board takes 9600, 19200, 38400 or 57600";
         QTest::newRow("wrong register")
             << withValue("periods", 50, 907) << "periods is at register 908";
         QJsonObject missing = sampleObject();
@@ -168,33 +173,46 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("withRegistration");
         QTest::addColumn<int>("action");
-        QTest::newRow("sensitivity differs") << "sensitivity 3" << false << int(BoardDiff::Write);
-        QTest::newRow("periods differ") << "periods" << false << int(BoardDiff::Write);
-        QTest::newRow("delay differs") << "delay before" << false << int(BoardDiff::Write);
-        QTest::newRow("counter mode differs") << "counter mode 2" << false << int(BoardDiff::Write);
-        QTest::newRow("unit ID is a line setting") << "unit ID" << false << int(BoardDiff::Refuse);
+        QTest::addColumn<bool>("allowOtherSerial");
+        QTest::newRow("sensitivity differs")
+            << "sensitivity 3" << false << int(BoardDiff::Write) << false;
+        QTest::newRow("periods differ") << "periods" << false << int(BoardDiff::Write) << false;
+        QTest::newRow("delay differs") << "delay before" << false << int(BoardDiff::Write) << false;
+        QTest::newRow("counter mode differs")
+            << "counter mode 2" << false << int(BoardDiff::Write) << false;
+        QTest::newRow("unit ID is a line setting")
+            << "unit ID" << false << int(BoardDiff::Refuse) << false;
         QTest::newRow("baud rate is a line setting")
-            << "baud rate" << false << int(BoardDiff::Refuse);
+            << "baud rate" << false << int(BoardDiff::Refuse) << false;
         QTest::newRow("coefficient is the board's")
-            << "current coefficient 5" << false << int(BoardDiff::Refuse);
+            << "current coefficient 5" << false << int(BoardDiff::Refuse) << false;
         QTest::newRow("offset is the board's")
-            << "voltage offset 2" << false << int(BoardDiff::Refuse);
+            << "voltage offset 2" << false << int(BoardDiff::Refuse) << false;
         QTest::newRow("registration left out")
-            << "serial number" << false << int(BoardDiff::LeftOut);
-        QTest::newRow("registration ticked") << "serial number" << true << int(BoardDiff::Write);
+            << "serial number" << false << int(BoardDiff::LeftOut) << false;
+        QTest::newRow("registration of this board ticked")
+            << "firmware version" << true << int(BoardDiff::Write) << false;
+        // A file whose serial number differs is another board's: written by
+        // mistake, two boards would carry the same number.
+        QTest::newRow("registration of another board refused")
+            << "serial number" << true << int(BoardDiff::Refuse) << false;
+        QTest::newRow("registration of another board allowed")
+            << "serial number" << true << int(BoardDiff::Write) << true;
     }
     void comparisonPlansWhatARestoreMayWrite()
     {
         QFETCH(QString, name);
         QFETCH(bool, withRegistration);
         QFETCH(int, action);
+        QFETCH(bool, allowOtherSerial);
         const BoardValues board = sampleBoard();
         BoardValues inFile = board;
         for (BoardValue &v : inFile)
             if (v.name == name)
                 v.raw = v.raw == BoardCatalogue::find(name)->lowest ? v.raw + 1 : v.raw - 1;
-        const QList<BoardDiff::Row> rows = BoardDiff::compare(
-            board, BoardFile(inFile, QDateTime::currentDateTimeUtc(), "0.6"), withRegistration);
+        const QList<BoardDiff::Row> rows =
+            BoardDiff::compare(board, BoardFile(inFile, QDateTime::currentDateTimeUtc(), "0.6"),
+                               withRegistration, allowOtherSerial);
         QCOMPARE(rows.size(), board.size());
         QCOMPARE(int(rowOf(rows, name).action), action);
         QVERIFY(rowOf(rows, name).differs());

@@ -180,8 +180,8 @@ private slots:
         const BoardFile file = changed(board, {{"serial number", 240001002}});
         const BoardRestorer::Result result =
             BoardRestorer(rig.master, readTimeoutMs)
-                .restore(BoardDiff::compare(board, file, true), file);
-        QVERIFY2(result.ok(), qPrintable(result.mismatches.join("; ")));
+                .restore(BoardDiff::compare(board, file, true, true), file);
+        QVERIFY2(result.ok(), qPrintable(result.mismatches.join("; ") + result.stopped));
         QCOMPARE(result.written, QStringList{"serial number"});
         // High word first; firmware version and code go out unchanged.
         const auto words = [](quint32 v) { return QList<int>{int(v >> 16), int(v & 0xFFFF)}; };

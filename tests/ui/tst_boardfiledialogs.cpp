@@ -83,9 +83,22 @@ private slots:
         QCOMPARE(column(table, 3).count("*"), 1);
         QCOMPARE(BoardDiff::toWrite(dialog.rows()), QStringList{"sensitivity 2"});
 
+        // The file is of another board (serial number 5, the board has 7):
+        // its registration numbers need a consent of their own.
+        QCheckBox *other = checkBox(
+            &dialog,
+            "Write the registration numbers of another board (serial number 5 in the file)");
+        QVERIFY(other != nullptr);
+        QVERIFY(!other->isEnabled());
         registration->setChecked(true);
         QCOMPARE(table->rowCount(), rows);
         QCOMPARE(column(table, 3).count("*"), 2);
+        QCOMPARE(BoardDiff::toWrite(dialog.rows()), QStringList{"sensitivity 2"});
+        QVERIFY(column(table, 4)
+                    .at(column(table, 0).indexOf("serial number"))
+                    .startsWith("not written: the file is of another board"));
+        QVERIFY(other->isEnabled());
+        other->setChecked(true);
         QCOMPARE(BoardDiff::toWrite(dialog.rows()),
                  QStringList({"serial number", "sensitivity 2"}));
         QVERIFY(restore->isEnabled());
