@@ -311,6 +311,8 @@ private:
     static QString notReadYet(const QString &what);
 
     bool answered(int index) const;
+    // Answered in the pass under way, not only at some time before.
+    bool answeredThisPass(int index) const;
     void publishList(void (ModbusMaster::*signal)(QStringList), const QStringList &list);
     void publishMeasurement();
     void publishSettings();
@@ -322,7 +324,13 @@ private:
     static QString outOfRange(const QList<int> &values, int lowest, int highest,
                               const QString &name);
 
-    // Every request ever built. The engine may still hold one of an earlier
-    // poll list, so none is freed before the master itself.
-    QList<ModbusRequest *> ownedRequests;
+    // Frees the requests of earlier poll lists. Caller holds requestLock,
+    // and the engine has let go of its request (startConnection).
+    void freeRetiredRequests();
+
+    // The requests of the latest poll list built, and those of the lists it
+    // replaced: the engine may still hold one of those until the connection
+    // they were built for has been ended under requestLock.
+    QList<ModbusRequest *> builtRequests;
+    QList<ModbusRequest *> retiredRequests;
 };

@@ -33,6 +33,7 @@ void ModbusMaster::openConnection()
     {
         QMutexLocker locker(&requestLock);
         startConnection();
+        freeRetiredRequests();
     }
     discardLineBuffers();
     configure(slaveId, static_cast<unsigned>(baudRate), static_cast<unsigned>(parity), portNumber,
