@@ -168,7 +168,7 @@ private slots:
     void connectsWhilePollingFreeTheListsTheyReplace()
     {
         Rig rig;
-        QVERIFY(rig.start({}, "60"));
+        QVERIFY(rig.start());
         rig.connectOn(ModbusMaster::MeasurementTab);
         QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), 10000);
         const int listSize = ModbusMaster::PollListSize;
