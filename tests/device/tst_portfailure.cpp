@@ -250,6 +250,18 @@ void TestPortFailure::monitorListsUnwrittenRequestsAsNotSent()
     master.frameTap.setEnabled(true);
     Timer timer(&master);
     timer.start();
+    // Stopped whatever way the test ends, before the master goes.
+    struct Stop
+    {
+        Timer &timer;
+        ModbusMaster &master;
+        ~Stop()
+        {
+            timer.requestStop();
+            timer.wait();
+            master.closeConnection();
+        }
+    } stop{timer, master};
     master.openConnection();
     if (opensFirst) {
         QVERIFY(!pty.read(8, 10000).isEmpty());
@@ -263,9 +275,6 @@ void TestPortFailure::monitorListsUnwrittenRequestsAsNotSent()
         });
     };
     QTRY_VERIFY_WITH_TIMEOUT((records += master.frameTap.take(&dropped), notSent() >= 3), 20000);
-    timer.requestStop();
-    timer.wait();
-    master.closeConnection();
 
     const auto first = std::find_if(records.cbegin(), records.cend(), [](const FrameRecord &r) {
         return r.outcome == FrameRecord::NotSent;
