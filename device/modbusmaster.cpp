@@ -34,5 +34,6 @@ ModbusMaster::~ModbusMaster()
 {
     connected = false;
     closePortIfOpen();
-    qDeleteAll(ownedRequests);
+    qDeleteAll(retiredRequests);
+    qDeleteAll(builtRequests);
 }

@@ -334,6 +334,8 @@ private:
     static QString notReadYet(const QString &what);
 
     bool answered(int index) const;
+    // Answered in the pass under way, not only at some time before.
+    bool answeredThisPass(int index) const;
     void publishList(void (ModbusMaster::*signal)(QStringList), const QStringList &list);
     void publishMeasurement();
     void publishSettings();
@@ -358,7 +360,13 @@ private:
     bool serialKnown = false;
     bool identityCheckPending = false;
 
-    // Every request ever built. The engine may still hold one of an earlier
-    // poll list, so none is freed before the master itself.
-    QList<ModbusRequest *> ownedRequests;
+    // Frees the requests of earlier poll lists. Caller holds requestLock,
+    // and the engine has let go of its request (startConnection).
+    void freeRetiredRequests();
+
+    // The requests of the latest poll list built, and those of the lists it
+    // replaced: the engine may still hold one of those until the connection
+    // they were built for has been ended under requestLock.
+    QList<ModbusRequest *> builtRequests;
+    QList<ModbusRequest *> retiredRequests;
 };

@@ -35,6 +35,7 @@ void ModbusMaster::openConnection()
         startConnection();
         serialKnown = false;
         identityCheckPending = false;
+        freeRetiredRequests();
     }
     discardLineBuffers();
     configure(slaveId, static_cast<unsigned>(baudRate), static_cast<unsigned>(parity), portNumber,

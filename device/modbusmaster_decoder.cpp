@@ -85,6 +85,12 @@ bool ModbusMaster::answered(int index) const
     return pollList.at(index)->answered;
 }
 
+bool ModbusMaster::answeredThisPass(int index) const
+{
+    const ModbusRequest *r = pollList.at(index);
+    return r->answered && r->answeredPass == passNumber;
+}
+
 // The list signals differ only in which signal carries the texts.
 void ModbusMaster::publishList(void (ModbusMaster::*signal)(QStringList), const QStringList &list)
 {
@@ -105,9 +111,12 @@ void ModbusMaster::publishMeasurement()
         publishList(&ModbusMaster::Freq_Values,
                     fixed(pollList.at(FrequencyRead)->floatValues, 0, 1, 5));
     // The frequency is the pass's last read: its reply closes one pass, and
-    // only a pass in which every value has been read makes a sample.
+    // only a pass in which every value has been read makes a sample. A value
+    // of an earlier pass (its read failed since, or another tab was shown)
+    // would go into the recording with a new time stamp.
     const bool closesPass = currentRequest == pollList.at(FrequencyRead);
-    if (closesPass && answered(CurrentsRead) && answered(PowersRead) && answered(FrequencyRead)) {
+    if (closesPass && answeredThisPass(CurrentsRead) && answeredThisPass(PowersRead) &&
+        answeredThisPass(FrequencyRead)) {
         const QVector<double> values =
             MeasurementChannels::fromReads(pollList.at(CurrentsRead)->floatValues, powers,
                                            pollList.at(FrequencyRead)->floatValues);

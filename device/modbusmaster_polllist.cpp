@@ -83,17 +83,32 @@ void ModbusMaster::buildPollList()
 {
     QMutexLocker locker(&requestLock);
     quietPlan.pass(*this, Clock::now());
-    pollList.clear();
-    for (const Entry &e : pollTable) {
-        ModbusRequest *request = makeRequest(e, slaveId);
-        ownedRequests.append(request);
-        pollList.append(request);
-    }
+    retiredRequests.append(builtRequests);
+    builtRequests.clear();
+    for (const Entry &e : pollTable)
+        builtRequests.append(makeRequest(e, slaveId));
+    pollList = builtRequests;
     pollIndex = 0;
 }
 
+// Every step of the engine that follows a request's pointer does so under
+// requestLock and after checking that its transaction belongs to the open
+// connection; startConnection has ended the earlier one and cleared the
+// engine's request, so nothing reaches the earlier lists any more.
+void ModbusMaster::freeRetiredRequests()
+{
+    qDeleteAll(retiredRequests);
+    retiredRequests.clear();
+}
+
+// The reads of the pass under way before the change and those after it are
+// apart by however long the other tab was shown.
 void ModbusMaster::tabChanged(int tabIndex)
 {
+    {
+        QMutexLocker locker(&requestLock);
+        ++passNumber;
+    }
     currentTab = tabIndex;
     wake();
 }

@@ -21,6 +21,7 @@ void mbmIdle::onEnter()
         m->timeoutCount = 0;
         m->passRequests = 0;
         m->passTimeouts = 0;
+        ++m->passNumber;
         m->deliver([m, online] { emit m->isOnline(online); });
         m->passEnded();
     }

@@ -114,6 +114,7 @@ void mbmProcessingReply::storeReadData()
     ModbusRequest *r = m->currentRequest;
     const int registers = m->byteCount / 2;
     r->answered = true;
+    r->answeredPass = m->passNumber;
     switch (r->readFormat) {
     case ModbusRequest::Float32:
         for (int i = 0; i < r->floatValues.size() && 2 * i + 1 < registers; ++i) {

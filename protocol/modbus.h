@@ -31,6 +31,13 @@ public:
     QString portLabel(const QString &path) const;
     // Re-emitted as portStatus, queued to whoever listens.
     void portStatusChanged(int link, int error, const std::string &path) override;
+    // The bus monitor lists a request once the link has written it.
+    void linkAttached(bool attached) override { frameTap.setLinkAttached(attached); }
+    unsigned lastSealedFrame() const override { return frameTap.lastSealed(); }
+    void frameWritten(unsigned frame, bool ok, const QString &reason) override
+    {
+        frameTap.written(frame, ok, reason);
+    }
 
     QString name;
     // The configured board address, set from the Connection tab; the address

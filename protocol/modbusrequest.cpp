@@ -1,16 +1,20 @@
 #include "protocol/modbusrequest.h"
 
+std::atomic<int> ModbusRequest::live{0};
+
 ModbusRequest::ModbusRequest(int requestType, int slaveId, int startAddress, int writeFormat,
                              int tabIndex)
     : tabIndex(tabIndex), onDemand(true), requestType(requestType), slaveId(slaveId),
       startAddress(startAddress), writeFormat(writeFormat)
 {
+    ++live;
 }
 
 ModbusRequest::ModbusRequest(int requestType, int slaveId, int startAddress, int tabIndex)
     : tabIndex(tabIndex), onDemand(true), requestType(requestType), slaveId(slaveId),
       startAddress(startAddress)
 {
+    ++live;
 }
 
 ModbusRequest::ModbusRequest(int requestType, int slaveId, int startAddress, unsigned registerCount,
@@ -18,6 +22,7 @@ ModbusRequest::ModbusRequest(int requestType, int slaveId, int startAddress, uns
     : tabIndex(tabIndex), pending(true), requestType(requestType), slaveId(slaveId),
       startAddress(startAddress), registerCount(registerCount), readFormat(readFormat)
 {
+    ++live;
     const int pairs = static_cast<int>(registerCount / 2);
     registerValues.reserve(static_cast<int>(registerCount));
     for (unsigned i = 0; i < registerCount; ++i)
@@ -26,6 +31,11 @@ ModbusRequest::ModbusRequest(int requestType, int slaveId, int startAddress, uns
         floatValues.append(0.0f);
         uintValues.append(0u);
     }
+}
+
+ModbusRequest::~ModbusRequest()
+{
+    --live;
 }
 
 int ModbusRequest::writeRegisterCount() const

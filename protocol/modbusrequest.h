@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <atomic>
 
 // One transaction with the board: a read of a register block, a single
 // register write or a block write, with its values. Fields are read and
@@ -11,6 +12,11 @@ class ModbusRequest : public QObject
 {
     Q_OBJECT
 public:
+    ~ModbusRequest() override;
+    // Requests alive in the process: a master that builds a list for every
+    // Connect must free the lists it no longer uses.
+    static int liveCount() { return live.load(); }
+
     enum RequestType {
         ReadHoldingRegisters = 0,
         WriteSingleRegister = 1,
@@ -47,4 +53,11 @@ public:
     // A reply has been stored since the request was built: until then its
     // values are the zeros it started with, not the board's.
     bool answered = false;
+    // The master's passNumber when the last reply was stored: values read
+    // in different passes, with a gap between them, are no sample of one
+    // moment.
+    unsigned answeredPass = 0;
+
+private:
+    static std::atomic<int> live;
 };

@@ -134,6 +134,10 @@ public:
     // when the tab sends too few requests to pass the time-out threshold.
     int passRequests = 0;
     int passTimeouts = 0;
+    // Counts passes over the poll list; raised whenever one ends, and
+    // whenever the values of the pass under way can no longer be taken for
+    // one moment (another tab shown).
+    unsigned passNumber = 0;
     QMutex requestLock;
     QuietPlan quietPlan;
 

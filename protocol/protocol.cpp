@@ -14,6 +14,7 @@ void Protocol::openPort()
     if (!portClosed)
         closePort();
     ++linkNumber;
+    linkAttached(true);
     auto *port = new SerialPort(this);
     port->start();
     QMutexLocker locker(&portMutex);
@@ -35,6 +36,7 @@ void Protocol::closePort()
     port->requestStop();
     port->wait();
     delete port;
+    linkAttached(false);
 }
 
 void Protocol::closePortIfOpen()

@@ -5,6 +5,7 @@
 #include "protocol/serialdevice.h"
 
 #include <QMutex>
+#include <QString>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -39,6 +40,18 @@ public:
     // The link opened its port again after losing it (an adapter plugged
     // back in). Called from the serial thread.
     virtual void portReopened() {}
+    // A link starts or stops taking the frames of txQueue (GUI thread).
+    virtual void linkAttached(bool attached) { Q_UNUSED(attached) }
+    // Serial thread, under txQueue's lock: the number of the last frame
+    // sealed, handed back to frameWritten with what became of it.
+    virtual unsigned lastSealedFrame() const { return 0; }
+    // Serial thread: the frame went onto the line (ok), or did not, and why.
+    virtual void frameWritten(unsigned frame, bool ok, const QString &reason)
+    {
+        Q_UNUSED(frame)
+        Q_UNUSED(ok)
+        Q_UNUSED(reason)
+    }
 
     SerialPort *serialPort = nullptr;
     bool portClosed = true;

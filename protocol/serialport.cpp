@@ -77,20 +77,26 @@ void SerialPort::receive()
 
 // The emptiness test is made under the lock: the tick thread may be building
 // a frame at this very moment.
+// Every frame taken is reported written or not, so that the bus monitor
+// never lists a request that did not reach the line.
 void SerialPort::transmit()
 {
     txLength = 0;
+    unsigned frame = 0;
     {
         ByteQueueLocker locker(protocol->txQueue);
         while (!protocol->txQueue.isEmpty())
             txBuffer[txLength++] = protocol->txQueue.pop();
+        frame = protocol->lastSealedFrame();
     }
     if (txLength == 0)
         return;
     if (!device->write(txBuffer, txLength)) {
         qCDebug(lcSerial) << "Failed to transmit data!";
+        protocol->frameWritten(frame, false, unwrittenReason());
         return;
     }
+    protocol->frameWritten(frame, true, QString());
     // Whatever was received before the request left cannot be its answer
     // (a late reply to an earlier request, noise): the reply starts after.
     ByteQueueLocker locker(protocol->rxQueue);
@@ -107,6 +113,7 @@ void SerialPort::reopenWhenDue()
     reportStatus(result);
     if (!result.opened)
         return;
+    portLost = false;
     qCDebug(lcSerial) << "Serial port opened after retrying";
     logSetupFailures(result);
     protocol->portReopened();
@@ -115,9 +122,17 @@ void SerialPort::reopenWhenDue()
 void SerialPort::closeLostDevice()
 {
     device->close();
+    portLost = true;
     sinceOpenAttempt.start();
     qCDebug(lcSerial) << "Serial port lost; trying to open it again every" << ReopenIntervalMs
                       << "ms";
+}
+
+QString SerialPort::unwrittenReason() const
+{
+    if (device->isOpen())
+        return tr("write failed");
+    return portLost ? tr("port lost") : tr("port closed");
 }
 
 void SerialPort::logSetupFailures(const SerialOpenResult &result)

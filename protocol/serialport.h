@@ -42,6 +42,8 @@ private:
     void transmit();
     void reopenWhenDue();
     void closeLostDevice();
+    // Why a frame could not be written, in the bus monitor's words.
+    QString unwrittenReason() const;
     static void logSetupFailures(const SerialOpenResult &result);
     void reportStatus(const SerialOpenResult &result);
 
@@ -55,6 +57,8 @@ private:
     int link = 0;
     // The last outcome handed to the machine; -1 before the first.
     int reportedError = -1;
+    // The port was open and went away; false once it opens again.
+    bool portLost = false;
     // Time since the last attempt to open the port.
     QElapsedTimer sinceOpenAttempt;
 };

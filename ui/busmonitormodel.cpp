@@ -39,7 +39,7 @@ QVariant BusMonitorModel::data(const QModelIndex &index, int role) const
             return QBrush(QColor(Qt::darkGreen));
         if (f.outcome == FrameRecord::TimedOut)
             return QBrush(QColor(0xc0, 0x60, 0x00));
-        if (f.outcome == FrameRecord::Failed)
+        if (f.outcome == FrameRecord::Failed || f.outcome == FrameRecord::NotSent)
             return QBrush(QColor(Qt::red));
         return QVariant();
     default:
@@ -119,6 +119,8 @@ QString BusMonitorModel::outcomeText(const FrameRecord &frame)
         return frame.text;
     case FrameRecord::Abandoned:
         return tr("abandoned");
+    case FrameRecord::NotSent:
+        return tr("not sent: %1").arg(frame.text);
     default:
         return QString();
     }

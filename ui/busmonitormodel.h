@@ -22,7 +22,8 @@ public:
         OutcomeColumn,
         ColumnCount
     };
-    // "1" for a failed or timed-out frame, "0" otherwise: the errors-only filter.
+    // "1" for a failed, timed-out or unsent frame, "0" otherwise: the errors-only
+    // filter.
     static constexpr int ErrorRole = Qt::UserRole + 1;
 
     explicit BusMonitorModel(int capacity = 10000, QObject *parent = nullptr);

@@ -3,6 +3,7 @@
 #include "device/modbusmaster.h"
 #include "ui/fieldguard.h"
 #include "ui/mycheckbox.h"
+#include "ui/readingwatch.h"
 #include "ui/valuecell.h"
 #include "ui/valuelabel.h"
 
@@ -72,7 +73,7 @@ MyCheckBox *armingBox(const QString &tip)
     return box;
 }
 
-QLabel *sensorValueLabel(const QString &tip, const QString &objectName)
+ValueLabel *sensorValueLabel(const QString &tip, const QString &objectName)
 {
     auto *label = new ValueLabel(tip);
     label->setMinimumWidth(50);
@@ -81,7 +82,7 @@ QLabel *sensorValueLabel(const QString &tip, const QString &objectName)
     return label;
 }
 
-QLabel *voltageLabel(const QString &tip, const QString &objectName)
+ValueLabel *voltageLabel(const QString &tip, const QString &objectName)
 {
     auto *label = new ValueLabel(tip);
     label->setMinimumSize(70, 20);
@@ -105,10 +106,10 @@ void armIfUsable(MyCheckBox *box, const QString &text)
         box->setUnchecked(false);
 }
 
-void showEntry(QLabel *label, const QStringList &list, int entry)
+void showEntry(ValueLabel *label, const QStringList &list, int entry)
 {
     if (entry < list.size())
-        label->setText(list[entry]);
+        label->showValue(list[entry]);
 }
 
 } // namespace
@@ -247,6 +248,7 @@ void CalibrationTab::wireSignals()
     // A new connection: what the pages show belongs to another board, or
     // to this one before it was last read.
     connect(master, &ModbusMaster::readingsCleared, this, [this] { ValueLabel::clearAllIn(this); });
+    new ReadingWatch(this, master);
     connect(master, &ModbusMaster::I_Values, this, &CalibrationTab::updateIValues);
     connect(master, &ModbusMaster::O_Values, this, &CalibrationTab::updateOValues);
     connect(master, &ModbusMaster::K_Values, this, &CalibrationTab::updateKValues);
@@ -330,20 +332,20 @@ void CalibrationTab::setAllICals(const QString &s)
 void CalibrationTab::updateIValues(const QStringList &list)
 {
     for (int i = 0; i < shownCount(list, SensorCount); ++i)
-        currentLabels[i]->setText(list[i]);
+        currentLabels[i]->showValue(list[i]);
 }
 
 void CalibrationTab::updateOValues(const QStringList &list)
 {
     for (int i = 0; i < shownCount(list, SensorCount); ++i)
-        offsetLabels[i]->setText(list[i]);
+        offsetLabels[i]->showValue(list[i]);
     showEntry(voltageOffsetLabel, list, ThirdVoltageEntry);
 }
 
 void CalibrationTab::updateKValues(const QStringList &list)
 {
     for (int i = 0; i < shownCount(list, SensorCount); ++i)
-        coefficientLabels[i]->setText(list[i]);
+        coefficientLabels[i]->showValue(list[i]);
     showEntry(voltageCoefficientLabel, list, ThirdVoltageEntry);
 }
 

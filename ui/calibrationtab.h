@@ -13,6 +13,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class ValueLabel;
 
 // The Calibration page: measured current, stored offset and coefficient of
 // each of the twelve sensors and of the third voltage input, and the
@@ -64,16 +65,17 @@ signals:
 
 private:
     using SensorLabels = std::array<QLabel *, SensorCount>;
+    using ValueLabels = std::array<ValueLabel *, SensorCount>;
 
     QDoubleValidator *currentConstantValidator;
     QDoubleValidator *voltageConstantValidator;
     SensorLabels rowLabels{};
-    SensorLabels currentLabels{};
-    SensorLabels offsetLabels{};
-    SensorLabels coefficientLabels{};
-    QLabel *voltageValueLabel = nullptr;
-    QLabel *voltageOffsetLabel = nullptr;
-    QLabel *voltageCoefficientLabel = nullptr;
+    ValueLabels currentLabels{};
+    ValueLabels offsetLabels{};
+    ValueLabels coefficientLabels{};
+    ValueLabel *voltageValueLabel = nullptr;
+    ValueLabel *voltageOffsetLabel = nullptr;
+    ValueLabel *voltageCoefficientLabel = nullptr;
     ModbusMaster *master;
     FieldGuard *guard = nullptr;
 

@@ -1,6 +1,7 @@
 #include "ui/measurementtab.h"
 
 #include "device/modbusmaster.h"
+#include "ui/readingwatch.h"
 #include "ui/valuecell.h"
 #include "ui/valuelabel.h"
 
@@ -60,7 +61,7 @@ MeasurementTab::MeasurementTab(ModbusMaster *master, QWidget *parent)
 QGroupBox *MeasurementTab::buildSensorGroup(const QString &title, const QString &unit,
                                             const QString &name, const QString &tip,
                                             const QString &objectPrefix, SensorLabels &names,
-                                            SensorLabels &values)
+                                            ValueLabels &values)
 {
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(unit), 0, 1, Qt::AlignCenter);
@@ -80,7 +81,7 @@ QGroupBox *MeasurementTab::buildSensorGroup(const QString &title, const QString 
 }
 
 QGroupBox *MeasurementTab::buildSingleValueGroup(const QString &title, const QString &unit,
-                                                 const QString &name, QLabel *value)
+                                                 const QString &name, ValueLabel *value)
 {
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(unit), 0, 1, Qt::AlignCenter);
@@ -108,6 +109,7 @@ void MeasurementTab::wireSignals()
     // A new connection: what the pages show belongs to another board, or
     // to this one before it was last read.
     connect(master, &ModbusMaster::readingsCleared, this, [this] { ValueLabel::clearAllIn(this); });
+    new ReadingWatch(this, master);
     connect(master, &ModbusMaster::I_Values, this, &MeasurementTab::updateIValues);
     connect(master, &ModbusMaster::P_Values, this, &MeasurementTab::updatePValues);
     connect(master, &ModbusMaster::V_Values, this, &MeasurementTab::updateVValues);
@@ -117,13 +119,13 @@ void MeasurementTab::wireSignals()
 void MeasurementTab::updateIValues(const QStringList &list)
 {
     for (int i = 0; i < shownCount(list, SensorCount); ++i)
-        currentValues[i]->setText("<b>" + list[i] + "</b>");
+        currentValues[i]->showValue("<b>" + list[i] + "</b>");
 }
 
 void MeasurementTab::updatePValues(const QStringList &list)
 {
     for (int i = 0; i < shownCount(list, SensorCount); ++i)
-        powerValues[i]->setText(list[i]);
+        powerValues[i]->showValue(list[i]);
 }
 
 // Only the third voltage is shown here; the first two belong to inputs that
@@ -131,11 +133,11 @@ void MeasurementTab::updatePValues(const QStringList &list)
 void MeasurementTab::updateVValues(const QStringList &list)
 {
     if (list.size() > 2)
-        voltageValue->setText(list[2]);
+        voltageValue->showValue(list[2]);
 }
 
 void MeasurementTab::updateFreqValues(const QStringList &list)
 {
     if (!list.isEmpty())
-        frequencyValue->setText(list[0]);
+        frequencyValue->showValue(list[0]);
 }

@@ -7,6 +7,7 @@
 class ModbusMaster;
 class QGroupBox;
 class QLabel;
+class ValueLabel;
 
 // The first page: the board's averaged live values (twelve currents, twelve
 // powers, the third voltage and the frequency) and the logo. It has no
@@ -35,20 +36,21 @@ private slots:
 
 private:
     using SensorLabels = std::array<QLabel *, SensorCount>;
+    using ValueLabels = std::array<ValueLabel *, SensorCount>;
 
     QGroupBox *buildSensorGroup(const QString &title, const QString &unit, const QString &name,
                                 const QString &tip, const QString &objectPrefix,
-                                SensorLabels &names, SensorLabels &values);
+                                SensorLabels &names, ValueLabels &values);
     QGroupBox *buildSingleValueGroup(const QString &title, const QString &unit, const QString &name,
-                                     QLabel *value);
+                                     ValueLabel *value);
     QLabel *buildLogo();
     void wireSignals();
 
     SensorLabels currentNames{};
-    SensorLabels currentValues{};
+    ValueLabels currentValues{};
     SensorLabels powerNames{};
-    SensorLabels powerValues{};
-    QLabel *voltageValue = nullptr;
-    QLabel *frequencyValue = nullptr;
+    ValueLabels powerValues{};
+    ValueLabel *voltageValue = nullptr;
+    ValueLabel *frequencyValue = nullptr;
     ModbusMaster *master;
 };

@@ -2,6 +2,7 @@
 
 #include "device/modbusmaster.h"
 #include "ui/fieldguard.h"
+#include "ui/readingwatch.h"
 #include "ui/uilog.h"
 #include "ui/valuecell.h"
 #include "ui/valuelabel.h"
@@ -58,6 +59,7 @@ RegisterTab::RegisterTab(ModbusMaster *master, QWidget *parent) : QWidget(parent
     // A new connection: what the pages show belongs to another board, or
     // to this one before it was last read.
     connect(master, &ModbusMaster::readingsCleared, this, [this] { ValueLabel::clearAllIn(this); });
+    new ReadingWatch(this, master);
 }
 
 QGroupBox *RegisterTab::createGroup()
@@ -142,7 +144,7 @@ void RegisterTab::saveRegData()
         emit saveRefused(refusal);
 }
 
-QLabel *RegisterTab::createDisplayLabel(const QString &tip)
+ValueLabel *RegisterTab::createDisplayLabel(const QString &tip)
 {
     auto *label = new ValueLabel(tip);
     label->setMinimumWidth(70);
@@ -193,11 +195,11 @@ void RegisterTab::updateRegValues(const QStringList &list)
 void RegisterTab::showLabels(const QStringList &list)
 {
     if (!list.isEmpty())
-        serialNumberLabel->setText(bold(displayForm(list.at(0))));
+        serialNumberLabel->showValue(bold(displayForm(list.at(0))));
     if (list.size() > 1)
-        firmwareVersionLabel->setText(bold(displayForm(list.at(1))));
+        firmwareVersionLabel->showValue(bold(displayForm(list.at(1))));
     if (list.size() > 2)
-        configurationCodeLabel->setText(bold(nineDigits(list.at(2))));
+        configurationCodeLabel->showValue(bold(nineDigits(list.at(2))));
 }
 
 void RegisterTab::fillFields(const QStringList &list)

@@ -9,6 +9,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class ValueLabel;
 class QRegularExpressionValidator;
 
 // The board's registration data (serial number, firmware version,
@@ -25,9 +26,9 @@ private:
     QRegularExpressionValidator *sixDigitValidator;
     QRegularExpressionValidator *threeDigitValidator;
     QRegularExpressionValidator *nineDigitValidator;
-    QLabel *serialNumberLabel;
-    QLabel *firmwareVersionLabel;
-    QLabel *configurationCodeLabel;
+    ValueLabel *serialNumberLabel;
+    ValueLabel *firmwareVersionLabel;
+    ValueLabel *configurationCodeLabel;
     ModbusMaster *master;
     FieldGuard *guard = nullptr;
 
@@ -60,7 +61,7 @@ private:
     QGroupBox *createGroup();
     void createFields();
     void createSaveButton();
-    QLabel *createDisplayLabel(const QString &tip);
+    ValueLabel *createDisplayLabel(const QString &tip);
     QLineEdit *createField(const QString &text, const QString &tip,
                            QRegularExpressionValidator *validator, int maxLength, int maxWidth);
     void showLabels(const QStringList &list);

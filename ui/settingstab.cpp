@@ -2,6 +2,7 @@
 
 #include "device/modbusmaster.h"
 #include "ui/fieldguard.h"
+#include "ui/readingwatch.h"
 #include "ui/uilog.h"
 #include "ui/valuecell.h"
 #include "ui/valuelabel.h"
@@ -173,6 +174,7 @@ void SettingsTab::wireSignals()
     // A new connection: what the pages show belongs to another board, or
     // to this one before it was last read.
     connect(master, &ModbusMaster::readingsCleared, this, [this] { ValueLabel::clearAllIn(this); });
+    new ReadingWatch(this, master);
     connect(setAllSensField, &QLineEdit::textChanged, master, &ModbusMaster::setSens);
     connect(setAllSensField, &QLineEdit::textChanged, this, &SettingsTab::setAllSens);
     connect(saveSensitivityButton, &QPushButton::clicked, this, &SettingsTab::saveSensitivity);
@@ -197,7 +199,7 @@ void SettingsTab::updateRValues(const QStringList &list)
 {
     const int count = std::min(static_cast<int>(list.size()), int(SensorCount));
     for (int i = 0; i < count; ++i)
-        sensitivityLabels[i]->setText(list[i]);
+        sensitivityLabels[i]->showValue(list[i]);
     // The master publishes only what this board answered, zeros included:
     // the first list of a connection is the board's own.
     if (sensFilled)
@@ -219,7 +221,7 @@ void SettingsTab::displayMode(int i)
     if (i != 0 && i != 1)
         return;
     const QString text = i == 0 ? dcText : acText;
-    modeLabel->setText(text);
+    modeLabel->showValue(text);
     // Save Cfg writes the selector's mode: until the user picks one, it is
     // the board's own, so that saving new periods keeps the board's mode.
     if (!modeChosen)
@@ -228,7 +230,7 @@ void SettingsTab::displayMode(int i)
 
 void SettingsTab::displayPeriods(const QString &periods)
 {
-    periodsLabel->setText(periods);
+    periodsLabel->showValue(periods);
     // Every Settings reply brings the periods: only a change reaches the
     // field and, through it, the master.
     if (!periodsTyped && periodsField->text() != periods)

@@ -13,6 +13,7 @@ class QIntValidator;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class ValueLabel;
 
 // The Settings page: the twelve sensor sensitivities, the measuring mode, the
 // number of averaging periods and the reset to factory defaults. Every edit
@@ -65,9 +66,9 @@ private:
     QIntValidator *periodsValidator;
     ModbusMaster *master;
     std::array<QLabel *, SensorCount> rowLabels{};
-    std::array<QLabel *, SensorCount> sensitivityLabels{};
-    QLabel *modeLabel = nullptr;
-    QLabel *periodsLabel = nullptr;
+    std::array<ValueLabel *, SensorCount> sensitivityLabels{};
+    ValueLabel *modeLabel = nullptr;
+    ValueLabel *periodsLabel = nullptr;
     FieldGuard *guard = nullptr;
     bool modeChosen = false;
     bool periodsTyped = false;

@@ -1,6 +1,8 @@
 #include "ui/valuelabel.h"
 
+#include <QDateTime>
 #include <QEvent>
+#include <QPalette>
 
 ValueLabel::ValueLabel(const QString &tip, QWidget *parent) : SimpleTextLabel(parent)
 {
@@ -43,9 +45,55 @@ void ValueLabel::changeEvent(QEvent *event)
     SimpleTextLabel::changeEvent(event);
 }
 
+// Values come several times a second: a live label costs a clock reading
+// and nothing else.
+void ValueLabel::showValue(const QString &text)
+{
+    readAtMs = QDateTime::currentMSecsSinceEpoch();
+    if (stale)
+        setStale(false);
+    setText(text);
+}
+
+// The value stays readable, in the colour of a disabled label; the label
+// itself stays enabled, so its tip still shows.
+void ValueLabel::setStale(bool on)
+{
+    if (on == stale)
+        return;
+    stale = on;
+    if (!on) {
+        setToolTip(liveTip);
+        setPalette(QPalette());
+        return;
+    }
+    liveTip = toolTip();
+    if (readAtMs > 0) {
+        const QString time =
+            QDateTime::fromMSecsSinceEpoch(readAtMs).toString(QStringLiteral("HH:mm:ss"));
+        const QString lastRead = tr("Last read %1").arg(time);
+        setToolTip(liveTip.isEmpty() ? lastRead : liveTip + QLatin1Char('\n') + lastRead);
+    }
+    QPalette greyed = palette();
+    const QColor grey = greyed.color(QPalette::Disabled, QPalette::WindowText);
+    greyed.setColor(QPalette::Active, QPalette::WindowText, grey);
+    greyed.setColor(QPalette::Inactive, QPalette::WindowText, grey);
+    setPalette(greyed);
+}
+
 void ValueLabel::clearAllIn(const QWidget *page)
 {
     const QList<ValueLabel *> labels = page->findChildren<ValueLabel *>();
-    for (ValueLabel *label : labels)
+    for (ValueLabel *label : labels) {
+        label->setStale(false);
+        label->readAtMs = 0;
         label->clear();
+    }
+}
+
+void ValueLabel::setStaleIn(const QWidget *page, bool stale)
+{
+    const QList<ValueLabel *> labels = page->findChildren<ValueLabel *>();
+    for (ValueLabel *label : labels)
+        label->setStale(stale);
 }

@@ -25,9 +25,18 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // A value just read from the board: shown, and live.
+    void showValue(const QString &text);
+    // Greys the value and adds the time it was read to the tool tip, or
+    // makes it live again: the board no longer answers, or answers again.
+    void setStale(bool stale);
+    bool isStale() const { return stale; }
+
     // Empties every value label on a page: nothing has been read from the
     // board that is connected now.
     static void clearAllIn(const QWidget *page);
+    // Marks every value label on a page stale, or live again.
+    static void setStaleIn(const QWidget *page, bool stale);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -39,4 +48,10 @@ private:
     mutable QSize cachedHint;
     mutable QSize cachedMinimumHint;
     mutable int measuredLength = -1;
+    // When the text was last read from the board (ms since the epoch); 0
+    // while the label shows nothing read.
+    qint64 readAtMs = 0;
+    bool stale = false;
+    // The tip as it is while the value is live.
+    QString liveTip;
 };

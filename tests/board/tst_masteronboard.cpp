@@ -9,6 +9,7 @@
 #include "support/statustexts.h"
 
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -156,6 +157,34 @@ private slots:
         Rig rig;
         QVERIFY(rig.start({"--split", "1:5"}));
         rig.connectOn(ModbusMaster::ConnectionTab);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), 10000);
+    }
+
+    // A board finder connects again for every address and setting it tries,
+    // while the tick thread is in whatever transaction it had started. Each
+    // Connect builds a new poll list; the lists it replaces must be freed,
+    // and never while the engine can still reach one of their requests (the
+    // sanitizer build catches a request used after it was freed).
+    void connectsWhilePollingFreeTheListsTheyReplace()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.connectOn(ModbusMaster::MeasurementTab);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), 10000);
+        const int listSize = ModbusMaster::PollListSize;
+        int highest = 0;
+        for (int i = 0; i < 120; ++i) {
+            // Waits of different lengths meet the engine in each of its states.
+            QTest::qWait(i % 7 * 9);
+            if (i % 10 == 9)
+                rig.master.closeConnection();
+            rig.master.openConnection();
+            highest = std::max(highest, ModbusRequest::liveCount());
+        }
+        QVERIFY2(highest <= 2 * listSize, qPrintable(QString::number(highest)));
+        QCOMPARE(ModbusRequest::liveCount(), listSize);
+        // Polling goes on on the last connection.
+        rig.seen.statuses.clear();
         QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), 10000);
     }
 

@@ -1,5 +1,6 @@
 // Decoding of read replies into the value signals, from registers served by
 // an in-test board through the engine.
+#include "device/measurementchannels.h"
 #include "device/modbusmaster.h"
 #include "support/enginedriver.h"
 #include "support/registerimage.h"
@@ -12,6 +13,44 @@ namespace {
 
 // Every entry of a tab's reads has been answered at least once by then.
 constexpr int framesForAFullCycle = 12;
+
+// Register addresses of the Measurement tab's reads.
+constexpr int currentsAddress = 0;
+constexpr int powersAddress = 72;
+constexpr int frequencyAddress = 114;
+
+int requestAddress(const QByteArray &request)
+{
+    return quint8(request.at(2)) << 8 | quint8(request.at(3));
+}
+
+// Serves requests until the frequency read, the last of a Measurement pass,
+// has been answered; a request to `silentAddress` gets no answer and runs
+// out its time-out, as with a board that stopped answering for a moment.
+void serveToEndOfPass(EngineDriver &driver, RegisterImage &board, int silentAddress = -1)
+{
+    for (int sent = 0; sent < 40; ++sent) {
+        const QByteArray request = driver.tickUntilSent();
+        QVERIFY(!request.isEmpty());
+        const int address = requestAddress(request);
+        if (address != silentAddress)
+            driver.feed(board.answer(request));
+        driver.tick();
+        driver.tickUntilIdle();
+        if (address == frequencyAddress)
+            return;
+    }
+    QFAIL("no frequency read");
+}
+
+// Current 1, power 1 and the frequency, all changed from one reading to the
+// next.
+void setReading(RegisterImage &board, float current, float power, float frequency)
+{
+    board.setFloat(currentsAddress, current);
+    board.setFloat(powersAddress, power);
+    board.setFloat(frequencyAddress, frequency);
+}
 
 void store(RegisterImage &board, const QString &format, int address, double raw)
 {
@@ -69,6 +108,8 @@ private slots:
     void delaysFollowTheBoardOnSettingsTab();
     void unansweredSettingsBlockKeepsStagedDelays();
     void floatsUseTheDefaultLocale();
+    void sampleHoldsOnlyValuesOfItsPass_data();
+    void sampleHoldsOnlyValuesOfItsPass();
 };
 
 void TestDecoder::initTestCase()
@@ -328,6 +369,57 @@ void TestDecoder::floatsUseTheDefaultLocale()
 
     QVERIFY(!spy.isEmpty());
     QCOMPARE(spy.last().at(0).toStringList().at(2), QStringLiteral("1,50000"));
+}
+
+void TestDecoder::sampleHoldsOnlyValuesOfItsPass_data()
+{
+    QTest::addColumn<int>("silentAddress");
+    QTest::addColumn<int>("otherTab");
+
+    QTest::newRow("currents read timed out") << currentsAddress << -1;
+    QTest::newRow("powers read timed out") << powersAddress << -1;
+    QTest::newRow("Settings tab shown mid-pass") << -1 << int(ModbusMaster::SettingsTab);
+    QTest::newRow("Calibration tab shown mid-pass") << -1 << int(ModbusMaster::CalibrationTab);
+}
+
+// A sample is one moment: after a gap (reads that failed, another tab
+// shown), the pass that ends it must not make a sample from values read
+// before the gap, with the time stamp of after it. The next whole pass does
+// make one, of the new values only.
+void TestDecoder::sampleHoldsOnlyValuesOfItsPass()
+{
+    QFETCH(int, silentAddress);
+    QFETCH(int, otherTab);
+
+    ModbusMaster master;
+    master.tabChanged(ModbusMaster::MeasurementTab);
+    EngineDriver driver(master);
+    RegisterImage board;
+    setReading(board, 1.0f, 2.0f, 50.0f);
+    QSignalSpy samples(&master, &ModbusMaster::Measurement_Values);
+    driver.connect();
+    serveToEndOfPass(driver, board);
+    serveToEndOfPass(driver, board);
+    QVERIFY(!samples.isEmpty());
+    QCOMPARE(samples.last().at(0).value<QVector<double>>().at(MeasurementChannels::Currents), 1.0);
+
+    // The gap.
+    samples.clear();
+    setReading(board, 3.0f, 4.0f, 51.0f);
+    if (otherTab >= 0) {
+        master.tabChanged(otherTab);
+        driver.serve(board, 3);
+        master.tabChanged(ModbusMaster::MeasurementTab);
+    }
+    serveToEndOfPass(driver, board, silentAddress);
+    QCOMPARE(samples.count(), 0);
+
+    serveToEndOfPass(driver, board);
+    QCOMPARE(samples.count(), 1);
+    const QVector<double> sample = samples.at(0).at(0).value<QVector<double>>();
+    QCOMPARE(sample.at(MeasurementChannels::Currents), 3.0);
+    QCOMPARE(sample.at(MeasurementChannels::Powers), 4.0);
+    QCOMPARE(sample.at(MeasurementChannels::Frequency), 51.0);
 }
 
 QTEST_GUILESS_MAIN(TestDecoder)

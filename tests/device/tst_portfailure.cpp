@@ -1,6 +1,7 @@
 // A port that cannot be opened is reported in words: the connection text and
 // the message name the port, give the system's reason and say what to do;
 // the link keeps retrying and the report clears when the port opens.
+#include "app/timer.h"
 #include "device/modbusmaster.h"
 #include "device/portfailure.h"
 #include "protocol/serialport.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -81,6 +83,8 @@ private slots:
     void failureIsReportedInWords();
     void reportClearsWhenPortOpens();
     void closedLinkReportsNothing();
+    void monitorListsUnwrittenRequestsAsNotSent_data();
+    void monitorListsUnwrittenRequestsAsNotSent();
 };
 
 void TestPortFailure::advice_data()
@@ -216,6 +220,85 @@ void TestPortFailure::closedLinkReportsNothing()
     QTest::qWait(50);
     QCOMPARE(failures.count(), 0);
     QCOMPARE(texts.constLast().at(0).toString(), QString("No connection"));
+}
+
+void TestPortFailure::monitorListsUnwrittenRequestsAsNotSent_data()
+{
+    QTest::addColumn<bool>("opensFirst");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("port never opened") << false << "port closed";
+    QTest::newRow("far end gone while polling") << true << "port lost";
+}
+
+// With the port closed or gone, the engine still seals its requests and
+// waits out their time-outs; the bus monitor must not show them as frames
+// on the line followed by time-outs, but as not sent, with the reason.
+void TestPortFailure::monitorListsUnwrittenRequestsAsNotSent()
+{
+    QFETCH(bool, opensFirst);
+    QFETCH(QString, reason);
+
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    ModbusMaster master;
+    master.setNewScanRate("30");
+    master.setNewResponseTimeout("100");
+    master.tabChanged(ModbusMaster::ConnectionTab);
+    master.setPortPath(opensFirst ? QFile::decodeName(pty.slaveName())
+                                  : QStringLiteral("/nonexistent/qx57rv-test-port"));
+    master.frameTap.setEnabled(true);
+    Timer timer(&master);
+    timer.start();
+    // Stopped whatever way the test ends, before the master goes.
+    struct Stop
+    {
+        Timer &timer;
+        ModbusMaster &master;
+        ~Stop()
+        {
+            timer.requestStop();
+            timer.wait();
+            master.closeConnection();
+        }
+    } stop{timer, master};
+    master.openConnection();
+    if (opensFirst) {
+        QVERIFY(!pty.read(8, 10000).isEmpty());
+        pty.closeMaster();
+    }
+    QVector<FrameRecord> records;
+    qint64 dropped = 0;
+    const auto notSent = [&records] {
+        return std::count_if(records.cbegin(), records.cend(), [](const FrameRecord &r) {
+            return r.outcome == FrameRecord::NotSent;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT((records += master.frameTap.take(&dropped), notSent() >= 3), 20000);
+
+    const auto first = std::find_if(records.cbegin(), records.cend(), [](const FrameRecord &r) {
+        return r.outcome == FrameRecord::NotSent;
+    });
+    // What went out before the loss is listed as it went.
+    QCOMPARE(first != records.cbegin(), opensFirst);
+    if (opensFirst) {
+        QVERIFY(records.first().sent);
+        QCOMPARE(records.first().outcome, FrameRecord::Sent);
+        QCOMPARE(records.first().bytes.size(), 8);
+    }
+    QStringList reasons;
+    for (auto r = first; r != records.cend(); ++r) {
+        const QString row = QString::number(r - records.cbegin()) + ": " +
+                            QString::fromLatin1(r->bytes.toHex(' ')) + " " + r->text;
+        QVERIFY2(r->sent && r->outcome == FrameRecord::NotSent, qPrintable(row));
+        QVERIFY2(r->bytes.isEmpty(), qPrintable(row));
+        QCOMPARE(r->function, 3);
+        reasons << r->text;
+    }
+    // A write may meet the line gone before the link has noticed the loss.
+    QVERIFY(reasons.contains(reason));
+    for (const QString &text : qAsConst(reasons))
+        QVERIFY2(text == reason || text == "write failed", qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestPortFailure)

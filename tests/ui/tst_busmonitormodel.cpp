@@ -48,6 +48,8 @@ private slots:
     void tapRecordsTransactions_data();
     void tapRecordsTransactions();
     void tapSwitchedOffRecordsNothing();
+    void tapWithLinkListsWhatReachedTheLine_data();
+    void tapWithLinkListsWhatReachedTheLine();
 };
 
 // Batches appended in turn to a list of five.
@@ -178,6 +180,73 @@ void TestBusMonitorModel::tapSwitchedOffRecordsNothing()
     tap.outcome(true, QString());
     qint64 dropped = 0;
     QCOMPARE(tap.take(&dropped).size(), 0);
+}
+
+// With a link attached, one transaction as the link and the engine report
+// it, in the order they may come: w written, n not written (port closed),
+// r reply ok, t time-out, s the link stops, x the next request is sealed.
+// Each resulting row: direction, bytes shown or not, outcome.
+void TestBusMonitorModel::tapWithLinkListsWhatReachedTheLine_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("written, answered") << "wr" << QStringList{"TX bytes ", "RX bytes ok"};
+    QTest::newRow("timed out before the link reported it written")
+        << "tw" << QStringList{"TX bytes ", "RX - time-out"};
+    QTest::newRow("port closed, then its time-out")
+        << "nt" << QStringList{"TX - not sent: port closed"};
+    QTest::newRow("time-out, then the port found closed")
+        << "tn" << QStringList{"TX - not sent: port closed"};
+    QTest::newRow("link stopped before writing it") << "st" << QStringList{};
+    QTest::newRow("replaced in the queue before the link took it")
+        << "x" << QStringList{"TX - not sent: replaced in the queue"};
+}
+
+void TestBusMonitorModel::tapWithLinkListsWhatReachedTheLine()
+{
+    QFETCH(QString, steps);
+    QFETCH(QStringList, rows);
+    FrameTap tap;
+    tap.setEnabled(true);
+    tap.setLinkAttached(true);
+    tap.sent(readRequest, 8);
+    const unsigned frame = tap.lastSealed();
+    const unsigned char reply[] = {0x01, 0x03, 0x04, 0x42, 0x48, 0x00, 0x00, 0xAA, 0xBB};
+    for (QChar step : steps) {
+        switch (step.toLatin1()) {
+        case 'w':
+            tap.written(frame, true, QString());
+            break;
+        case 'n':
+            tap.written(frame, false, "port closed");
+            break;
+        case 'r':
+            tap.received(reply, 9, false);
+            tap.outcome(true, QString());
+            break;
+        case 't':
+            tap.received(reply, 0, true);
+            tap.outcome(false, "Response timout!");
+            break;
+        case 's':
+            tap.setLinkAttached(false);
+            break;
+        default:
+            tap.sent(writeSingle, 8);
+            break;
+        }
+    }
+    qint64 dropped = 0;
+    BusMonitorModel model;
+    model.append(tap.take(&dropped));
+    QStringList shown;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const bool bytes = !cell(model, row, BusMonitorModel::BytesColumn).isEmpty();
+        shown << cell(model, row, BusMonitorModel::DirectionColumn) + (bytes ? " bytes " : " - ") +
+                     cell(model, row, BusMonitorModel::OutcomeColumn);
+        QCOMPARE(cell(model, row, BusMonitorModel::RegistersColumn), QString("114-115"));
+    }
+    QCOMPARE(shown, rows);
 }
 
 QTEST_MAIN(TestBusMonitorModel)

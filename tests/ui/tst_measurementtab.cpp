@@ -1,8 +1,10 @@
 #include "device/modbusmaster.h"
 #include "ui/measurementtab.h"
+#include "ui/valuelabel.h"
 
 #include <QLabel>
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <QtTest>
 #include <memory>
 
@@ -19,6 +21,8 @@ private slots:
     void sensorListsFillLabelsInOrder();
     void singleValuesShowTheirEntry_data();
     void singleValuesShowTheirEntry();
+    void oldValuesLookOld_data();
+    void oldValuesLookOld();
 
 private:
     void emitList(const QString &signal, const QStringList &list);
@@ -137,6 +141,64 @@ void TestMeasurementTab::singleValuesShowTheirEntry()
     emitList(signal, first);
     emitList(signal, second);
     QCOMPARE(labelText(label), expected);
+}
+
+void TestMeasurementTab::oldValuesLookOld_data()
+{
+    QTest::addColumn<QString>("loss");
+    QTest::addColumn<QString>("back");
+    QTest::newRow("board offline, answers again") << "offline"
+                                                  << "online";
+    QTest::newRow("board offline, new currents") << "offline"
+                                                 << "new value";
+    QTest::newRow("port lost, answers again") << "port lost"
+                                              << "online";
+    QTest::newRow("port lost, new currents") << "port lost"
+                                             << "new value";
+}
+
+// Once the board has stopped answering, the values shown are of before: they
+// are greyed and their tip says when they were read, until the board answers
+// again or a new value comes. A label never read has no time to give.
+void TestMeasurementTab::oldValuesLookOld()
+{
+    QFETCH(QString, loss);
+    QFETCH(QString, back);
+    emitList("I_Values", numbered("%1.50000", 12));
+    auto *current = page->findChild<ValueLabel *>("currentValue1");
+    auto *power = page->findChild<ValueLabel *>("powerValue1");
+    QVERIFY(current != nullptr && power != nullptr);
+    const QString currentTip = current->toolTip();
+    const QString powerTip = power->toolTip();
+    const QPalette::ColorRole role = current->foregroundRole();
+    const QColor live = current->palette().color(QPalette::Active, role);
+    const QColor grey = current->palette().color(QPalette::Disabled, role);
+    QVERIFY(live != grey);
+
+    if (loss == "offline")
+        emit master->isOnline(false);
+    else
+        emit master->portFailed("The port has gone.");
+    for (ValueLabel *label : {current, power}) {
+        QCOMPARE(label->palette().color(QPalette::Active, role), grey);
+        QCOMPARE(label->palette().color(QPalette::Inactive, role), grey);
+    }
+    static const QRegularExpression lastRead("^(.*)\nLast read \\d\\d:\\d\\d:\\d\\d$");
+    const QRegularExpressionMatch match = lastRead.match(current->toolTip());
+    QVERIFY2(match.hasMatch(), qPrintable(current->toolTip()));
+    QCOMPARE(match.captured(1), currentTip);
+    QCOMPARE(power->toolTip(), powerTip);
+    QCOMPARE(current->text(), QString("<b>1.50000</b>"));
+
+    if (back == "online")
+        emit master->isOnline(true);
+    else
+        emitList("I_Values", numbered("%1.60000", 12));
+    QCOMPARE(current->palette().color(QPalette::Active, role), live);
+    QCOMPARE(current->toolTip(), currentTip);
+    // A new current says nothing of the powers.
+    QCOMPARE(power->palette().color(QPalette::Active, role) == live, back == "online");
+    QCOMPARE(power->toolTip(), powerTip);
 }
 
 QTEST_MAIN(TestMeasurementTab)
