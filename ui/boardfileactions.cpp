@@ -126,8 +126,12 @@ void BoardFileActions::restoreFromFile()
 
 void BoardFileActions::findBoards()
 {
+    const bool wasConnected = master->connected;
     emit lineNeeded();
+    // The search runs on the port the tab shows, and names it.
+    connectionPage->applyShownSettings();
     BoardFinderDialog dialog(master, window);
+    dialog.setReconnectOnClose(wasConnected);
     connect(&dialog, &BoardFinderDialog::boardChosen, this,
             [this](int slave, const QString &baudRate, const QString &parity) {
                 connectionPage->selectSlaveId(QString::number(slave));
@@ -135,4 +139,9 @@ void BoardFileActions::findBoards()
                 connectionPage->selectParity(parity);
             });
     dialog.exec();
+    // A selector that already showed the chosen value sends nothing, so the
+    // master takes the tab's settings as shown, chosen board or not.
+    connectionPage->applyShownSettings();
+    if (wasConnected)
+        emit lineReturned();
 }
