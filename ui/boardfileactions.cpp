@@ -128,8 +128,6 @@ void BoardFileActions::findBoards()
 {
     const bool wasConnected = master->connected;
     emit lineNeeded();
-    // The search runs on the port the tab shows, and names it.
-    connectionPage->applyShownSettings();
     BoardFinderDialog dialog(master, window);
     dialog.setReconnectOnClose(wasConnected);
     connect(&dialog, &BoardFinderDialog::boardChosen, this,
