@@ -5,16 +5,54 @@
 
 #include <QMutexLocker>
 
+namespace {
+
+// Every setting of the master a search changes. They are all given back:
+// the next Connect must reach the board the Connection tab names, not the
+// last address tried; on a shared bus that is another board.
+struct MasterSettings
+{
+    int tab;
+    unsigned long scanRateUs;
+    unsigned long responseTimeoutUs;
+    int slaveId;
+    int baudRate;
+    int parity;
+    int portNumber;
+    int dataBits;
+    int stopBits;
+};
+
+MasterSettings settingsOf(const ModbusMaster &master)
+{
+    return {master.currentTab, master.scanRateUs, master.responseTimeoutUs,
+            master.slaveId,    master.baudRate,   master.parity,
+            master.portNumber, master.dataBits,   master.stopBits};
+}
+
+void giveBack(ModbusMaster &master, const MasterSettings &settings)
+{
+    master.tabChanged(settings.tab);
+    master.scanRateUs = settings.scanRateUs;
+    master.responseTimeoutUs = settings.responseTimeoutUs;
+    master.slaveId = settings.slaveId;
+    master.baudRate = settings.baudRate;
+    master.parity = settings.parity;
+    master.portNumber = settings.portNumber;
+    master.dataBits = settings.dataBits;
+    master.stopBits = settings.stopBits;
+}
+
+} // namespace
+
 QList<BoardFinder::Found> BoardFinder::run(const ScanPlan &plan, const Progress &progress)
 {
     QList<Found> found;
-    const int tab = master.currentTab;
+    const MasterSettings before = settingsOf(master);
     // No tab: the engine sends the running-mode read alone, never a write.
     master.tabChanged(-1);
     // The search sends at once and gives up after the time per address,
     // whatever pace the user's own polling is set to.
-    const unsigned long scanRate = master.scanRateUs;
-    const unsigned long responseTimeout = master.responseTimeoutUs;
     master.scanRateUs = 0;
     master.responseTimeoutUs = static_cast<unsigned long>(perAddressMs) * 1000;
     const QList<ScanPlan::Step> &steps = plan.steps();
@@ -26,9 +64,7 @@ QList<BoardFinder::Found> BoardFinder::run(const ScanPlan &plan, const Progress 
             break;
     }
     master.closeConnection();
-    master.tabChanged(tab);
-    master.scanRateUs = scanRate;
-    master.responseTimeoutUs = responseTimeout;
+    giveBack(master, before);
     return found;
 }
 

@@ -28,8 +28,8 @@ public:
     {
     }
 
-    // The boards found; the master is disconnected afterwards and keeps the
-    // last step's settings.
+    // The boards found; the master is disconnected afterwards, with every
+    // setting the search changed (tab, pace, address, line) as it was.
     QList<Found> run(const ScanPlan &plan, const Progress &progress = {});
 
 private:

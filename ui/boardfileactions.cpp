@@ -140,8 +140,10 @@ QString BoardFileActions::report(const BoardRestorer::Result &result)
 
 void BoardFileActions::findBoards()
 {
+    const bool wasConnected = master->connected;
     emit lineNeeded();
     BoardFinderDialog dialog(master, window);
+    dialog.setReconnectOnClose(wasConnected);
     connect(&dialog, &BoardFinderDialog::boardChosen, this,
             [this](int slave, const QString &baudRate, const QString &parity) {
                 connectionPage->selectSlaveId(QString::number(slave));
@@ -149,4 +151,9 @@ void BoardFileActions::findBoards()
                 connectionPage->selectParity(parity);
             });
     dialog.exec();
+    // A selector that already showed the chosen value sends nothing, so the
+    // master takes the tab's settings as shown, chosen board or not.
+    connectionPage->applyShownSettings();
+    if (wasConnected)
+        emit lineReturned();
 }

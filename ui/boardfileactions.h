@@ -13,7 +13,8 @@ class QWidget;
 // The window's board-file and finder commands: "Save board to file…",
 // "Restore from file…" and "Find boards…". Saving and restoring need a
 // connected board; restoring also the calibration login, as every page
-// that writes does. Finding needs no connection and ends without one.
+// that writes does. Finding needs no connection; it closes one that is open
+// and has the window open it again afterwards.
 class BoardFileActions : public QObject
 {
     Q_OBJECT
@@ -29,6 +30,10 @@ public:
 signals:
     // The finder is about to take the line: the window disconnects.
     void lineNeeded();
+    // The finder has given the line back and the window was connected
+    // before: the window connects again, with the settings the Connection
+    // tab shows.
+    void lineReturned();
     // A restore is writing (true) or has ended: its own report replaces
     // the message box each of its saves would raise.
     void restoring(bool busy);

@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -57,6 +58,10 @@ BoardFinderDialog::BoardFinderDialog(ModbusMaster *master, QWidget *parent)
     form->addRow(tr("Baud rates:"), rates);
     form->addRow(tr("Parities:"), parities);
 
+    note = new QLabel(this);
+    note->setWordWrap(true);
+    setReconnectOnClose(false);
+
     progress = new QProgressBar(this);
     progress->setAccessibleName(tr("Progress"));
     results = new QTableWidget(0, 5, this);
@@ -80,6 +85,7 @@ BoardFinderDialog::BoardFinderDialog(ModbusMaster *master, QWidget *parent)
         buttons->addWidget(button);
 
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(note);
     layout->addLayout(form);
     layout->addWidget(progress);
     layout->addWidget(results);
@@ -91,6 +97,25 @@ BoardFinderDialog::BoardFinderDialog(ModbusMaster *master, QWidget *parent)
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(results, &QTableWidget::itemSelectionChanged, this,
             [this] { useButton->setEnabled(!results->selectedItems().isEmpty()); });
+}
+
+// The search takes the port the Connection tab names; the user must know
+// which, and that polling stops meanwhile.
+void BoardFinderDialog::setReconnectOnClose(bool reconnect)
+{
+    const QString port = master != nullptr ? master->portLabel(QString()) : tr("the port");
+    QString text = tr("Searches on %1. The connection to the board is closed while this "
+                      "window is open.")
+                       .arg(port);
+    if (reconnect)
+        text += QLatin1Char(' ') + tr("It is opened again when you close it.");
+    note->setText(text);
+    note->setAccessibleName(text);
+}
+
+QString BoardFinderDialog::lineNote() const
+{
+    return note->text();
 }
 
 ScanPlan BoardFinderDialog::plan() const

@@ -7,6 +7,7 @@
 
 class ModbusMaster;
 class QCheckBox;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
@@ -14,7 +15,8 @@ class QTableWidget;
 
 // "Find boards": the addresses, baud rates and parities to try, a progress
 // bar and Cancel, and the boards that answered. Choosing one reports its
-// line settings; the master is left disconnected.
+// line settings. It names the port it searches and that the connection is
+// closed for it; the master is left disconnected, with its own settings.
 class BoardFinderDialog : public QDialog
 {
     Q_OBJECT
@@ -27,6 +29,11 @@ public:
     // a board answers within a few ticks. A slow line or a loaded machine
     // needs more.
     void setTimePerAddress(int ms) { perAddressMs = ms; }
+    // Whether the window opens the connection again when the dialog closes;
+    // the dialog says which.
+    void setReconnectOnClose(bool reconnect);
+    // What the dialog tells about the port and the connection.
+    QString lineNote() const;
 
 signals:
     void boardChosen(int slave, QString baudRate, QString parity);
@@ -47,6 +54,7 @@ private:
     QPushButton *useButton;
     QProgressBar *progress;
     QTableWidget *results;
+    QLabel *note;
     QList<BoardFinder::Found> found;
     bool cancelled = false;
     int perAddressMs = 200;

@@ -68,6 +68,49 @@ ConnectionTab::ConnectionTab(ModbusMaster *master, QWidget *parent)
     setLayout(layout);
     watchBoardFields();
     setPortLister(new PortLister(this));
+    watchPcFields();
+}
+
+// The PC-side fields take effect at the next Connect or Reconnect; while a
+// connection is open, a change there is shown as pending, never silently.
+void ConnectionTab::watchPcFields()
+{
+    connect(portCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &ConnectionTab::showPendingChanges);
+    connect(slaveIdEdit, &QLineEdit::textChanged, this, &ConnectionTab::showPendingChanges);
+    for (QComboBox *selector : {baudRateCombo, dataBitsCombo, parityCombo, stopBitsCombo})
+        connect(selector, &QComboBox::currentTextChanged, this, &ConnectionTab::showPendingChanges);
+}
+
+LineChoice ConnectionTab::shownChoice() const
+{
+    LineChoice shown;
+    const QString path = portCombo->currentData().toString();
+    shown.port = path.isEmpty() ? portCombo->currentText() : path;
+    shown.unitId = slaveIdEdit->text();
+    shown.baudRate = baudRateCombo->currentText();
+    shown.dataBits = dataBitsCombo->currentText();
+    shown.parity = parityCombo->currentText();
+    shown.stopBits = stopBitsCombo->currentText();
+    return shown;
+}
+
+QString ConnectionTab::pendingChanges() const
+{
+    if (!connectionOpen)
+        return QString();
+    const QString changes = connectedChoice.changesTo(shownChoice());
+    return changes.isEmpty() ? QString() : tr("%1: applies at Reconnect").arg(changes);
+}
+
+void ConnectionTab::showPendingChanges()
+{
+    const QString text = pendingChanges();
+    if (text == pendingLabel->text())
+        return;
+    pendingLabel->setText(text);
+    pendingLabel->setAccessibleName(text);
+    emit pendingChangesChanged(text);
 }
 
 void ConnectionTab::watchBoardFields()
@@ -122,6 +165,10 @@ void ConnectionTab::setConnected(bool connected)
              delayAfterEdit, saveCommButton, disconnectButton, reconnectButton})
         w->setEnabled(connected);
     connectButton->setEnabled(!connected);
+    connectionOpen = connected;
+    if (connected)
+        connectedChoice = LineChoice::of(*master);
+    showPendingChanges();
 }
 
 void ConnectionTab::startFollowingTheBoard()
@@ -168,7 +215,10 @@ QGroupBox *ConnectionTab::createPcGroup()
     addRow(grid, 6, tr("Scan Rate:"), scanRateEdit, tr("ms"), Qt::AlignLeft);
     addRow(grid, 7, tr("Response Timeout:"), responseTimeoutEdit, tr("ms"), Qt::AlignLeft);
     grid->addLayout(buttons, 8, 0, 1, 3, Qt::AlignHCenter);
-    grid->setRowStretch(9, 1);
+    pendingLabel = new QLabel;
+    pendingLabel->setWordWrap(true);
+    grid->addWidget(pendingLabel, 9, 0, 1, 3);
+    grid->setRowStretch(10, 1);
 
     auto *group = new QGroupBox(tr("PC Connection Setup"));
     group->setLayout(grid);
@@ -448,4 +498,19 @@ void ConnectionTab::selectBaudRate(const QString &text)
 void ConnectionTab::selectParity(const QString &text)
 {
     parityCombo->setCurrentText(text);
+}
+
+void ConnectionTab::applyShownSettings()
+{
+    choosePortAt(portCombo->currentIndex());
+    setNewSlaveID();
+    master->setBaudRate(baudRateCombo->currentText());
+    master->setDataBits(dataBitsCombo->currentText());
+    master->setParity(parityCombo->currentText());
+    master->setStopBits(stopBitsCombo->currentText());
+    // A time still being typed has not reached the master either.
+    if (scanRateEdit->hasAcceptableInput())
+        setNewScanRate();
+    if (responseTimeoutEdit->hasAcceptableInput())
+        setNewResponseTimeout();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/linechoice.h"
+
 #include <QSet>
 #include <QWidget>
 
@@ -11,6 +13,7 @@ class QComboBox;
 class QGridLayout;
 class QGroupBox;
 class QIntValidator;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QString;
@@ -39,6 +42,13 @@ public:
     void selectSlaveId(const QString &text);
     void selectBaudRate(const QString &text);
     void selectParity(const QString &text);
+    // Gives the master every PC-side setting as the tab shows it, whether or
+    // not a field changed: after something else (the board finder) set the
+    // master up, a selector already showing the value would send nothing.
+    void applyShownSettings();
+    // The settings shown that the open connection does not use yet, as
+    // "Unit ID 4, 9600-8-N-1: applies at Reconnect"; empty when none.
+    QString pendingChanges() const;
 
 private:
     QIntValidator *addressValidator;
@@ -60,6 +70,10 @@ private:
     QSet<const QWidget *> touched;
     PortLister *portLister = nullptr;
     QSettings *portMemory = nullptr;
+    QLabel *pendingLabel;
+    // What the open connection uses, taken when it opened.
+    LineChoice connectedChoice;
+    bool connectionOpen = false;
 
 public:
     // Public for tests to read and press; setConnected() switches them.
@@ -82,6 +96,8 @@ signals:
     void connectRequested();
     void disconnectRequested();
     void reconnectRequested();
+    // The text of pendingChanges() changed.
+    void pendingChangesChanged(QString text);
 
 public slots:
     // Enables the board fields, Save Comm Data, Disconnect and Reconnect
@@ -103,6 +119,7 @@ private slots:
     void setNewResponseTimeout();
     void choosePortAt(int index);
     void fillPortDevices();
+    void showPendingChanges();
 
 private:
     QGroupBox *createPcGroup();
@@ -120,4 +137,6 @@ private:
     QComboBox *createSelector(const QStringList &items, const QString &current, const QString &tip);
     QPushButton *createButton(const QString &text, const QString &icon, const QString &tip);
     int portIndexOf(const QString &portOrPath) const;
+    LineChoice shownChoice() const;
+    void watchPcFields();
 };

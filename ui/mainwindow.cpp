@@ -129,6 +129,7 @@ void MainWindow::createMenus()
         if (master->connected)
             disconnectBoard();
     });
+    connect(boardFileActions, &BoardFileActions::lineReturned, this, &MainWindow::connectBoard);
     connect(boardFileActions, &BoardFileActions::restoring, this,
             [this](bool busy) { restoreRunning = busy; });
     fileMenu->addAction(boardFileActions->saveAction());
@@ -169,7 +170,8 @@ void MainWindow::createToolBar()
 }
 
 // Permanent widgets line up from the left in the order added: Modbus,
-// running mode, connection.
+// running mode, the Connection tab's changes not in use yet, connection and
+// the unit ID polled.
 void MainWindow::createStatusBar()
 {
     statusBar()->showMessage(tr("Ready"));
@@ -184,8 +186,13 @@ void MainWindow::createStatusBar()
     recordingLabel->hide();
     statusBar()->addPermanentWidget(recordingLabel);
     statusBar()->addPermanentWidget(modbusLabel);
+    pendingLabel =
+        createStatusLabel(QString(), tr("Settings changed since the connection opened"), 0);
+    unitLabel = createStatusLabel(QString(), tr("Unit ID polled"), 0);
     statusBar()->addPermanentWidget(runningModeLabel);
+    statusBar()->addPermanentWidget(pendingLabel);
     statusBar()->addPermanentWidget(connectionLabel);
+    statusBar()->addPermanentWidget(unitLabel);
 }
 
 QLabel *MainWindow::createStatusLabel(const QString &text, const QString &tip, int minimumWidth)
@@ -330,6 +337,8 @@ void MainWindow::wireSignals()
     connect(aboutAction, &QAction::triggered, this, &MainWindow::about);
 
     connect(master, &ModbusMaster::setConnectionInfo, connectionLabel, &QLabel::setText);
+    connect(connectionTab, &ConnectionTab::pendingChangesChanged, this,
+            &MainWindow::showPendingChanges);
     connect(master, &ModbusMaster::setModbusInfo, modbusLabel, &SteadyLabel::showText);
     connect(master, &ModbusMaster::clearModbusInfo, modbusLabel, &SteadyLabel::clear);
 }
@@ -371,6 +380,7 @@ void MainWindow::setProtectedTabsEnabled(bool enabled)
 void MainWindow::connectBoard()
 {
     master->openConnection();
+    showUnit(tr("Unit ID %1").arg(master->slaveId));
     setConnectedState(true);
     connectAction->setEnabled(false);
     disconnectAction->setEnabled(true);
@@ -380,6 +390,7 @@ void MainWindow::connectBoard()
 void MainWindow::disconnectBoard()
 {
     master->closeConnection();
+    showUnit(QString());
     setConnectedState(false);
     emit connectionClosed();
     disconnectAction->setEnabled(false);
@@ -393,6 +404,18 @@ void MainWindow::reconnectBoard()
 {
     disconnectBoard();
     connectBoard();
+}
+
+void MainWindow::showUnit(const QString &text)
+{
+    unitLabel->setText(text);
+    unitLabel->setAccessibleName(text);
+}
+
+void MainWindow::showPendingChanges(const QString &text)
+{
+    pendingLabel->setText(text);
+    pendingLabel->setAccessibleName(text);
 }
 
 void MainWindow::setConnectedState(bool connected)

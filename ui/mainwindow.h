@@ -75,6 +75,10 @@ private:
     QAction *recordAction;
     QAction *stopRecordingAction;
     QLabel *connectionLabel;
+    // The unit ID the open connection polls, beside its line settings.
+    QLabel *unitLabel;
+    // Connection tab settings that apply at the next Reconnect.
+    QLabel *pendingLabel;
     SteadyLabel *modbusLabel;
     QLabel *runningModeLabel;
     QLabel *recordingLabel;
@@ -138,6 +142,8 @@ private:
     QLabel *createStatusLabel(const QString &text, const QString &tip, int minimumWidth);
     // The controls that only make sense while a board is connected.
     void setConnectedState(bool connected);
+    void showUnit(const QString &text);
+    void showPendingChanges(const QString &text);
     void setProtectedTabsEnabled(bool enabled);
     bool isCalibrationPassword(const QString &typed) const;
     // The login dialog; false when cancelled or, after wrong passwords,

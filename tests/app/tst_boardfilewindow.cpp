@@ -1,25 +1,33 @@
-// Save and restore from the window against the virtual board: the file
+// Save, restore and find from the window against the virtual board: the file
 // dialogs, the reviewed table and the report, with only the differences on
-// the wire and the report as the only box.
+// the wire and the report as the only box; after a search, the connection
+// uses the settings the Connection tab shows.
 #include "device/boardfile.h"
 #include "device/modbusmaster.h"
 #include "support/boardrig.h"
 #include "support/modalanswerer.h"
+#include "ui/boardfinderdialog.h"
+#include "ui/connectiontab.h"
 #include "ui/mainwindow.h"
 #include "ui/restoredialog.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -76,6 +84,61 @@ struct Answers
     }
 };
 
+template <typename T> T *childByTip(QWidget *parent, const QString &tip)
+{
+    for (T *child : parent->findChildren<T *>())
+        if (child->toolTip() == tip)
+            return child;
+    return nullptr;
+}
+
+template <typename T> T *childByText(QWidget *parent, const QString &text)
+{
+    for (T *child : parent->findChildren<T *>())
+        if (child->text() == text)
+            return child;
+    return nullptr;
+}
+
+// Runs a search in the finder dialog: addresses first..last at the ticked
+// rates, Even parity only; then "Use this board" on the board found at
+// 19200, or Close. Keeps the dialog's note.
+struct FinderRun
+{
+    int first = 1;
+    int last = 1;
+    QStringList rates;
+    bool choose = false;
+    QString note;
+
+    void answer(QWidget *modal)
+    {
+        auto *dialog = qobject_cast<BoardFinderDialog *>(modal);
+        if (dialog == nullptr) {
+            modal->close();
+            return;
+        }
+        note = dialog->lineNote();
+        // Generous for a loaded machine; the virtual board answers in ticks.
+        dialog->setTimePerAddress(1000);
+        for (QCheckBox *box : dialog->findChildren<QCheckBox *>())
+            box->setChecked(rates.contains(box->text()) || box->text() == QLatin1String("Even"));
+        const QList<QSpinBox *> boxes = dialog->findChildren<QSpinBox *>();
+        boxes.at(1)->setValue(last);
+        boxes.at(0)->setValue(first);
+        childByText<QPushButton>(dialog, "Find")->click();
+        auto *results = dialog->findChild<QTableWidget *>();
+        const QList<QTableWidgetItem *> rows = results->findItems("19200", Qt::MatchExactly);
+        if (choose && !rows.isEmpty()) {
+            // As a click on the row does.
+            results->setCurrentCell(rows.constFirst()->row(), 0);
+            childByText<QPushButton>(dialog, "Use this board")->click();
+        } else {
+            childByText<QPushButton>(dialog, "Close")->click();
+        }
+    }
+};
+
 } // namespace
 
 class tst_BoardFileWindow : public QObject
@@ -126,6 +189,87 @@ private slots:
                  qPrintable(answers.boxes.at(1)));
         QCOMPARE(rig.boardWrites(904), (QList<QList<int>>{{1, 1800, 1800, 0, 64}}));
         QVERIFY(window.isEnabled());
+        window.disconnectBoard();
+    }
+
+    // The search sets the master to each address and line it tries. After
+    // it, the connection must poll what the tab shows, also when the chosen
+    // board's rate and parity equal what the selectors already showed.
+    void finderLeavesTheConnectionAsTheTabShows_data()
+    {
+        QTest::addColumn<QString>("shownSlave");
+        QTest::addColumn<QStringList>("rates");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<bool>("choose");
+        QTest::addColumn<bool>("connectedBefore");
+        QTest::addColumn<QString>("expectedSlave");
+        // The master's own rate before the search, when it differs from
+        // what the tab shows; the tab's is the one that counts.
+        QTest::addColumn<QString>("masterRate");
+
+        // Last step tried: 57600-E, address 4; the board is found at both
+        // rates, as a pseudo-terminal has none.
+        QTest::newRow("use this board, selectors unchanged")
+            << "1" << QStringList{"19200", "57600"} << 3 << 4 << true << false << "4" << QString();
+        // Last step tried: 9600-E, address 2.
+        QTest::newRow("close without choosing")
+            << "4" << QStringList{"9600"} << 1 << 2 << false << false << "4" << QString();
+        QTest::newRow("close when connected before: connects again")
+            << "4" << QStringList{"9600"} << 1 << 2 << false << true << "4" << QString();
+        QTest::newRow("close, master out of step with the tab")
+            << "4" << QStringList{"9600"} << 1 << 2 << false << false << "4"
+            << "38400";
+    }
+
+    void finderLeavesTheConnectionAsTheTabShows()
+    {
+        QFETCH(QString, shownSlave);
+        QFETCH(QStringList, rates);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(bool, choose);
+        QFETCH(bool, connectedBefore);
+        QFETCH(QString, expectedSlave);
+        QFETCH(QString, masterRate);
+
+        Rig rig;
+        QVERIFY(rig.start({"--slave", "4"}));
+        MainWindow window(&rig.master, QByteArray(64, '0'));
+        window.show();
+        ConnectionTab *page = window.connectionPage();
+        page->selectSlaveId(shownSlave);
+        if (!masterRate.isEmpty())
+            rig.master.setBaudRate(masterRate);
+        if (connectedBefore)
+            window.connectBoard();
+        FinderRun run;
+        run.first = first;
+        run.last = last;
+        run.rates = rates;
+        run.choose = choose;
+        ModalAnswerer answerer([&run](QWidget *modal) { run.answer(modal); });
+        fileAction(window, "Find boards")->trigger();
+        QCOMPARE(answerer.answered, 1);
+
+        QVERIFY2(run.note.contains("COM4"), qPrintable(run.note));
+        QCOMPARE(run.note.contains("opened again"), connectedBefore);
+        QCOMPARE(rig.master.connected.load(), connectedBefore);
+        if (!connectedBefore)
+            page->connectButton->click();
+        QVERIFY(rig.master.connected);
+
+        QCOMPARE(childByTip<QLineEdit>(page, "Slave ID Address")->text(), expectedSlave);
+        QCOMPARE(rig.master.slaveId.load(), expectedSlave.toInt());
+        QCOMPARE(QString::number(rig.master.baudRate),
+                 childByTip<QComboBox>(page, "Current baud rate")->currentText());
+        QCOMPARE(rig.master.parity, childByTip<QComboBox>(page, "Current parity")->currentIndex());
+        QCOMPARE(rig.master.connectionText(), QStringLiteral("COM4: 19200-8-E-1"));
+        // On the wire: the board at address 4 serves the polls that follow.
+        const int served = rig.boardRequests().size();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > served + 2, 10000);
+        auto *unit = childByTip<QLabel>(&window, "Unit ID polled");
+        QCOMPARE(unit->text(), QStringLiteral("Unit ID 4"));
         window.disconnectBoard();
     }
 };

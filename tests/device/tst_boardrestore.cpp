@@ -210,6 +210,45 @@ private slots:
         QCOMPARE(writeCount(rig.boardRequests()), 0);
     }
 
+    // The search sets the master to every address and line it tries; the
+    // next Connect must still reach the board the user had set up.
+    void finderGivesBackEverySettingItChanged_data()
+    {
+        QTest::addColumn<int>("stepsToRun");
+        QTest::newRow("every step") << 8;
+        QTest::newRow("cancelled after the first") << 1;
+    }
+
+    void finderGivesBackEverySettingItChanged()
+    {
+        QFETCH(int, stepsToRun);
+        Rig rig;
+        QVERIFY(rig.start({"--slave", "4"}, "150"));
+        // Values no step of the plan uses.
+        rig.master.tabChanged(ModbusMaster::SettingsTab);
+        rig.master.setSlaveID("9");
+        rig.master.setBaudRate("38400");
+        rig.master.setParity("Odd");
+        rig.master.setDataBits("7");
+        rig.master.setStopBits("2");
+        const unsigned long scanRate = rig.master.scanRateUs;
+        const unsigned long timeout = rig.master.responseTimeoutUs;
+        const QList<BoardFinder::Found> found =
+            BoardFinder(rig.master, 300)
+                .run(ScanPlan(3, 4, {19200, 57600}, {"None", "Even"}),
+                     [stepsToRun](int done, int) { return done < stepsToRun; });
+        QCOMPARE(found.isEmpty(), stepsToRun == 1);
+        QVERIFY(!rig.master.connected);
+        QCOMPARE(rig.master.currentTab.load(), int(ModbusMaster::SettingsTab));
+        QCOMPARE(rig.master.slaveId.load(), 9);
+        QCOMPARE(rig.master.baudRate, 38400);
+        QCOMPARE(rig.master.parity, 1);
+        QCOMPARE(rig.master.dataBits, 7);
+        QCOMPARE(rig.master.stopBits, 2);
+        QCOMPARE(rig.master.scanRateUs, scanRate);
+        QCOMPARE(rig.master.responseTimeoutUs, timeout);
+    }
+
     void finderStopsWhenCancelled()
     {
         Rig rig;
