@@ -70,6 +70,7 @@ BoardFinderDialog::BoardFinderDialog(ModbusMaster *master, QWidget *parent)
     results->setAccessibleName(tr("Boards found"));
     results->setEditTriggers(QAbstractItemView::NoEditTriggers);
     results->setSelectionBehavior(QAbstractItemView::SelectRows);
+    results->setSelectionMode(QAbstractItemView::SingleSelection);
     results->horizontalHeader()->setStretchLastSection(true);
 
     findButton = new QPushButton(tr("Find"), this);
@@ -164,7 +165,10 @@ void BoardFinderDialog::cancel()
 
 void BoardFinderDialog::useChosen()
 {
-    const int row = results->currentRow();
+    // The board the user selected, which the button is enabled by: the
+    // current row can be another one (the keyboard's focus row).
+    const QModelIndexList rows = results->selectionModel()->selectedRows();
+    const int row = rows.isEmpty() ? -1 : rows.first().row();
     if (row < 0 || row >= found.size())
         return;
     const ScanPlan::Step &step = found.at(row).step;

@@ -191,6 +191,35 @@ private slots:
         QCOMPARE(rig.master.scanRateUs, 200000ul);
         QCOMPARE(rig.master.responseTimeoutUs, 500000ul);
     }
+
+    // A pseudo-terminal carries any rate, so the one virtual board answers
+    // at two settings: two rows. The board used is the row selected, also
+    // when the keyboard's current row is another one.
+    void finderUsesTheSelectedRow()
+    {
+        Rig rig;
+        QVERIFY(rig.start({"--slave", "4"}));
+        BoardFinderDialog dialog(&rig.master);
+        dialog.setTimePerAddress(1000);
+        for (const char *rate : {"9600", "57600"})
+            checkBox(&dialog, rate)->setChecked(false);
+        checkBox(&dialog, "None")->setChecked(false);
+        checkBox(&dialog, "Odd")->setChecked(false);
+        dialog.findChildren<QSpinBox *>().at(0)->setValue(4);
+        dialog.findChildren<QSpinBox *>().at(1)->setValue(4);
+        QSignalSpy chosen(&dialog, &BoardFinderDialog::boardChosen);
+        button(&dialog, "Find")->click();
+        auto *results = dialog.findChild<QTableWidget *>();
+        QCOMPARE(results->rowCount(), 2);
+        results->setCurrentCell(0, 0);
+        results->selectionModel()->select(results->model()->index(1, 0),
+                                          QItemSelectionModel::ClearAndSelect |
+                                              QItemSelectionModel::Rows);
+        const QString rate = column(results, 1).at(1);
+        button(&dialog, "Use this board")->click();
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.at(0).at(1).toString(), rate);
+    }
 };
 
 QTEST_MAIN(tst_BoardFileDialogs)
