@@ -3,6 +3,10 @@
 // visit other tabs while replies arrive, come back, press. The registers the
 // board received must be exactly what the page showed at the moment of the
 // press, whatever happened in between.
+#include "device/boarddiff.h"
+#include "device/boardfile.h"
+#include "device/boardreader.h"
+#include "device/boardrestorer.h"
 #include "device/modbusmaster.h"
 #include "support/boardrig.h"
 #include "support/modalanswerer.h"
@@ -268,6 +272,64 @@ private slots:
         QCOMPARE(text(rig.boardWrites(c.address)), text(expected));
         QVERIFY2(!bench.shownMessages.join('\n').contains("color='Red'"),
                  qPrintable(bench.shownMessages.join('\n')));
+    }
+
+    void afterARestoreSaveWritesWhatThePageShows_data()
+    {
+        QTest::addColumn<QString>("button");
+        for (const char *button :
+             {"Save Cfg", "Save Sensitivity", "Save Comm Data", "Save register data"})
+            QTest::newRow(button) << QString(button);
+    }
+
+    // A restore from the File menu while the Measurement tab shows: the
+    // pages never showed its writes. Afterwards every Save still writes what
+    // its page shows, not what the restore sent nor what stood before it.
+    void afterARestoreSaveWritesWhatThePageShows()
+    {
+        QFETCH(QString, button);
+        const Case &c = cases()[button];
+        Rig rig;
+        QVERIFY(rig.start());
+        Bench bench(rig);
+        QVERIFY(QTest::qWaitForWindowActive(&bench.window));
+        bench.tabs->setCurrentIndex(ModbusMaster::MeasurementTab);
+        bench.window.connectBoard();
+        QTest::qWait(1500);
+
+        const BoardValues board = BoardReader(rig.master).readAll(8000);
+        QVERIFY(!board.isEmpty());
+        BoardValues wanted = board;
+        for (BoardValue &v : wanted) {
+            if (v.name == QLatin1String("periods"))
+                v.raw = 64;
+            else if (v.name == QLatin1String("delay after"))
+                v.raw = 2000;
+            else if (v.name == QLatin1String("sensitivity 3"))
+                v.raw = 250;
+            else if (v.name == QLatin1String("firmware version"))
+                v.raw = 240101001;
+        }
+        const BoardFile file(wanted, QDateTime::currentDateTimeUtc(), "0.6");
+        const BoardRestorer::Result result =
+            BoardRestorer(rig.master, 8000).restore(BoardDiff::compare(board, file, true), file);
+        QVERIFY2(result.ok(), qPrintable(result.stopped + result.mismatches.join("; ")));
+        QCOMPARE(result.written.size(), 4);
+
+        bench.tabs->setCurrentIndex(c.tab);
+        QTest::qWait(1500); // the page has the board's values
+        const int before = rig.boardWrites(c.address).size();
+        QPushButton *target = c.button(bench);
+        QVERIFY(target && target->isEnabled());
+        QTest::mouseClick(target, Qt::LeftButton);
+        QList<QList<int>> expected = c.shown(bench);
+        // Save Cfg sends back the board's own delays, which now hold the
+        // restored delay after.
+        if (button == QLatin1String("Save Cfg"))
+            expected[0][2] = 2000;
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardWrites(c.address).size() > before, 10000);
+        QTest::qWait(500);
+        QCOMPARE(text(rig.boardWrites(c.address).mid(before)), text(expected));
     }
 
     // The board starts in AC mode. The selector starts at "DC" but follows
