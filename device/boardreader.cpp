@@ -46,32 +46,52 @@ bool BoardReader::readBlocks(const QList<int> &readIndexes, int timeoutMs)
             retries.append(2);
         }
     }
-    // A read that failed all its tries means the board has stopped
-    // answering: waiting out the whole time would only delay the report.
+    // Three tries in a row without an answer, or one read that failed all
+    // its tries, mean the board has stopped answering: waiting for every
+    // other read to time out as well would only delay the report.
+    int failuresInARow = 0;
+    int answeredBefore = 0;
     bool gaveUp = false;
     const bool ended = waitUntil(
-        [this, &readIndexes, &retries, &gaveUp] {
+        [&] {
             QMutexLocker locker(&master.requestLock);
-            bool all = true;
-            for (int i = 0; i < readIndexes.size(); ++i) {
+            int answered = 0;
+            for (int index : readIndexes)
+                answered += master.pollList.at(index)->answered ? 1 : 0;
+            if (answered > answeredBefore)
+                failuresInARow = 0;
+            answeredBefore = answered;
+            for (int i = 0; i < readIndexes.size() && !gaveUp; ++i) {
                 const int index = readIndexes.at(i);
-                if (master.pollList.at(index)->answered)
-                    continue;
-                all = false;
-                if (isQueued(index))
+                if (master.pollList.at(index)->answered || isQueued(index))
                     continue;
                 // Taken and failed (a time-out, a bad CRC): once more.
-                if (retries[i] == 0) {
-                    gaveUp = true;
-                    return true;
+                gaveUp = retries[i] == 0 || ++failuresInARow >= 3;
+                if (!gaveUp) {
+                    --retries[i];
+                    queueRead(index);
                 }
-                --retries[i];
-                queueRead(index);
             }
-            return all;
+            if (gaveUp)
+                withdrawReads(readIndexes);
+            return gaveUp || answered == readIndexes.size();
         },
         timeoutMs);
+    if (!ended) {
+        QMutexLocker locker(&master.requestLock);
+        withdrawReads(readIndexes);
+    }
     return ended && !gaveUp;
+}
+
+void BoardReader::withdrawReads(const QList<int> &readIndexes)
+{
+    for (int i = master.pendingWrites.size() - 1; i >= 0; --i) {
+        const PendingWrite &w = master.pendingWrites.at(i);
+        if (readIndexes.contains(w.index) &&
+            master.pollList.at(w.index)->requestType == ModbusRequest::ReadHoldingRegisters)
+            master.pendingWrites.removeAt(i);
+    }
 }
 
 BoardValues BoardReader::readAll(int timeoutMs)

@@ -32,6 +32,8 @@ private:
     // Caller holds requestLock.
     void queueRead(int index);
     bool isQueued(int index) const;
+    // Takes these reads out of the queue. Caller holds requestLock.
+    void withdrawReads(const QList<int> &readIndexes);
 
     ModbusMaster &master;
 };

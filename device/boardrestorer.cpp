@@ -95,6 +95,7 @@ BoardRestorer::Result BoardRestorer::restore(const Rows &rows, const BoardFile &
         const QString changed = lineChanged();
         result.stopped =
             changed.isEmpty() ? tr("the board did not answer before the first write") : changed;
+        result.portReopened = master.portOpenings != portOpenings;
         result.notWritten = wanted;
         return result;
     }
@@ -107,14 +108,19 @@ BoardRestorer::Result BoardRestorer::restore(const Rows &rows, const BoardFile &
         return result;
     }
 
-    QStringList acknowledged;
+    // Acknowledged by the board, and sent but never answered (the board may
+    // have taken them all the same).
+    Sent sent;
     for (const Step &step : plan(rows, runningModeFlag)) {
-        const QString why = send(step);
+        bool unanswered = false;
+        const QString why = send(step, &unanswered);
         if (!why.isEmpty()) {
             result.stopped = step.names.join(QStringLiteral(", ")) + QStringLiteral(": ") + why;
+            if (unanswered)
+                sent.unanswered += step.names;
             break;
         }
-        acknowledged += step.names;
+        sent.acknowledged += step.names;
     }
     const QString changed = lineChanged();
     if (!changed.isEmpty()) {
@@ -124,10 +130,11 @@ BoardRestorer::Result BoardRestorer::restore(const Rows &rows, const BoardFile &
         if (result.stopped.isEmpty())
             result.stopped = changed;
         for (const QString &name : wanted)
-            (acknowledged.contains(name) ? result.notVerified : result.notWritten).append(name);
+            (sent.mayHaveReached(name) ? result.notVerified : result.notWritten).append(name);
         return result;
     }
-    verify(rows, file, acknowledged, &result);
+    verify(rows, file, sent, &result);
+    result.portReopened = master.portOpenings != portOpenings;
     return result;
 }
 
@@ -174,11 +181,13 @@ QList<BoardRestorer::Step> BoardRestorer::plan(const Rows &rows, int runningMode
     return steps;
 }
 
-QString BoardRestorer::send(const Step &step)
+QString BoardRestorer::send(const Step &step, bool *unanswered)
 {
     const quint64 ticket = master.newTicket();
     int answers = 0;
     QString failure;
+    static const QString timeoutText =
+        QCoreApplication::translate("ModbusMaster", "Response timout!");
     const QMetaObject::Connection outcomes =
         QObject::connect(&master, &ModbusMaster::queuedWriteDone, &master,
                          [ticket, &answers, &failure](quint64 t, bool ok, const QString &why) {
@@ -206,6 +215,8 @@ QString BoardRestorer::send(const Step &step)
         QMutexLocker locker(&master.requestLock);
         master.withdrawWrites(ticket);
     }
+    // A time-out leaves open whether the board took the write.
+    *unanswered = failure.isEmpty() || failure == timeoutText;
     if (!failure.isEmpty())
         return tr("the board answered: %1").arg(failure);
     const QString changed = lineChanged();
@@ -234,7 +245,7 @@ bool BoardRestorer::readIdentity(quint32 *serial, int *runningModeFlag)
     return true;
 }
 
-void BoardRestorer::verify(const Rows &rows, const BoardFile &file, const QStringList &acknowledged,
+void BoardRestorer::verify(const Rows &rows, const BoardFile &file, const Sent &sent,
                            Result *result)
 {
     const QStringList wanted = BoardDiff::toWrite(rows);
@@ -255,7 +266,7 @@ void BoardRestorer::verify(const Rows &rows, const BoardFile &file, const QStrin
             result->stopped =
                 tr("another board answered the read-back (serial number %1)").arg(serial);
         for (const QString &name : wanted)
-            (acknowledged.contains(name) ? result->notVerified : result->notWritten).append(name);
+            (sent.mayHaveReached(name) ? result->notVerified : result->notWritten).append(name);
         return;
     }
     for (const BoardDiff::Row &row : BoardDiff::compare(after, file, true, true)) {
@@ -263,7 +274,7 @@ void BoardRestorer::verify(const Rows &rows, const BoardFile &file, const QStrin
             continue;
         if (!row.differs())
             result->written.append(row.name);
-        else if (acknowledged.contains(row.name))
+        else if (sent.acknowledged.contains(row.name))
             result->mismatches.append(QStringLiteral("%1: on board %2, in file %3")
                                           .arg(row.name,
                                                BoardDiff::displayText(row.name, row.onBoard),

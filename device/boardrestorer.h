@@ -25,7 +25,7 @@ public:
     {
         QStringList written;     // written, read back and found right
         QStringList notWritten;  // to be written, but not taken by the board
-        QStringList notVerified; // taken by the board, but not read back
+        QStringList notVerified; // sent to the board, but not read back
         QStringList refused;     // "name: why" for differences no restore may write
         QStringList mismatches;  // "name: on board X, in file Y" after the read-back
         QString stopped;         // why the restore stopped before its end, if it did
@@ -55,13 +55,22 @@ private:
     QList<Step> plan(const QList<BoardDiff::Row> &rows, int runningModeFlag) const;
     // Sends one step and waits for the board's answers; an empty text when
     // every write was answered, otherwise why the restore stops.
-    QString send(const Step &step);
+    QString send(const Step &step, bool *unanswered);
     // Why the restore may not go on (another board, a reopened port, a
     // closed connection), or an empty text.
     QString lineChanged() const;
     bool readIdentity(quint32 *serial, int *runningModeFlag);
-    void verify(const QList<BoardDiff::Row> &rows, const BoardFile &file,
-                const QStringList &acknowledged, Result *result);
+    struct Sent
+    {
+        QStringList acknowledged; // the board answered the write
+        QStringList unanswered;   // sent, but the answer never came
+        bool mayHaveReached(const QString &name) const
+        {
+            return acknowledged.contains(name) || unanswered.contains(name);
+        }
+    };
+    void verify(const QList<BoardDiff::Row> &rows, const BoardFile &file, const Sent &sent,
+                Result *result);
 
     ModbusMaster &master;
     int timeoutMs;

@@ -10,8 +10,11 @@
 #include "device/modbusmaster.h"
 #include "support/boardrig.h"
 
+#include <QTimer>
 #include <QtTest>
+#include <csignal>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -78,6 +81,44 @@ int brokenCycleAt(const QStringList &polls)
             return i;
     }
     return -1;
+}
+
+// Runs `act` once, as soon as the board has served its first write: the
+// moment a restore is under way.
+class AfterFirstWrite
+{
+public:
+    AfterFirstWrite(Rig &rig, std::function<void()> act) : rig(rig), act(std::move(act))
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            if (writeCount(this->rig.boardRequests()) == 0)
+                return;
+            poll.stop();
+            this->act();
+        });
+        poll.start(2);
+    }
+
+private:
+    Rig &rig;
+    std::function<void()> act;
+    QTimer poll;
+};
+
+// Block writes still marked in the poll list, and writes still queued.
+int writesLeft(ModbusMaster &master)
+{
+    QMutexLocker locker(&master.requestLock);
+    int left = master.pendingWrites.size() + (master.sequenceRunning ? 1 : 0);
+    for (const ModbusRequest *r : qAsConst(master.pollList))
+        if (r->requestType != ModbusRequest::ReadHoldingRegisters && r->pending)
+            ++left;
+    return left;
+}
+
+int timeouts(const QStringList &statuses)
+{
+    return statuses.filter(QStringLiteral("Response timout!")).size();
 }
 
 QList<int> withAt(QList<int> list, int index, int value)
@@ -189,6 +230,123 @@ private slots:
                  (Writes{words(240001002) + words(230512003) + words(123456789)}));
         QCOMPARE(rig.boardWrites(924).size(), 2);
         QCOMPARE(writeCount(rig.boardRequests()), 3);
+    }
+
+    // The board stops answering after the restore's first block write: the
+    // restore ends after a few time-outs, names every value it did not
+    // write, and leaves nothing queued that a later tab could send, to this
+    // board or another one.
+    void restoreThatGivesUpLeavesNothingQueued()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.connectOn(ModbusMaster::MeasurementTab);
+        const BoardValues board = BoardReader(rig.master).readAll(readTimeoutMs);
+        QVERIFY(!board.isEmpty());
+        const BoardFile file = changed(board, {{"delay after", 2000},
+                                               {"periods", 75},
+                                               {"sensitivity 3", 250},
+                                               {"Vscr code 2", 3},
+                                               {"roll value 1", 500}});
+        const qint64 pid = rig.board.processId();
+        AfterFirstWrite freeze(rig, [pid] { ::kill(pid_t(pid), SIGSTOP); });
+        const int timeoutsBefore = timeouts(rig.seen.statuses);
+        const BoardRestorer::Result result =
+            BoardRestorer(rig.master, readTimeoutMs)
+                .restore(BoardDiff::compare(board, file, false), file);
+        ::kill(pid_t(pid), SIGCONT);
+        QCoreApplication::processEvents();
+
+        QVERIFY(!result.ok());
+        QVERIFY2(result.stopped.contains("Response timout!"), qPrintable(result.stopped));
+        QVERIFY(result.written.isEmpty());
+        // The comm block was answered before the board froze, the
+        // configuration block went out unanswered: both may be on the board,
+        // unverified. Every later block is named as not written.
+        for (const char *name : {"sensitivity 3", "Vscr code 2", "roll value 1"})
+            QVERIFY2(result.notWritten.contains(name), qPrintable(result.notWritten.join(", ")));
+        QCOMPARE(result.notVerified, QStringList({"delay after", "periods"}));
+        // One write and the tries of the first read-back: a few time-outs,
+        // not the whole wait of every step.
+        QTRY_VERIFY_WITH_TIMEOUT(timeouts(rig.seen.statuses) > timeoutsBefore, 2000);
+        QVERIFY2(timeouts(rig.seen.statuses) - timeoutsBefore <= 10,
+                 qPrintable(QString::number(timeouts(rig.seen.statuses) - timeoutsBefore)));
+        QCOMPARE(writesLeft(rig.master), 0);
+
+        // The woken board works off what reached its line while it was
+        // frozen; the tabs whose blocks were not written then send nothing
+        // of the restore.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().count("fc 3 addr 0 count 24") >= 2, 8000);
+        const int writesBefore = writeCount(rig.boardRequests());
+        QVERIFY(writesBefore <= 2);
+        rig.master.tabChanged(ModbusMaster::SettingsTab);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().count("fc 3 addr 939 count 12") >= 2, 8000);
+        QCOMPARE(writeCount(rig.boardRequests()), writesBefore);
+        QCOMPARE(rig.boardWrites(939).size(), 0);
+        QCOMPARE(rig.boardWrites(966).size(), 0);
+    }
+
+    // The adapter pulled in the middle of a restore and another board
+    // plugged in on the same path: the port opens again by its name, and
+    // nothing more of the restore reaches the other board.
+    void restoreStopsWhenThePortOpensAgain()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.connectOn(ModbusMaster::MeasurementTab);
+        const BoardValues board = BoardReader(rig.master).readAll(readTimeoutMs);
+        QVERIFY(!board.isEmpty());
+        const BoardFile file = changed(board, {{"delay after", 2000},
+                                               {"periods", 75},
+                                               {"sensitivity 3", 250},
+                                               {"Vscr code 2", 3},
+                                               {"roll value 1", 500}});
+        BoardProcess other;
+        other.setLinkPath(rig.board.linkPath());
+        bool replugged = false;
+        AfterFirstWrite replug(rig, [&rig, &other, &replugged] {
+            rig.board.stop();
+            replugged = other.start({"--verbose", "--serial", "240000001"});
+        });
+        const BoardRestorer::Result result =
+            BoardRestorer(rig.master, readTimeoutMs)
+                .restore(BoardDiff::compare(board, file, false), file);
+        QVERIFY(replugged);
+        QVERIFY(!result.ok());
+        QVERIFY2(result.portReopened, qPrintable(result.stopped));
+        QVERIFY(result.written.isEmpty());
+        QVERIFY2(result.notWritten.contains("sensitivity 3"),
+                 qPrintable(result.notWritten.join(", ")));
+        QCOMPARE(writesLeft(rig.master), 0);
+        // The other board is read (its serial number first), never written.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QString::fromLatin1(other.standardError()).contains("fc 3 addr 909 count 6"), 5000);
+        QVERIFY2(
+            !QString::fromLatin1(other.standardError()).contains(QRegularExpression("fc (6|16) ")),
+            other.standardError().constData());
+    }
+
+    // A board that is not the one compared with the file (another one was
+    // plugged in while the review was open) gets no write at all.
+    void restoreChecksTheSerialNumberBeforeTheFirstWrite()
+    {
+        Rig rig;
+        QVERIFY(rig.start({"--serial", "240000001"}));
+        rig.connectOn(ModbusMaster::MeasurementTab);
+        BoardValues board = BoardReader(rig.master).readAll(readTimeoutMs);
+        QVERIFY(!board.isEmpty());
+        const BoardFile file = changed(board, {{"periods", 75}});
+        // As read from the board that was there before.
+        for (BoardValue &v : board)
+            if (v.name == QLatin1String("serial number"))
+                v.raw = 231004017;
+        const BoardRestorer::Result result =
+            BoardRestorer(rig.master, readTimeoutMs)
+                .restore(BoardDiff::compare(board, file, false), file);
+        QVERIFY(!result.ok());
+        QVERIFY2(result.stopped.contains("another board"), qPrintable(result.stopped));
+        QCOMPARE(result.notWritten, QStringList{"periods"});
+        QCOMPARE(writeCount(rig.boardRequests()), 0);
     }
 
     void finderFindsABoardAtAnotherAddressAndWritesNothing()

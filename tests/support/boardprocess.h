@@ -35,6 +35,8 @@ public:
     // crashed or had to be killed.
     int stop(int signal = SIGTERM);
     bool isRunning() const { return process.state() != QProcess::NotRunning; }
+    // For a test that freezes the board (SIGSTOP) as if it stopped answering.
+    qint64 processId() const { return process.processId(); }
     // Runs the board to completion with exactly these arguments (for command
     // lines that make it exit); the exit code, or -1.
     static int runToExit(const QStringList &arguments, QByteArray *errorOutput = nullptr);
