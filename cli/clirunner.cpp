@@ -250,10 +250,14 @@ int CliRunner::restore()
         return CliOptions::Ok;
     if (BoardDiff::toWrite(rows).isEmpty()) {
         say(err, QStringLiteral("Nothing to write."));
-        for (const BoardDiff::Row &row : rows)
-            if (row.action == BoardDiff::Refuse)
-                return CliOptions::BoardError;
-        return CliOptions::Ok;
+        bool refused = false;
+        for (const BoardDiff::Row &row : rows) {
+            if (row.action != BoardDiff::Refuse)
+                continue;
+            say(err, QStringLiteral("refused: %1: %2").arg(row.name, row.reason));
+            refused = true;
+        }
+        return refused ? CliOptions::BoardError : CliOptions::Ok;
     }
     if (!PasswordPrompt(passwordDigest).granted()) {
         say(err, QStringLiteral("Wrong password: nothing written."));

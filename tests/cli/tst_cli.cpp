@@ -161,6 +161,17 @@ private slots:
         QCOMPARE(o.code, 2);
         QVERIFY(o.err.contains("format version 2"));
 
+        // A file is taken whole or not at all: a baud rate the board cannot
+        // take refuses it before anything is written, also its good values.
+        QJsonDocument oddRate = QJsonDocument::fromJson(editedFile(json, "baud rate", 12345));
+        const QString badRate = dir.filePath("rate.json");
+        QVERIFY(writeFile(badRate, editedFile(oddRate.toJson(), "sensitivity 3", 250)));
+        qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
+        o = runCli({"restore", badRate});
+        QCOMPARE(o.code, 2);
+        QVERIFY2(o.err.contains("baud rate is 12345"), qPrintable(o.err));
+        QCOMPARE(writesServed(board()), 0);
+
         // A line setting is never written by a restore: the board differs
         // from the file afterwards, which is a mismatch for the script.
         const QString otherAddress = dir.filePath("unit.json");
@@ -168,6 +179,31 @@ private slots:
         o = runCli({"restore", otherAddress});
         QCOMPARE(o.code, 1);
         QCOMPARE(writesServed(board()), 0);
+    }
+
+    // Board A's file onto board B: registration numbers only with their own
+    // consent, or B would carry A's serial number.
+    void registrationOfAnotherBoardsFileNeedsConsent()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("board.json");
+        QCOMPARE(runCli({"save", path}).code, 0);
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QString otherBoard = dir.filePath("a.json");
+        QVERIFY(writeFile(otherBoard, editedFile(saved.readAll(), "serial number", 240000001)));
+        qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
+
+        Outcome o = runCli({"restore", otherBoard, "--with-registration"});
+        QCOMPARE(o.code, 1);
+        QVERIFY2(o.err.contains("refused: serial number: the file is of another board"),
+                 qPrintable(o.err));
+        QCOMPARE(writesServed(board()), 0);
+
+        o = runCli({"restore", otherBoard, "--with-registration", "--allow-other-serial"});
+        QCOMPARE(o.code, 0);
+        QVERIFY2(o.err.contains("written: serial number"), qPrintable(o.err));
+        QCOMPARE(writesServed(board()), 3);
     }
 
     void scanFindsTheBoardAtItsAddress()
