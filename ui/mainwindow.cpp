@@ -465,6 +465,10 @@ void MainWindow::wirePortReports()
 {
     connect(master, &ModbusMaster::portFailed, this, &MainWindow::displayPortFailure);
     connect(master, &ModbusMaster::portOpened, this, &MainWindow::closePortFailure);
+    // Stays until the next message: the user must see that the values now
+    // shown are another board's.
+    connect(master, &ModbusMaster::otherBoardConnected, statusBar(),
+            [this](const QString &text) { statusBar()->showMessage(text); });
 }
 
 void MainWindow::displayPortFailure(const QString &message)

@@ -27,6 +27,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -270,6 +272,44 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > served + 2, 10000);
         auto *unit = childByTip<QLabel>(&window, "Unit ID polled");
         QCOMPARE(unit->text(), QStringLiteral("Unit ID 4"));
+        window.disconnectBoard();
+    }
+
+    // The adapter pulled while a page's guarded sequence waits, another
+    // board plugged in on the same path: the port opens again by name, the
+    // new board's serial number is read before anything else, nothing of
+    // the sequence reaches it, and the window says that another board is
+    // connected.
+    void anotherBoardBehindAReopenedPortIsToldAndNeverWritten()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        MainWindow window(
+            &rig.master,
+            QCryptographicHash::hash(password().toUtf8(), QCryptographicHash::Sha256).toHex());
+        window.show();
+        Answers answers;
+        ModalAnswerer answerer([&answers](QWidget *modal) { answers.answer(modal); }, false);
+        window.loginAdmin();
+        window.findChild<QTabWidget *>()->setCurrentIndex(ModbusMaster::RegisterTab);
+        window.connectBoard();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.registration.value(0) == "231004017", 8000);
+
+        rig.board.stop();
+        rig.master.resetToDefault();
+        BoardProcess other;
+        other.setLinkPath(rig.board.linkPath());
+        QVERIFY(other.start({"--verbose", "--serial", "240000001"}));
+
+        QTRY_VERIFY_WITH_TIMEOUT(window.statusBar()->currentMessage().contains(
+                                     "Another board is connected: serial number 240000001, "
+                                     "was 231004017"),
+                                 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.registration.value(0) == "240000001", 8000);
+        const QString log = QString::fromLatin1(other.standardError());
+        const QRegularExpression request("fc \\d+ addr \\d+ count \\d+");
+        QCOMPARE(request.match(log).captured(0), QStringLiteral("fc 3 addr 909 count 6"));
+        QVERIFY2(!log.contains(QRegularExpression("fc (6|16) ")), qPrintable(log));
         window.disconnectBoard();
     }
 };
