@@ -114,6 +114,12 @@ public:
     // transaction remembers the one it was started on.
     std::atomic<unsigned> connectionId{0};
     unsigned transactionConnection = 0;
+    // The connection on which the idle state last chose its request. A
+    // Connect drops the request chosen before it and starts the poll list
+    // over, so idle has to choose again on the new connection, from the
+    // first entry, instead of stepping on from the dropped one.
+    unsigned idleConnection = 0;
+    bool connectionChangedSinceIdleChose() const { return idleConnection != connectionId; }
     // Counts the times the link opened its port again; the count when the
     // transaction under way was started, or when idle last took it.
     std::atomic<unsigned> portOpenings{0};

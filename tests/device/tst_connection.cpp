@@ -279,12 +279,14 @@ void TestConnection::slaveAddressReachesOnlyTheNextPollList()
 
     for (const ModbusRequest *request : qAsConst(master.pollList))
         QCOMPARE(request->slaveId, 12);
-    // Entry 0 is passed over at the first tick; read 1 of slave 12.
-    QCOMPARE(WireFrames::hex(driver.tickUntilSent()), QStringLiteral("0C030000001844DD"));
+    // The new connection's pass starts at entry 0, the running-mode read,
+    // and goes on with read 1, all of slave 12.
+    QCOMPARE(WireFrames::hex(driver.tickUntilSent()), QStringLiteral("0C03038B0001F579"));
 
     // While connected the address is the engine's transaction record.
     master.setSlaveID(QStringLiteral("20"));
     driver.tick(20);
+    QCOMPARE(WireFrames::hex(driver.tickUntilSent()), QStringLiteral("0C030000001844DD"));
     QCOMPARE(master.pollList.at(2)->slaveId, 12);
     QCOMPARE(WireFrames::hex(driver.tickUntilSent()), QStringLiteral("0C030048001E44C9"));
     master.closeConnection();
