@@ -48,8 +48,11 @@ public:
     // reports on has been closed meanwhile, so nothing of an earlier
     // connection reaches the pages.
     template <typename Emit> void deliver(Emit emitSignal);
-    // Microseconds to ticks, as the tick thread counts them.
+    // Microseconds to ticks, as the tick thread counts them: whole ticks
+    // for the scan wait, so the poll keeps its pace; rounded up for waits
+    // that must last at least the time given.
     static int toTicks(unsigned long microseconds);
+    static int toTicksAtLeast(Clock::duration span);
     // The tick thread sleeps while there is no connection.
     bool wantsTicks() const override { return connected; }
     // Ticks that only count are slept through; see QuietPlan.
@@ -108,6 +111,12 @@ public:
     std::atomic<int> currentTab{0};
     std::atomic<bool> connected{false};
     int expectedLength = 0;
+    // The number the send record gave the frame of the transaction under way.
+    unsigned transactionFrame = 0;
+    // The response time-out as a span from the moment the request left the
+    // line; set at Connect with the tick counts. The ticks alone decide
+    // while it is zero.
+    Clock::duration responseSpan{0};
     bool exceptionReply = false;
     int timeoutCount = 0;
     // Counts connections: raised by every Connect and Disconnect. A

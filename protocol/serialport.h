@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -43,6 +44,7 @@ private:
     void reopenWhenDue();
     void closeLostDevice();
     static void logSetupFailures(const SerialOpenResult &result);
+    static std::chrono::microseconds characterTime(const SerialSettings &settings);
     void reportStatus(const SerialOpenResult &result);
 
     Protocol *protocol;
@@ -57,4 +59,6 @@ private:
     int reportedError = -1;
     // Time since the last attempt to open the port.
     QElapsedTimer sinceOpenAttempt;
+    // How long one character takes on the line at the port's settings.
+    std::chrono::microseconds charTime{0};
 };
