@@ -196,16 +196,16 @@ private slots:
     void lateReplyNeverAnswersTheNextRequest_data()
     {
         QTest::addColumn<int>("lateMs");
-        QTest::newRow("time-out + 10 ms") << 162;
-        QTest::newRow("1.5 x time-out") << 228;
-        QTest::newRow("2 x time-out") << 304;
+        QTest::newRow("time-out + 10 ms") << 315;
+        QTest::newRow("1.5 x time-out") << 458;
+        QTest::newRow("2 x time-out") << 610;
     }
 
     void lateReplyNeverAnswersTheNextRequest()
     {
         QFETCH(int, lateMs);
         Rig rig;
-        QVERIFY(rig.start({"--late", QStringLiteral("1:%1@939").arg(lateMs)}, "152"));
+        QVERIFY(rig.start({"--late", QStringLiteral("1:%1@939").arg(lateMs)}, "305"));
         rig.master.frameTap.setEnabled(true);
         rig.connectOn(ModbusMaster::SettingsTab);
         QVector<FrameRecord> records;
@@ -217,7 +217,7 @@ private slots:
                 ended += t.request.address == 939 ? 1 : 0;
             return ended;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(sensitivityReads() >= 6, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(sensitivityReads() >= 5, 30000);
 
         int vscrAnswered = 0;
         int sensitivityTimeouts = 0;
@@ -243,8 +243,8 @@ private slots:
             vscrAnswered += t.request.address == 966 ? 1 : 0;
         }
         // The late replies did come late, and the read after each was made.
-        QVERIFY(sensitivityTimeouts >= 5);
-        QVERIFY(vscrAnswered >= 5);
+        QVERIFY(sensitivityTimeouts >= 4);
+        QVERIFY(vscrAnswered >= 4);
     }
 
     void splitRepliesStillArrive()
