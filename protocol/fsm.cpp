@@ -38,8 +38,9 @@ void FSM::requestState(int id)
     nextState = id;
 }
 
-void FSM::tick()
+void FSM::tick(Clock::time_point at)
 {
+    tickTime = at;
     if (currentState == nullptr)
         return;
     if (nextState != 0) {

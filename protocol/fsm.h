@@ -32,8 +32,14 @@ public:
     // Deferred change, applied at the start of the next tick(); a later
     // request replaces an earlier one.
     void requestState(int id);
+    using Clock = std::chrono::steady_clock;
     // One step: apply a requested change, then run the current handler.
-    void tick();
+    // `at` is the moment the tick stands for: now, for the tick thread.
+    void tick() { tick(Clock::now()); }
+    void tick(Clock::time_point at);
+    // The moment of the tick under way, for handlers that weigh a time
+    // against it.
+    Clock::time_point tickTime;
 
     // Whether a tick can do anything now. A machine with nothing to do lets
     // its clock sleep in waitForWork until wake() is called.
@@ -46,7 +52,6 @@ public:
     // on, so that a clock skipping quiet ticks plans again.
     void wake();
 
-    using Clock = std::chrono::steady_clock;
     // Ticks ahead, the first due at `firstTick` and the rest `spacing`
     // apart, that would only count down if nothing came from outside
     // meanwhile: the clock may sleep through them. The plan is kept for

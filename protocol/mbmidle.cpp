@@ -11,6 +11,7 @@ void mbmIdle::onEnter()
     PollingMaster *m = fsm;
     QMutexLocker locker(&m->requestLock);
     clearTransaction(*m);
+    m->idleConnection = m->connectionId;
 
     if (m->pollIndex >= m->pollList.size()) {
         // A board that let every request of the pass time out is gone, even
@@ -113,6 +114,11 @@ void mbmIdle::process()
     PollingMaster *m = fsm;
     if (!m->connected)
         return;
+    // Stepping on from the request dropped by a Connect would walk the
+    // whole list before the first request of the new connection goes out:
+    // long enough for a board finder to give up on a board that answers.
+    if (m->connectionChangedSinceIdleChose())
+        m->setState(id);
     const bool reopened = m->takePortReopening();
     if (reopened) {
         m->guardCountdown = 0;

@@ -3,6 +3,8 @@
 #include "protocol/pollingmaster.h"
 #include "protocol/protocollog.h"
 
+#include <algorithm>
+
 void mbmWaitingForReply::onEnter()
 {
     // A time-out shorter than one tick would otherwise never run out.
@@ -37,7 +39,7 @@ void mbmWaitingForReply::process()
     // still ends as a time-out.
     const bool complete = m->frameLength == m->expectedLength;
     int countdown = m->timeoutCountdown;
-    const bool timedOut = timeRunsOut(countdown);
+    const bool timedOut = timeRunsOut(countdown) && responseTimeHasPassed(countdown);
     m->timeoutCountdown = countdown;
     if (complete || timedOut) {
         logWireFrame(timedOut ? "RX (time-out)" : "RX", m->frame, m->frameLength);
@@ -47,6 +49,26 @@ void mbmWaitingForReply::process()
         m->setState(m->replyState.id);
     if (timedOut)
         m->setState(m->errorState.id);
+}
+
+// The ticks have run out; the time-out has only if the request left the line
+// at least the response time-out ago. A link thread held up on a loaded
+// machine sends after the tick that sealed the frame: the wait goes on for
+// the ticks still missing, rounded up, and a tick at a time while the frame
+// has not left at all.
+bool mbmWaitingForReply::responseTimeHasPassed(int &countdown)
+{
+    PollingMaster *m = fsm;
+    SendRecord::Clock::time_point leftAt;
+    if (!m->sendRecord.hasLeft(m->transactionFrame, &leftAt)) {
+        countdown = 1;
+        return false;
+    }
+    const auto missing = leftAt + m->responseSpan - m->tickTime;
+    if (missing <= SendRecord::Clock::duration::zero())
+        return true;
+    countdown = std::max(PollingMaster::toTicksAtLeast(missing), 1);
+    return false;
 }
 
 void mbmWaitingForReply::drain()

@@ -17,4 +17,5 @@ public:
 
 private:
     void drain();
+    bool responseTimeHasPassed(int &countdown);
 };

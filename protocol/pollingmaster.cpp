@@ -17,6 +17,14 @@ int PollingMaster::toTicks(unsigned long microseconds)
     return static_cast<int>(microseconds / FSM::TickMicroseconds);
 }
 
+int PollingMaster::toTicksAtLeast(Clock::duration span)
+{
+    const auto us = std::chrono::ceil<std::chrono::microseconds>(span).count();
+    if (us <= 0)
+        return 0;
+    return static_cast<int>((us + FSM::TickMicroseconds - 1) / FSM::TickMicroseconds);
+}
+
 void PollingMaster::loadQueuedWrite(ModbusRequest *request, const PendingWrite &write)
 {
     if (!write.registers.isEmpty())
@@ -83,7 +91,10 @@ void PollingMaster::startConnection()
     quietPlan.pass(*this, Clock::now());
     scanTicks = toTicks(scanRateUs);
     scanCountdown = scanTicks;
-    timeoutTicks = toTicks(responseTimeoutUs);
+    // A reply may come up to the whole time-out after the request left: the
+    // time-out, and the guard time after it, are never shorter than asked.
+    responseSpan = std::chrono::microseconds(responseTimeoutUs);
+    timeoutTicks = toTicksAtLeast(responseSpan);
     dropQueuedWrites();
     guardCountdown = 0;
     ++connectionId;

@@ -48,8 +48,11 @@ public:
     // reports on has been closed meanwhile, so nothing of an earlier
     // connection reaches the pages.
     template <typename Emit> void deliver(Emit emitSignal);
-    // Microseconds to ticks, as the tick thread counts them.
+    // Microseconds to ticks, as the tick thread counts them: whole ticks
+    // for the scan wait, so the poll keeps its pace; rounded up for waits
+    // that must last at least the time given.
     static int toTicks(unsigned long microseconds);
+    static int toTicksAtLeast(Clock::duration span);
     // The tick thread sleeps while there is no connection.
     bool wantsTicks() const override { return connected; }
     // Ticks that only count are slept through; see QuietPlan.
@@ -114,12 +117,24 @@ public:
     std::atomic<int> currentTab{0};
     std::atomic<bool> connected{false};
     int expectedLength = 0;
+    // The number the send record gave the frame of the transaction under way.
+    unsigned transactionFrame = 0;
+    // The response time-out as a span from the moment the request left the
+    // line; set at Connect with the tick counts. The ticks alone decide
+    // while it is zero.
+    Clock::duration responseSpan{0};
     bool exceptionReply = false;
     int timeoutCount = 0;
     // Counts connections: raised by every Connect and Disconnect. A
     // transaction remembers the one it was started on.
     std::atomic<unsigned> connectionId{0};
     unsigned transactionConnection = 0;
+    // The connection on which the idle state last chose its request. A
+    // Connect drops the request chosen before it and starts the poll list
+    // over, so idle has to choose again on the new connection, from the
+    // first entry, instead of stepping on from the dropped one.
+    unsigned idleConnection = 0;
+    bool connectionChangedSinceIdleChose() const { return idleConnection != connectionId; }
     // Counts the times the link opened its port again; the count when the
     // transaction under way was started, or when idle last took it.
     std::atomic<unsigned> portOpenings{0};

@@ -26,12 +26,14 @@ void pushHeader(ByteQueue &tx, int slave, int function, int address, int second)
     tx.pushWord(static_cast<std::uint16_t>(second));
 }
 
-void seal(ByteQueue &tx, FrameTap &tap)
+// Returns the frame's number in the send record.
+unsigned seal(ByteQueue &tx, FrameTap &tap, SendRecord &record)
 {
     // The frame starts at data[0] because the queue was just emptied.
     tx.pushWord(crc16(tx.data, tx.count()));
     logWireFrame("TX", tx.data, tx.count());
     tap.sent(tx.data, tx.count());
+    return record.sealed();
 }
 
 void pushQuad(ByteQueue &tx, quint32 v)
@@ -55,7 +57,7 @@ void PollingMaster::buildReadRequest()
     {
         ByteQueueLocker locker(txQueue);
         pushHeader(txQueue, transactionSlave, functionCode, startAddress, registerCount);
-        seal(txQueue, frameTap);
+        transactionFrame = seal(txQueue, frameTap, sendRecord);
     }
     if (r->onDemand)
         r->pending = false;
@@ -73,7 +75,7 @@ void PollingMaster::buildWriteSingleRequest()
     {
         ByteQueueLocker locker(txQueue);
         pushHeader(txQueue, transactionSlave, functionCode, startAddress, singleValue);
-        seal(txQueue, frameTap);
+        transactionFrame = seal(txQueue, frameTap, sendRecord);
     }
     r->pending = false;
 }
@@ -105,7 +107,7 @@ void PollingMaster::buildWriteMultipleRequest()
             for (int v : qAsConst(r->registerValues))
                 txQueue.pushWord(static_cast<std::uint16_t>(v));
         }
-        seal(txQueue, frameTap);
+        transactionFrame = seal(txQueue, frameTap, sendRecord);
     }
     r->pending = false;
 }

@@ -287,6 +287,12 @@ bool PosixSerialDevice::write(const std::uint8_t *data, int length)
     return true;
 }
 
+void PosixSerialDevice::discardInput()
+{
+    if (fd >= 0)
+        tcflush(fd, TCIFLUSH);
+}
+
 bool PosixSerialDevice::waitWritable()
 {
     pollfd port = {fd, POLLOUT, 0};

@@ -18,6 +18,7 @@ public:
     bool isOpen() const override { return fd >= 0; }
     int read(std::uint8_t *buffer, int maxLength) override;
     bool write(const std::uint8_t *data, int length) override;
+    void discardInput() override;
     void close() override;
     void wake() override;
     bool hungUp() const override { return lostDevice; }

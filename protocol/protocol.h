@@ -2,6 +2,7 @@
 
 #include "protocol/bytequeue.h"
 #include "protocol/fsm.h"
+#include "protocol/sendrecord.h"
 #include "protocol/serialdevice.h"
 
 #include <QMutex>
@@ -70,6 +71,8 @@ public:
 
     ByteQueue rxQueue;
     ByteQueue txQueue;
+    // When each sealed frame left the line.
+    SendRecord sendRecord;
     // How the link threads' waits for input ended, over every link opened.
     SerialWaitCounts linkWaits;
 

@@ -23,11 +23,14 @@ QuietPlan::Step QuietPlan::capture(const PollingMaster &m)
 }
 
 // Bytes to take or throw away are work for the very next tick, and so is a
-// port opened again, except to a write waiting out its time-out.
+// port opened again, except to a write waiting out its time-out, and a
+// connection the idle state has not chosen a request on yet.
 bool QuietPlan::hasInput(PollingMaster &m)
 {
     const bool writing = m.currentState == &m.waitingState && m.functionCode != 3;
     if (m.portReopenedSinceTransaction() && !writing)
+        return true;
+    if (m.currentState == &m.idleState && m.connectionChangedSinceIdleChose())
         return true;
     ByteQueueLocker locker(m.rxQueue);
     return !m.rxQueue.isEmpty();

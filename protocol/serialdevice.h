@@ -75,6 +75,8 @@ public:
     virtual int read(std::uint8_t *buffer, int maxLength) = 0;
     // Writes the whole frame; false on failure.
     virtual bool write(const std::uint8_t *data, int length) = 0;
+    // Throws away what the port has received and not yet delivered.
+    virtual void discardInput() = 0;
     virtual void close() = 0;
     // Ends a wait in read() early: a frame is waiting or a stop is due.
     virtual void wake() = 0;

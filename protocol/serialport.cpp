@@ -15,6 +15,7 @@ SerialPort::SerialPort(Protocol *protocol, QObject *parent) : QThread(parent), p
     settings.stopBits = protocol->stopBits;
     settings.devicePath = protocol->portPath;
     link = protocol->linkNumber;
+    charTime = characterTime(settings);
     device = createSerialDevice(settings);
     device->countWaitsIn(&protocol->linkWaits);
 
@@ -82,21 +83,32 @@ void SerialPort::receive()
 void SerialPort::transmit()
 {
     txLength = 0;
+    // The engine's number of the frame, for the time its last byte left,
+    // and the bus monitor's, for what became of it.
     unsigned frame = 0;
+    unsigned tapFrame = 0;
     {
         ByteQueueLocker locker(protocol->txQueue);
+        frame = protocol->sendRecord.taken();
         while (!protocol->txQueue.isEmpty())
             txBuffer[txLength++] = protocol->txQueue.pop();
-        frame = protocol->lastSealedFrame();
+        tapFrame = protocol->lastSealedFrame();
     }
     if (txLength == 0)
         return;
-    if (!device->write(txBuffer, txLength)) {
+    // Bytes that reached the port while this thread was held up, after its
+    // last read, are no answer to this request either.
+    device->discardInput();
+    const bool written = device->write(txBuffer, txLength);
+    // The write hands the frame to the driver; its last byte is on the line
+    // once the characters have been clocked out.
+    protocol->sendRecord.left(frame, SendRecord::Clock::now() + txLength * charTime);
+    if (!written) {
         qCDebug(lcSerial) << "Failed to transmit data!";
-        protocol->frameWritten(frame, false, unwrittenReason());
+        protocol->frameWritten(tapFrame, false, unwrittenReason());
         return;
     }
-    protocol->frameWritten(frame, true, QString());
+    protocol->frameWritten(tapFrame, true, QString());
     // Whatever was received before the request left cannot be its answer
     // (a late reply to an earlier request, noise): the reply starts after.
     ByteQueueLocker locker(protocol->rxQueue);
@@ -133,6 +145,18 @@ QString SerialPort::unwrittenReason() const
     if (device->isOpen())
         return tr("write failed");
     return portLost ? tr("port lost") : tr("port closed");
+}
+
+// Start bit, data bits, parity bit and stop bits; nothing for a rate the
+// port cannot be set to.
+std::chrono::microseconds SerialPort::characterTime(const SerialSettings &settings)
+{
+    if (settings.baudRate <= 0)
+        return std::chrono::microseconds(0);
+    const int bits =
+        1 + settings.dataBits + (settings.parity != 0 ? 1 : 0) + (settings.stopBits == 2 ? 2 : 1);
+    return std::chrono::microseconds((bits * 1000000LL + settings.baudRate - 1) /
+                                     settings.baudRate);
 }
 
 void SerialPort::logSetupFailures(const SerialOpenResult &result)

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -45,6 +46,7 @@ private:
     // Why a frame could not be written, in the bus monitor's words.
     QString unwrittenReason() const;
     static void logSetupFailures(const SerialOpenResult &result);
+    static std::chrono::microseconds characterTime(const SerialSettings &settings);
     void reportStatus(const SerialOpenResult &result);
 
     Protocol *protocol;
@@ -61,4 +63,6 @@ private:
     bool portLost = false;
     // Time since the last attempt to open the port.
     QElapsedTimer sinceOpenAttempt;
+    // How long one character takes on the line at the port's settings.
+    std::chrono::microseconds charTime{0};
 };

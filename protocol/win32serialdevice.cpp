@@ -143,6 +143,12 @@ bool Win32SerialDevice::write(const std::uint8_t *data, int length)
     return isOpen() && WriteFile(handle, data, static_cast<DWORD>(length), &written, nullptr) != 0;
 }
 
+void Win32SerialDevice::discardInput()
+{
+    if (isOpen())
+        PurgeComm(handle, PURGE_RXCLEAR);
+}
+
 // A closed port is retried by the caller; this keeps its loop from spinning.
 void Win32SerialDevice::waitForWake()
 {

@@ -15,6 +15,7 @@ public:
     bool isOpen() const override;
     int read(std::uint8_t *buffer, int maxLength) override;
     bool write(const std::uint8_t *data, int length) override;
+    void discardInput() override;
     void close() override;
     void wake() override;
     bool hungUp() const override { return lostDevice; }

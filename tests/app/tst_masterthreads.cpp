@@ -40,23 +40,24 @@ private slots:
         RegisterImage board;
         board.registers[907] = 1;
         board.registers[904] = 1;
-        // Entry 0 is skipped in the first pass; the first frame is read 5.
+        // The first pass starts at entry 0, the running-mode read; read 5
+        // follows.
         const QByteArray first = line.read(8, 3000);
-        QCOMPARE(first.toHex(), withCrc(QByteArray::fromHex("010303840007")).toHex());
+        QCOMPARE(first.toHex(), withCrc(QByteArray::fromHex("0103038b0001")).toHex());
         QVERIFY(line.write(board.answer(first)));
         const QByteArray second = line.read(8, 3000);
-        QCOMPARE(second.toHex(), withCrc(QByteArray::fromHex("0103038b0001")).toHex());
+        QCOMPARE(second.toHex(), withCrc(QByteArray::fromHex("010303840007")).toHex());
         QVERIFY(line.write(board.answer(second)));
 
         QTRY_COMPARE_WITH_TIMEOUT(
             [&] {
                 QMutexLocker locker(&master.requestLock);
-                return master.pollList.at(ModbusMaster::RunningModeRead)->registerValues.at(0);
+                return master.pollList.at(ModbusMaster::CommRead)->registerValues.at(4);
             }(),
             1, 3000);
         {
             QMutexLocker locker(&master.requestLock);
-            QCOMPARE(master.pollList.at(ModbusMaster::CommRead)->registerValues.at(4), 1);
+            QCOMPARE(master.pollList.at(ModbusMaster::RunningModeRead)->registerValues.at(0), 1);
         }
     }
 };

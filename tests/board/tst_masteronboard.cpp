@@ -22,6 +22,42 @@ bool allEqual(const QStringList &list, const QString &value, int count)
     return list.size() == count && list.count(value) == count;
 }
 
+// The registers a read reply carries.
+QList<int> replyRegisters(const QByteArray &reply)
+{
+    QList<int> registers;
+    for (int at = 3; at + 1 < reply.size() - 2; at += 2)
+        registers << (quint8(reply.at(at)) << 8 | quint8(reply.at(at + 1)));
+    return registers;
+}
+
+// What the board holds at the start of the block: its sensitivities are
+// 100 each, its Vscr codes 1, 2, 3 over and over.
+QList<int> boardBlock(int address, int count)
+{
+    QList<int> registers;
+    for (int i = 0; i < count; ++i)
+        registers << (address == 939 ? 100 : 1 + i % 3);
+    return registers;
+}
+
+// A transaction as the bus monitor saw it: the request and its outcome.
+struct Transaction
+{
+    FrameRecord request;
+    FrameRecord reply;
+};
+
+QList<Transaction> transactions(const QVector<FrameRecord> &records)
+{
+    QList<Transaction> list;
+    for (int i = 0; i + 1 < records.size(); ++i) {
+        if (records.at(i).sent && !records.at(i + 1).sent)
+            list << Transaction{records.at(i), records.at(i + 1)};
+    }
+    return list;
+}
+
 } // namespace
 
 class TestMasterOnBoard : public QObject
@@ -150,6 +186,66 @@ private slots:
         rig.connectOn(ModbusMaster::ConnectionTab);
         QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(StatusTexts::red(status)), 10000);
         QVERIFY(!rig.seen.statuses.contains(readOk));
+    }
+
+    // The settings tab reads the sensitivities and then the Vscr codes, two
+    // blocks of twelve registers: a late sensitivity reply taken for the
+    // Vscr read passes every check of the frame. A reply up to twice the
+    // response time-out after its request must meet no other request. The
+    // time-out is just under ten ticks, where whole-tick counting would cut
+    // the most from it.
+    void lateReplyNeverAnswersTheNextRequest_data()
+    {
+        QTest::addColumn<int>("lateMs");
+        QTest::newRow("time-out + 10 ms") << 315;
+        QTest::newRow("1.5 x time-out") << 458;
+        QTest::newRow("2 x time-out") << 610;
+    }
+
+    void lateReplyNeverAnswersTheNextRequest()
+    {
+        QFETCH(int, lateMs);
+        Rig rig;
+        QVERIFY(rig.start({"--late", QStringLiteral("1:%1@939").arg(lateMs)}, "305"));
+        rig.master.frameTap.setEnabled(true);
+        rig.connectOn(ModbusMaster::SettingsTab);
+        QVector<FrameRecord> records;
+        const auto sensitivityReads = [&] {
+            qint64 dropped = 0;
+            records += rig.master.frameTap.take(&dropped);
+            int ended = 0;
+            for (const Transaction &t : transactions(records))
+                ended += t.request.address == 939 ? 1 : 0;
+            return ended;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(sensitivityReads() >= 5, 30000);
+
+        int vscrAnswered = 0;
+        int sensitivityTimeouts = 0;
+        for (const Transaction &t : transactions(records)) {
+            const QString what = QStringLiteral("read of %1 answered by %2")
+                                     .arg(t.request.address)
+                                     .arg(QString::fromLatin1(t.reply.bytes.toHex()));
+            if (t.request.address == 939) {
+                sensitivityTimeouts += t.reply.outcome == FrameRecord::TimedOut ? 1 : 0;
+            } else {
+                // Only the sensitivities come late; a read that fails was
+                // met by a late reply.
+                QVERIFY2(t.reply.outcome == FrameRecord::Ok, qPrintable(what));
+            }
+            if (t.reply.outcome != FrameRecord::Ok || t.request.function != 3)
+                continue;
+            QVERIFY2(t.reply.bytes.size() == 2 * t.request.count + 5, qPrintable(what));
+            if (t.request.address != 939 && t.request.address != 966)
+                continue;
+            QVERIFY2(replyRegisters(t.reply.bytes) ==
+                         boardBlock(t.request.address, t.request.count),
+                     qPrintable(what));
+            vscrAnswered += t.request.address == 966 ? 1 : 0;
+        }
+        // The late replies did come late, and the read after each was made.
+        QVERIFY(sensitivityTimeouts >= 4);
+        QVERIFY(vscrAnswered >= 4);
     }
 
     void splitRepliesStillArrive()

@@ -223,6 +223,28 @@ private slots:
         QCOMPARE(writesServed(atFour), 0);
     }
 
+    // The board sits at the first address tried: the request made right
+    // after the port opens must be answered within that step's time, with
+    // no earlier step to have warmed the engine up.
+    void scanFindsTheBoardAtTheFirstAddressTried_data()
+    {
+        QTest::addColumn<QString>("last");
+        QTest::newRow("one address") << "1";
+        QTest::newRow("three addresses") << "3";
+    }
+
+    void scanFindsTheBoardAtTheFirstAddressTried()
+    {
+        QFETCH(QString, last);
+        const Outcome o = runCli(
+            {"scan", "--first", "1", "--last", last, "--bauds", "19200", "--parities", "even"});
+        QCOMPARE(o.err, QString());
+        QCOMPARE(o.code, 0);
+        QCOMPARE(
+            o.out.split('\n', Qt::SkipEmptyParts),
+            QStringList({"slave,baud,parity,serial,code", "1,19200,Even,231004017,123456789"}));
+    }
+
     void registerTakesTheNextSerialNumber()
     {
         QTemporaryDir dir;

@@ -244,12 +244,14 @@ void TestConnection::ticksFromTimes_data()
     QTest::addColumn<int>("scanTicks");
     QTest::addColumn<int>("timeoutTicks");
 
-    QTest::newRow("scan 100 ms") << QByteArray("setNewScanRate") << "100" << 3 << 16;
-    QTest::newRow("scan 200 ms") << QByteArray("setNewScanRate") << "200" << 6 << 16;
-    QTest::newRow("scan 30 ms") << QByteArray("setNewScanRate") << "30" << 0 << 16;
-    QTest::newRow("scan 31 ms") << QByteArray("setNewScanRate") << "31" << 1 << 16;
-    QTest::newRow("time-out 1000 ms") << QByteArray("setNewResponseTimeout") << "1000" << 6 << 32;
-    QTest::newRow("time-out 10 ms") << QByteArray("setNewResponseTimeout") << "10" << 6 << 0;
+    // The scan wait keeps whole ticks; the time-out is rounded up, so that
+    // it, and the guard time after it, never end before the time given.
+    QTest::newRow("scan 100 ms") << QByteArray("setNewScanRate") << "100" << 3 << 17;
+    QTest::newRow("scan 200 ms") << QByteArray("setNewScanRate") << "200" << 6 << 17;
+    QTest::newRow("scan 30 ms") << QByteArray("setNewScanRate") << "30" << 0 << 17;
+    QTest::newRow("scan 31 ms") << QByteArray("setNewScanRate") << "31" << 1 << 17;
+    QTest::newRow("time-out 1000 ms") << QByteArray("setNewResponseTimeout") << "1000" << 6 << 33;
+    QTest::newRow("time-out 10 ms") << QByteArray("setNewResponseTimeout") << "10" << 6 << 1;
 }
 
 void TestConnection::ticksFromTimes()
@@ -279,12 +281,14 @@ void TestConnection::slaveAddressReachesOnlyTheNextPollList()
 
     for (const ModbusRequest *request : qAsConst(master.pollList))
         QCOMPARE(request->slaveId, 12);
-    // Entry 0 is passed over at the first tick; read 1 of slave 12.
-    QCOMPARE(WireFrames::hex(driver.tickUntilSent()), QStringLiteral("0C030000001844DD"));
+    // The new connection's pass starts at entry 0, the running-mode read,
+    // and goes on with read 1, all of slave 12.
+    QCOMPARE(WireFrames::hex(driver.tickUntilSent()), QStringLiteral("0C03038B0001F579"));
 
     // While connected the address is the engine's transaction record.
     master.setSlaveID(QStringLiteral("20"));
     driver.tick(20);
+    QCOMPARE(WireFrames::hex(driver.tickUntilSent()), QStringLiteral("0C030000001844DD"));
     QCOMPARE(master.pollList.at(2)->slaveId, 12);
     QCOMPARE(WireFrames::hex(driver.tickUntilSent()), QStringLiteral("0C030048001E44C9"));
     master.closeConnection();
@@ -396,7 +400,7 @@ void TestConnection::zeroTickTimeoutStillEnds()
     QSignalSpy info(&master, &Modbus::setModbusInfo);
     master.setNewResponseTimeout(QStringLiteral("10"));
     openWithoutLink(master);
-    QCOMPARE(master.timeoutTicks, 0);
+    QCOMPARE(master.timeoutTicks, 1);
 
     QVERIFY(!driver.tickUntilSent().isEmpty());
     driver.tick(3);

@@ -141,6 +141,42 @@ private slots:
         QCOMPARE(lastText(b.info), status);
     }
 
+    // A link thread held up on a loaded machine puts the request on the line
+    // ticks after the tick that sealed it: the reply's time-out runs from
+    // then, or a late reply would have less time than the time-out allows
+    // and the guard after it would end early.
+    void timeoutRunsFromWhenTheRequestLeft_data()
+    {
+        QTest::addColumn<int>("heldTicks");
+        QTest::addColumn<int>("completeInTick");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("sent at once, reply in tick 2") << 0 << 2 << readOk;
+        QTest::newRow("held 6 ticks, reply in tick 2") << 6 << 2 << readOk;
+        QTest::newRow("held 6 ticks, reply in tick 3") << 6 << 3 << red("Response timout!");
+    }
+
+    void timeoutRunsFromWhenTheRequestLeft()
+    {
+        QFETCH(int, heldTicks);
+        QFETCH(int, completeInTick);
+        QFETCH(QString, status);
+        Bench b;
+        b.master.timeoutTicks = 3;
+        b.master.responseSpan = std::chrono::microseconds(3 * FSM::TickMicroseconds);
+        b.start({b.read(0, 1)});
+        for (int i = 0; i < 100 && b.master.txQueue.isEmpty(); ++i)
+            b.driver.tick();
+        b.driver.tick(heldTicks);
+        QVERIFY(b.info.isEmpty());
+        QVERIFY(!b.driver.takeTx().isEmpty());
+        b.driver.tick(completeInTick - 1);
+        QVERIFY(b.info.isEmpty());
+        b.driver.feed(QByteArray::fromHex("010302000a3843"));
+        b.driver.tick();
+        b.driver.tickUntilIdle();
+        QCOMPARE(lastText(b.info), status);
+    }
+
     void errorTexts_data()
     {
         QTest::addColumn<int>("request"); // 0 read of one register, 1 single write, 2 block write

@@ -3,7 +3,13 @@
 #include "protocol/pollingmaster.h"
 #include "support/registerimage.h"
 
-EngineDriver::EngineDriver(PollingMaster &master) : m(master) {}
+EngineDriver::EngineDriver(PollingMaster &master) : m(master), now(FSM::Clock::now()) {}
+
+void EngineDriver::step()
+{
+    now += std::chrono::microseconds(FSM::TickMicroseconds);
+    m.tick(now);
+}
 
 void EngineDriver::connect()
 {
@@ -13,15 +19,19 @@ void EngineDriver::connect()
 void EngineDriver::tick(int count)
 {
     for (int i = 0; i < count; ++i)
-        m.tick();
+        step();
 }
 
+// As the link does: the frame taken has left the line at once.
 QByteArray EngineDriver::takeTx()
 {
     QByteArray out;
     ByteQueueLocker locker(m.txQueue);
+    const unsigned frame = m.sendRecord.taken();
     while (!m.txQueue.isEmpty())
         out.append(char(m.txQueue.pop()));
+    if (!out.isEmpty())
+        m.sendRecord.left(frame, now);
     return out;
 }
 
@@ -35,7 +45,7 @@ void EngineDriver::feed(const QByteArray &bytes)
 QByteArray EngineDriver::tickUntilSent(int maxTicks, int *ticksTaken)
 {
     for (int i = 1; i <= maxTicks; ++i) {
-        m.tick();
+        step();
         if (!m.txQueue.isEmpty()) {
             if (ticksTaken != nullptr)
                 *ticksTaken = i;
@@ -55,7 +65,7 @@ bool EngineDriver::isIdle() const
 void EngineDriver::tickUntilIdle(int maxTicks)
 {
     for (int i = 0; i < maxTicks && !isIdle(); ++i)
-        m.tick();
+        step();
 }
 
 QList<QByteArray> EngineDriver::serve(RegisterImage &image, int count)
@@ -67,7 +77,7 @@ QList<QByteArray> EngineDriver::serve(RegisterImage &image, int count)
             break;
         frames.append(request);
         feed(image.answer(request));
-        m.tick(); // waiting: drains and accepts the complete reply
+        step(); // waiting: drains and accepts the complete reply
         tickUntilIdle();
     }
     return frames;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/fsm.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -8,7 +10,8 @@ class RegisterImage;
 
 // Drives a master's engine by hand, tick by tick, with no serial thread:
 // frames are taken from txQueue and replies put into rxQueue by the test,
-// so every timing is exact.
+// so every timing is exact. Its clock moves one tick period per tick, so
+// the engine's times (when a frame left, how long ago) are exact too.
 class EngineDriver
 {
 public:
@@ -17,7 +20,8 @@ public:
     // Marks the master connected without opening a port.
     void connect();
     void tick(int count = 1);
-    // Takes whatever frame is waiting in txQueue.
+    // Takes whatever frame is waiting in txQueue, as a link that puts it on
+    // the line at once.
     QByteArray takeTx();
     void feed(const QByteArray &bytes);
     // Ticks until a frame is sealed (at most maxTicks); returns it, or an
@@ -31,5 +35,8 @@ public:
     bool isIdle() const;
 
 private:
+    void step();
+
     PollingMaster &m;
+    FSM::Clock::time_point now;
 };
