@@ -40,6 +40,11 @@ QString password()
     return QStringLiteral("31337");
 }
 
+QByteArray passwordDigest()
+{
+    return QCryptographicHash::hash(password().toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+
 QAction *fileAction(MainWindow &window, const QString &start)
 {
     for (QAction *menu : window.menuBar()->actions())
@@ -152,9 +157,7 @@ private slots:
         QTemporaryDir dir;
         Rig rig;
         QVERIFY(rig.start());
-        MainWindow window(
-            &rig.master,
-            QCryptographicHash::hash(password().toUtf8(), QCryptographicHash::Sha256).toHex());
+        MainWindow window(&rig.master, passwordDigest());
         window.show();
         Answers answers;
         answers.path = dir.filePath("board.json");
@@ -284,9 +287,7 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.start());
-        MainWindow window(
-            &rig.master,
-            QCryptographicHash::hash(password().toUtf8(), QCryptographicHash::Sha256).toHex());
+        MainWindow window(&rig.master, passwordDigest());
         window.show();
         Answers answers;
         ModalAnswerer answerer([&answers](QWidget *modal) { answers.answer(modal); }, false);

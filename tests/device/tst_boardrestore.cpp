@@ -83,6 +83,23 @@ int brokenCycleAt(const QStringList &polls)
     return -1;
 }
 
+// The board read on the Measurement tab, and a file that differs from it in
+// five blocks, written in this order: comm, configuration, sensitivities,
+// Vscr codes, roll values.
+bool startWithFiveBlocksToWrite(Rig &rig, BoardValues *board, BoardFile *file)
+{
+    if (!rig.start())
+        return false;
+    rig.connectOn(ModbusMaster::MeasurementTab);
+    *board = BoardReader(rig.master).readAll(readTimeoutMs);
+    *file = changed(*board, {{"delay after", 2000},
+                             {"periods", 75},
+                             {"sensitivity 3", 250},
+                             {"Vscr code 2", 3},
+                             {"roll value 1", 500}});
+    return !board->isEmpty();
+}
+
 // Runs `act` once, as soon as the board has served its first write: the
 // moment a restore is under way.
 class AfterFirstWrite
@@ -239,15 +256,9 @@ private slots:
     void restoreThatGivesUpLeavesNothingQueued()
     {
         Rig rig;
-        QVERIFY(rig.start());
-        rig.connectOn(ModbusMaster::MeasurementTab);
-        const BoardValues board = BoardReader(rig.master).readAll(readTimeoutMs);
-        QVERIFY(!board.isEmpty());
-        const BoardFile file = changed(board, {{"delay after", 2000},
-                                               {"periods", 75},
-                                               {"sensitivity 3", 250},
-                                               {"Vscr code 2", 3},
-                                               {"roll value 1", 500}});
+        BoardValues board;
+        BoardFile file;
+        QVERIFY(startWithFiveBlocksToWrite(rig, &board, &file));
         const qint64 pid = rig.board.processId();
         AfterFirstWrite freeze(rig, [pid] { ::kill(pid_t(pid), SIGSTOP); });
         const int timeoutsBefore = timeouts(rig.seen.statuses);
@@ -292,15 +303,9 @@ private slots:
     void restoreStopsWhenThePortOpensAgain()
     {
         Rig rig;
-        QVERIFY(rig.start());
-        rig.connectOn(ModbusMaster::MeasurementTab);
-        const BoardValues board = BoardReader(rig.master).readAll(readTimeoutMs);
-        QVERIFY(!board.isEmpty());
-        const BoardFile file = changed(board, {{"delay after", 2000},
-                                               {"periods", 75},
-                                               {"sensitivity 3", 250},
-                                               {"Vscr code 2", 3},
-                                               {"roll value 1", 500}});
+        BoardValues board;
+        BoardFile file;
+        QVERIFY(startWithFiveBlocksToWrite(rig, &board, &file));
         BoardProcess other;
         other.setLinkPath(rig.board.linkPath());
         bool replugged = false;
