@@ -60,6 +60,7 @@ void CliOptions::parse(const QStringList &arguments)
     const QCommandLineOption dryRunOption("dry-run", tr("restore: compare only, write nothing."));
     const QCommandLineOption registrationOption("with-registration",
                                                 tr("restore: include the registration numbers."));
+    const QCommandLineOption forceOption("force", tr("save: overwrite the file if it exists."));
     const QCommandLineOption otherSerialOption(
         "allow-other-serial",
         tr("restore: with --with-registration, write the registration numbers of a file "
@@ -79,7 +80,7 @@ void CliOptions::parse(const QStringList &arguments)
     parser.addOptions({portOption, slaveOption, baudOption, parityOption, timeoutOption,
                        everyOption, countOption, dryRunOption, registrationOption, firstOption,
                        lastOption, baudsOption, paritiesOption, serialOption, firmwareOption,
-                       codeOption, nextOption, otherSerialOption});
+                       codeOption, nextOption, otherSerialOption, forceOption});
 
     if (!parser.parse(arguments)) {
         refuse(parser.errorText());
@@ -117,6 +118,7 @@ void CliOptions::parse(const QStringList &arguments)
     dryRun = parser.isSet(dryRunOption);
     withRegistration = parser.isSet(registrationOption);
     allowOtherSerial = parser.isSet(otherSerialOption);
+    force = parser.isSet(forceOption);
     if ((parser.isSet(firstOption) && !toNumber(parser.value(firstOption), 1, 247, &firstSlave)) ||
         (parser.isSet(lastOption) && !toNumber(parser.value(lastOption), 1, 247, &lastSlave)) ||
         firstSlave > lastSlave) {

@@ -37,6 +37,7 @@ public:
     bool dryRun = false;
     bool withRegistration = false;
     bool allowOtherSerial = false;
+    bool force = false;
     // scan
     int firstSlave = 1;
     int lastSlave = 247;

@@ -12,10 +12,12 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
+#include <cerrno>
 
 namespace {
 
@@ -55,14 +57,25 @@ QString csvHeader()
     return fields.join(',');
 }
 
+QString portFailureText(const QString &path, int error)
+{
+    if (error == ENOTTY)
+        return QStringLiteral("%1: not a serial device").arg(path);
+    return QStringLiteral("%1: cannot be opened: %2").arg(path, qt_error_string(error));
+}
+
 } // namespace
 
 CliRunner::CliRunner(const CliOptions &options, const QByteArray &passwordDigest, QTextStream &out,
                      QTextStream &err)
     : options(options), passwordDigest(passwordDigest), out(out), err(err)
 {
-    QObject::connect(&master, &ModbusMaster::portFailed, &master,
-                     [this](const QString &message) { portFailure = plain(message); });
+    // The command line's own words: the device path and the system's reason.
+    QObject::connect(&master, &Modbus::portStatus, &master,
+                     [this](int, int error, const QString &path) {
+                         if (error != 0)
+                             portFailure = portFailureText(path, error);
+                     });
     QObject::connect(&master, &ModbusMaster::portOpened, &master, [this] { portOpen = true; });
     // No tab: the engine polls only the running-mode flag, and every other
     // read goes out once, when a command asks for it.
@@ -172,13 +185,15 @@ int CliRunner::read()
     const QList<int> blocks{ModbusMaster::CurrentsRead, ModbusMaster::PowersRead,
                             ModbusMaster::FrequencyRead};
     const int lines = options.count > 0 ? options.count : (options.everyMs > 0 ? -1 : 1);
-    say(out, csvHeader());
     for (int line = 0; lines < 0 || line < lines; ++line) {
         QDeadlineTimer next(options.everyMs);
         if (!reader.readBlocks(blocks, readTimeout(blocks.size()))) {
             say(err, QStringLiteral("The board did not answer."));
             return CliOptions::BoardError;
         }
+        // The header with the first row: a read that fails prints none.
+        if (line == 0)
+            say(out, csvHeader());
         {
             QMutexLocker locker(&master.requestLock);
             say(out,
@@ -194,6 +209,10 @@ int CliRunner::read()
 
 int CliRunner::save()
 {
+    if (QFileInfo::exists(options.file) && !options.force) {
+        say(err, QStringLiteral("%1 exists; give --force to overwrite it.").arg(options.file));
+        return CliOptions::UsageError;
+    }
     if (!connectBoard(options.slave, options.baudRate, options.parity))
         return CliOptions::PortError;
     const BoardValues values = BoardReader(master).readAll(wholeBoardTimeout());
@@ -240,6 +259,12 @@ int CliRunner::restore()
         say(err, QStringLiteral("%1 refused: %2").arg(options.file, error));
         return CliOptions::UsageError;
     }
+    // Asked before the board is read or anything is printed: a wrong one
+    // must not follow a long comparison.
+    if (!options.dryRun) {
+        if (const int refused = checkPassword())
+            return refused;
+    }
     BoardValues board;
     if (const int failed = connectAndReadAll(&board))
         return failed;
@@ -258,10 +283,6 @@ int CliRunner::restore()
             refused = true;
         }
         return refused ? CliOptions::BoardError : CliOptions::Ok;
-    }
-    if (!PasswordPrompt(passwordDigest).granted()) {
-        say(err, QStringLiteral("Wrong password: nothing written."));
-        return CliOptions::PasswordRefused;
     }
     const BoardRestorer::Result result =
         BoardRestorer(master, wholeBoardTimeout()).restore(rows, file);
@@ -289,6 +310,15 @@ void CliRunner::report(const BoardRestorer::Result &result)
         say(err, QStringLiteral("The board was not read back completely."));
 }
 
+int CliRunner::checkPassword()
+{
+    const PasswordPrompt::Answer answer = PasswordPrompt(passwordDigest).ask();
+    if (answer == PasswordPrompt::Granted)
+        return CliOptions::Ok;
+    say(err, PasswordPrompt::refusal(answer));
+    return CliOptions::PasswordRefused;
+}
+
 int CliRunner::registerBoard()
 {
     quint32 serial = 0;
@@ -300,10 +330,8 @@ int CliRunner::registerBoard()
     }
     if (options.counterFile.isEmpty())
         serial = options.serial.toUInt();
-    if (!PasswordPrompt(passwordDigest).granted()) {
-        say(err, QStringLiteral("Wrong password: nothing written."));
-        return CliOptions::PasswordRefused;
-    }
+    if (const int refused = checkPassword())
+        return refused;
     BoardValues board;
     if (const int failed = connectAndReadAll(&board))
         return failed;

@@ -36,6 +36,9 @@ private:
     int save();
     int restore();
     int registerBoard();
+    // Ok when the password is granted; otherwise says why and gives the
+    // exit code.
+    int checkPassword();
     int readTimeout(int blocks) const;
     // Time to read, or write and read back, every block of the board.
     int wholeBoardTimeout() const;

@@ -8,15 +8,32 @@
 #include <iostream>
 #include <string>
 
-bool PasswordPrompt::granted() const
+PasswordPrompt::Answer PasswordPrompt::ask() const
 {
-    const QString typed = qEnvironmentVariableIsSet("QX57RV_PASSWORD")
-                              ? qEnvironmentVariable("QX57RV_PASSWORD")
-                              : typedAtTerminal();
+    const bool fromEnvironment = qEnvironmentVariableIsSet("QX57RV_PASSWORD");
+    // No variable and no terminal to type it at: nothing was given, which
+    // is no wrong password and needs no pause.
+    if (!fromEnvironment && !TerminalEcho::isTerminal())
+        return NotGiven;
+    const QString typed =
+        fromEnvironment ? qEnvironmentVariable("QX57RV_PASSWORD") : typedAtTerminal();
     if (PasswordCheck::matches(typed, digest))
-        return true;
+        return Granted;
     QThread::sleep(2);
-    return false;
+    return Wrong;
+}
+
+QString PasswordPrompt::refusal(Answer answer)
+{
+    switch (answer) {
+    case Wrong:
+        return QStringLiteral("Wrong password: nothing written.");
+    case NotGiven:
+        return QStringLiteral("No password given (set QX57RV_PASSWORD or run on a terminal): "
+                              "nothing written.");
+    default:
+        return QString();
+    }
 }
 
 QString PasswordPrompt::typedAtTerminal()

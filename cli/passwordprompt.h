@@ -11,9 +11,12 @@ class PasswordPrompt
 public:
     explicit PasswordPrompt(const QByteArray &digest) : digest(digest) {}
 
-    // True if the password given matches. A wrong one is answered only
+    enum Answer { Granted, Wrong, NotGiven };
+    // Whether the password given matches. A wrong one is answered only
     // after a pause, so that a script cannot try many in a short time.
-    bool granted() const;
+    Answer ask() const;
+    // For the user: why nothing is written, or an empty text when granted.
+    static QString refusal(Answer answer);
 
 private:
     static QString typedAtTerminal();

@@ -26,6 +26,8 @@ QString PortFailure::advice(int error)
         return tr("Add your user to the dialout group and log in again.");
     case EBUSY:
         return tr("Close the other program using it.");
+    case ENOTTY:
+        return tr("It is not a serial device: choose a serial port in the Connection tab.");
     case ENOENT:
     case ENODEV:
     case ENXIO:

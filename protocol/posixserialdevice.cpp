@@ -159,6 +159,14 @@ SerialOpenResult PosixSerialDevice::open()
         result.error = errno;
         return result;
     }
+    // A regular file or /dev/null opens as well, and would take every frame
+    // without a word: only a terminal is a serial port.
+    if (!::isatty(fd)) {
+        ::close(fd);
+        fd = -1;
+        result.error = ENOTTY;
+        return result;
+    }
     result.error = claimExclusive(fd);
     if (result.error != 0) {
         ::close(fd); // the other holder's flag stays as it was

@@ -54,6 +54,12 @@ Outcome runCli(const QStringList &arguments)
     return outcome;
 }
 
+int requestsServed(BoardProcess &board)
+{
+    const QString log = QString::fromLatin1(board.standardError());
+    return log.count(QRegularExpression(QStringLiteral("fc \\d+ addr")));
+}
+
 int writesServed(BoardProcess &board)
 {
     const QString log = QString::fromLatin1(board.standardError());
@@ -109,6 +115,15 @@ private slots:
         QCOMPARE(lines.at(1).split(',').size(), 1 + 12 + 12 + 3 + 1);
         QCOMPARE(lines.at(2).split(',').size(), lines.at(0).split(',').size());
         QCOMPARE(writesServed(board()), 0);
+
+        // A board that never answers: no header either, for a script that
+        // takes any output for data.
+        BoardProcess silent;
+        QVERIFY(silent.start({"--drop", "1"}));
+        qputenv("QX57RV_COM4", silent.linkPath().toLocal8Bit());
+        const Outcome failed = runCli({"read"});
+        QCOMPARE(failed.code, int(CliOptions::BoardError));
+        QVERIFY(failed.out.isEmpty());
     }
 
     void saveThenRestoreWritesOnlyTheDifference()
@@ -122,10 +137,18 @@ private slots:
         QString error;
         QVERIFY2(!BoardFile::fromJson(json, &error).isEmpty(), qPrintable(error));
 
-        // Unchanged: nothing to write, and no password needed.
-        Outcome o = runCli({"restore", path});
+        // Refused at once: the file exists.
+        Outcome o = runCli({"save", path});
+        QCOMPARE(o.code, 2);
+        QVERIFY2(o.err.contains("exists; give --force"), qPrintable(o.err));
+        QCOMPARE(runCli({"save", path, "--force"}).code, 0);
+
+        // Unchanged: nothing to write.
+        qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
+        o = runCli({"restore", path});
         QCOMPARE(o.code, 0);
         QVERIFY(o.err.contains("Nothing to write."));
+        qunsetenv("QX57RV_PASSWORD");
 
         const QString edited = dir.filePath("edited.json");
         QVERIFY(writeFile(edited, editedFile(json, "sensitivity 7", 321)));
@@ -134,9 +157,21 @@ private slots:
         QVERIFY(o.out.contains("sensitivity 7,100,321,*,write"));
         QCOMPARE(writesServed(board()), 0);
 
+        // The password comes first: refused, the board is not even read and
+        // nothing of the comparison is printed.
+        const int served = requestsServed(board());
         qputenv("QX57RV_PASSWORD", "wrong");
-        QCOMPARE(runCli({"restore", edited}).code, int(CliOptions::PasswordRefused));
-        QCOMPARE(writesServed(board()), 0);
+        o = runCli({"restore", edited});
+        QCOMPARE(o.code, int(CliOptions::PasswordRefused));
+        QVERIFY2(o.err.contains("Wrong password"), qPrintable(o.err));
+        QVERIFY(o.out.isEmpty());
+        qunsetenv("QX57RV_PASSWORD");
+        o = runCli({"restore", edited});
+        QCOMPARE(o.code, int(CliOptions::PasswordRefused));
+        QVERIFY2(o.err.contains("No password given (set QX57RV_PASSWORD or run on a terminal)"),
+                 qPrintable(o.err));
+        QVERIFY(o.out.isEmpty());
+        QCOMPARE(requestsServed(board()), served);
 
         qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
         o = runCli({"restore", edited});
@@ -204,6 +239,32 @@ private slots:
         QCOMPARE(o.code, 0);
         QVERIFY2(o.err.contains("written: serial number"), qPrintable(o.err));
         QCOMPARE(writesServed(board()), 3);
+    }
+
+    // A regular file or /dev/null opens like a port: it is refused at once,
+    // named, and not a byte is written to it.
+    void pathThatIsNoSerialDeviceIsRefused_data()
+    {
+        QTest::addColumn<bool>("regularFile");
+        QTest::newRow("regular file") << true;
+        QTest::newRow("/dev/null") << false;
+    }
+    void pathThatIsNoSerialDeviceIsRefused()
+    {
+        QFETCH(bool, regularFile);
+        QTemporaryDir dir;
+        const QString path = regularFile ? dir.filePath("not-a-port") : "/dev/null";
+        if (regularFile)
+            QVERIFY(writeFile(path, "kept\n"));
+        qputenv("QX57RV_COM4", path.toLocal8Bit());
+        const Outcome o = runCli({"read"});
+        QCOMPARE(o.code, int(CliOptions::PortError));
+        QVERIFY2(o.err.contains(path + ": not a serial device"), qPrintable(o.err));
+        if (regularFile) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("kept\n"));
+        }
     }
 
     void scanFindsTheBoardAtItsAddress()
