@@ -354,6 +354,8 @@ private:
     void checkIdentity();
 
     std::atomic<quint64> lastTicket{0};
+    // The connection text of the settings the open connection runs with.
+    QString connectedText;
     // Under requestLock: the serial number last read on this connection,
     // and whether the port has opened again since.
     quint32 knownSerial = 0;

@@ -40,6 +40,7 @@ void ModbusMaster::openConnection()
     discardLineBuffers();
     configure(slaveId, static_cast<unsigned>(baudRate), static_cast<unsigned>(parity), portNumber,
               static_cast<unsigned>(dataBits), static_cast<unsigned>(stopBits));
+    connectedText = connectionText();
     emit readingsCleared();
     openPort();
     connected = true;

@@ -10,7 +10,9 @@ void ModbusMaster::showPortStatus(int link, int error, const QString &path)
     if (!connected || link != linkNumber)
         return;
     if (error == 0) {
-        emit setConnectionInfo(connectionText());
+        // The settings the link runs with, not those changed since on the
+        // Connection tab, which apply at the next Connect.
+        emit setConnectionInfo(connectedText);
         emit portOpened();
         return;
     }

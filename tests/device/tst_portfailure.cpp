@@ -200,6 +200,10 @@ void TestPortFailure::reportClearsWhenPortOpens()
     master.setPortPath(link);
     master.openConnection();
     QTRY_COMPARE(failures.count(), 1);
+    // Changed on the Connection tab meanwhile: applies at the next Connect,
+    // and the port that comes back still runs at the settings in use.
+    master.setBaudRate("9600");
+    master.setParity("None");
 
     QVERIFY(pointSymlink(link, pty.slaveName()));
     QTRY_COMPARE(opened.count(), 1);
