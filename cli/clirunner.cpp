@@ -161,7 +161,12 @@ int CliRunner::scan()
     const ScanPlan::Step &first = plan.steps().constFirst();
     if (!connectBoard(first.slave, first.baudRate, first.parity))
         return CliOptions::PortError;
-    const QList<BoardFinder::Found> found = BoardFinder(master, options.timeoutMs + 100).run(plan);
+    // A port that goes away ends the scan: the addresses not yet tried were
+    // never asked, so "no board" would be a wrong answer.
+    const QList<BoardFinder::Found> found =
+        BoardFinder(master, options.timeoutMs + 100).run(plan, [this](int, int) {
+            return portFailure.isEmpty();
+        });
     say(out, QStringLiteral("slave,baud,parity,serial,code"));
     for (const BoardFinder::Found &board : found)
         say(out, QStringLiteral("%1,%2,%3,%4,%5")
@@ -170,6 +175,10 @@ int CliRunner::scan()
                      .arg(board.step.parity)
                      .arg(board.serialNumber)
                      .arg(board.configurationCode));
+    if (!portFailure.isEmpty()) {
+        say(err, portFailure);
+        return CliOptions::PortError;
+    }
     if (found.isEmpty()) {
         say(err, QStringLiteral("No board answered."));
         return CliOptions::BoardError;

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -265,6 +266,17 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), QByteArray("kept\n"));
         }
+    }
+
+    // The adapter pulled during a scan: the port error, not "no board".
+    void scanEndsWithAPortErrorWhenThePortGoes()
+    {
+        QTimer::singleShot(600, [this] { board().stop(); });
+        const Outcome o = runCli(
+            {"scan", "--first", "2", "--last", "60", "--bauds", "19200", "--parities", "even"});
+        QCOMPARE(o.code, int(CliOptions::PortError));
+        QVERIFY2(o.err.contains("cannot be opened"), qPrintable(o.err));
+        QVERIFY(!o.err.contains("No board answered"));
     }
 
     void scanFindsTheBoardAtItsAddress()
