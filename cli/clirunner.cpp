@@ -246,7 +246,7 @@ int CliRunner::save()
 void CliRunner::printRows(const QList<BoardDiff::Row> &rows)
 {
     say(out, QStringLiteral("value,on board,in file,differs,action"));
-    static const char *const actions[] = {"", "write", "refused", "left out"};
+    static const char *const actions[] = {"", "write", "refused", "left out", "kept"};
     for (const BoardDiff::Row &row : rows)
         say(out, QStringLiteral("%1,%2,%3,%4,%5")
                      .arg(row.name, BoardDiff::displayText(row.name, row.onBoard),
@@ -307,6 +307,8 @@ void CliRunner::report(const BoardRestorer::Result &result)
         say(err, QStringLiteral("written: %1").arg(name));
     for (const QString &why : result.refused)
         say(err, QStringLiteral("refused: %1").arg(plain(why)));
+    for (const QString &kept : result.kept)
+        say(err, kept);
     for (const QString &name : result.notWritten)
         say(err, QStringLiteral("not written: %1").arg(name));
     for (const QString &name : result.notVerified)

@@ -8,11 +8,11 @@
 
 namespace {
 
-QString refusal(BoardCatalogue::WritePath path)
+QString keptReason(BoardCatalogue::WritePath path)
 {
     if (path == BoardCatalogue::LineSetting)
         return QStringLiteral("line setting: change it on the Connection tab");
-    return QStringLiteral("computed by the board: not written");
+    return QStringLiteral("computed by the board");
 }
 
 } // namespace
@@ -50,14 +50,19 @@ QList<BoardDiff::Row> BoardDiff::compare(const BoardValues &board, const BoardFi
                              .arg(file.raw(QStringLiteral("serial number")));
         } else if (entry->path == BoardCatalogue::LineSetting ||
                    entry->path == BoardCatalogue::ReadOnly) {
-            row.action = Refuse;
-            row.reason = refusal(entry->path);
+            row.action = Keep;
+            row.reason = keptReason(entry->path);
         } else {
             row.action = Write;
         }
         rows.append(row);
     }
     return rows;
+}
+
+QString BoardDiff::keptText(const Row &row)
+{
+    return QStringLiteral("kept (%1)").arg(row.reason);
 }
 
 QStringList BoardDiff::toWrite(const QList<Row> &rows)

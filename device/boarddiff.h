@@ -12,10 +12,14 @@ class BoardDiff
 {
 public:
     enum Action {
-        Same,   // board and file agree
-        Write,  // differs, and a restore writes the file's value
-        Refuse, // differs, but no restore may write it; `reason` says why
-        LeftOut // registration numbers the user has not asked for
+        Same,    // board and file agree
+        Write,   // differs, and a restore writes the file's value
+        Refuse,  // differs, but no restore may write it; `reason` says why
+        LeftOut, // registration numbers the user has not asked for
+        // Differs, and stays as the board has it: computed by the board, or a
+        // line setting. A golden file never matches these on the next board,
+        // so they are no failure of the restore; `reason` says why.
+        Keep
     };
     struct Row
     {
@@ -37,6 +41,8 @@ public:
     // The file was saved from another board than this one.
     static bool otherBoard(const BoardValues &board, const BoardFile &file);
     // The names of the rows a restore writes.
+    // "kept (…)": how a row that stays as the board has it is named.
+    static QString keptText(const Row &row);
     static QStringList toWrite(const QList<Row> &rows);
     // A raw value as the pages show it: floats as numbers, sensitivities
     // and offsets signed.

@@ -83,6 +83,8 @@ BoardRestorer::Result BoardRestorer::restore(const Rows &rows, const BoardFile &
     for (const BoardDiff::Row &row : rows)
         if (row.action == BoardDiff::Refuse)
             result.refused.append(row.name + QStringLiteral(": ") + row.reason);
+        else if (row.action == BoardDiff::Keep)
+            result.kept.append(row.name + QStringLiteral(": ") + BoardDiff::keptText(row));
     const QStringList wanted = BoardDiff::toWrite(rows);
     if (wanted.isEmpty())
         return result;

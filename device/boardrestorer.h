@@ -27,6 +27,7 @@ public:
         QStringList notWritten;  // to be written, but not taken by the board
         QStringList notVerified; // sent to the board, but not read back
         QStringList refused;     // "name: why" for differences no restore may write
+        QStringList kept;        // "name: kept (why)" for values that stay the board's own
         QStringList mismatches;  // "name: on board X, in file Y" after the read-back
         QString stopped;         // why the restore stopped before its end, if it did
         bool readFailed = false; // the read-back did not get every value

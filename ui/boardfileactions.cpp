@@ -131,6 +131,8 @@ QString BoardFileActions::report(const BoardRestorer::Result &result)
             << tr("Written, not verified: %1").arg(result.notVerified.join(QStringLiteral(", ")));
     if (!result.refused.isEmpty())
         report << tr("Refused: %1").arg(result.refused.join(QStringLiteral("; ")));
+    if (!result.kept.isEmpty())
+        report << tr("Kept as the board has them: %1").arg(result.kept.join(QStringLiteral("; ")));
     if (!result.mismatches.isEmpty())
         report << tr("Does not match: %1").arg(result.mismatches.join(QStringLiteral("; ")));
     if (result.readFailed)

@@ -17,6 +17,8 @@ QString actionText(const BoardDiff::Row &row)
         return RestoreDialog::tr("written");
     case BoardDiff::Refuse:
         return RestoreDialog::tr("not written: %1").arg(row.reason);
+    case BoardDiff::Keep:
+        return BoardDiff::keptText(row);
     case BoardDiff::LeftOut:
         return RestoreDialog::tr("left out");
     default:

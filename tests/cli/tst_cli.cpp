@@ -208,13 +208,20 @@ private slots:
         QVERIFY2(o.err.contains("baud rate is 12345"), qPrintable(o.err));
         QCOMPARE(writesServed(board()), 0);
 
-        // A line setting is never written by a restore: the board differs
-        // from the file afterwards, which is a mismatch for the script.
-        const QString otherAddress = dir.filePath("unit.json");
-        QVERIFY(writeFile(otherAddress, editedFile(json, "unit ID", 7)));
-        o = runCli({"restore", otherAddress});
-        QCOMPARE(o.code, 1);
-        QCOMPARE(writesServed(board()), 0);
+        // A golden file onto the next board: its line settings and the
+        // values the board computes differ, are kept as the board has them,
+        // and fail nothing; the exit code is that of what was to be written.
+        QJsonDocument golden = QJsonDocument::fromJson(editedFile(json, "unit ID", 7));
+        golden = QJsonDocument::fromJson(editedFile(golden.toJson(), "current offset 4", 12));
+        const QString goldenFile = dir.filePath("golden.json");
+        QVERIFY(writeFile(goldenFile, editedFile(golden.toJson(), "periods", 60)));
+        o = runCli({"restore", goldenFile});
+        QCOMPARE(o.code, 0);
+        QVERIFY(o.out.contains("unit ID,1,7,*,kept"));
+        QVERIFY2(o.err.contains("current offset 4: kept (computed by the board)"),
+                 qPrintable(o.err));
+        QVERIFY(o.err.contains("written: periods"));
+        QCOMPARE(writesServed(board()), 1);
     }
 
     // Board A's file onto board B: registration numbers only with their own

@@ -181,13 +181,13 @@ private slots:
         QTest::newRow("counter mode differs")
             << "counter mode 2" << false << int(BoardDiff::Write) << false;
         QTest::newRow("unit ID is a line setting")
-            << "unit ID" << false << int(BoardDiff::Refuse) << false;
+            << "unit ID" << false << int(BoardDiff::Keep) << false;
         QTest::newRow("baud rate is a line setting")
-            << "baud rate" << false << int(BoardDiff::Refuse) << false;
+            << "baud rate" << false << int(BoardDiff::Keep) << false;
         QTest::newRow("coefficient is the board's")
-            << "current coefficient 5" << false << int(BoardDiff::Refuse) << false;
+            << "current coefficient 5" << false << int(BoardDiff::Keep) << false;
         QTest::newRow("offset is the board's")
-            << "voltage offset 2" << false << int(BoardDiff::Refuse) << false;
+            << "voltage offset 2" << false << int(BoardDiff::Keep) << false;
         QTest::newRow("registration left out")
             << "serial number" << false << int(BoardDiff::LeftOut) << false;
         QTest::newRow("registration of this board ticked")

@@ -210,9 +210,10 @@ private slots:
                              "roll value 1",   "sensitivity 3", "sensitivity 5", "Vscr code 2"};
         expected.sort();
         QCOMPARE(written, expected);
-        QCOMPARE(result.refused.size(), 2);
-        QVERIFY(result.refused.at(0).startsWith("unit ID"));
-        QVERIFY(result.refused.at(1).startsWith("current coefficient 1"));
+        QVERIFY(result.refused.isEmpty());
+        QCOMPARE(result.kept,
+                 QStringList({"unit ID: kept (line setting: change it on the Connection tab)",
+                              "current coefficient 1: kept (computed by the board)"}));
 
         // Exactly one block write per changed block, each carrying the
         // board's own values around the changed ones.
