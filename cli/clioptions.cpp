@@ -26,7 +26,7 @@ const char *const description =
     "environment variable QX57RV_PASSWORD.\n"
     "\n"
     "Exit codes: 0 ok, 1 board error or mismatch, 2 usage or bad file, 3 port,\n"
-    "4 password refused.";
+    "4 password refused, 130 interrupted.";
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "cli/clirunner.h"
 
 #include "app/shutdown.h"
+#include "cli/interruption.h"
 #include "cli/passwordprompt.h"
 #include "cli/serialcounter.h"
 #include "device/boardcatalogue.h"
@@ -95,6 +96,23 @@ CliRunner::~CliRunner()
 }
 
 int CliRunner::run()
+{
+    const int code = runCommand();
+    if (!interrupted)
+        return code;
+    say(err, QStringLiteral("Interrupted."));
+    return Interruption::ExitCode;
+}
+
+// The connection closed under it, the command's waits end at once; the
+// port is released (its exclusive use cleared) before the program ends.
+void CliRunner::interrupt()
+{
+    interrupted = true;
+    master.closeConnection();
+}
+
+int CliRunner::runCommand()
 {
     switch (options.command) {
     case CliOptions::Scan:

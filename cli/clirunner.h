@@ -25,10 +25,13 @@ public:
     CliRunner(const CliRunner &) = delete;
     CliRunner &operator=(const CliRunner &) = delete;
 
-    // The exit code (CliOptions::ExitCode).
+    // The exit code (CliOptions::ExitCode, or Interruption::ExitCode).
     int run();
+    // SIGINT or SIGTERM: ends the command under way.
+    void interrupt();
 
 private:
+    int runCommand();
     // Sets the line and connects; false (and says why) if the port fails.
     bool connectBoard(int slave, unsigned baudRate, const QString &parity);
     int scan();
@@ -57,4 +60,5 @@ private:
     Timer timer{&master};
     QString portFailure;
     bool portOpen = false;
+    bool interrupted = false;
 };

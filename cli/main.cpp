@@ -1,6 +1,7 @@
 #include "app/logformat.h"
 #include "cli/clioptions.h"
 #include "cli/clirunner.h"
+#include "cli/interruption.h"
 #include "device/passwordcheck.h"
 
 #include <QCoreApplication>
@@ -25,5 +26,8 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     CliRunner runner(options, PasswordCheck::compiledDigest(), out, err);
+    Interruption interruption;
+    QObject::connect(&interruption, &Interruption::arrived, &interruption,
+                     [&runner] { runner.interrupt(); });
     return runner.run();
 }

@@ -15,8 +15,12 @@ PasswordPrompt::Answer PasswordPrompt::ask() const
     // is no wrong password and needs no pause.
     if (!fromEnvironment && !TerminalEcho::isTerminal())
         return NotGiven;
+    bool typedOut = true;
     const QString typed =
-        fromEnvironment ? qEnvironmentVariable("QX57RV_PASSWORD") : typedAtTerminal();
+        fromEnvironment ? qEnvironmentVariable("QX57RV_PASSWORD") : typedAtTerminal(&typedOut);
+    // Ctrl-C or the end of input at the prompt: nothing was given.
+    if (!typedOut)
+        return NotGiven;
     if (PasswordCheck::matches(typed, digest))
         return Granted;
     QThread::sleep(2);
@@ -36,7 +40,7 @@ QString PasswordPrompt::refusal(Answer answer)
     }
 }
 
-QString PasswordPrompt::typedAtTerminal()
+QString PasswordPrompt::typedAtTerminal(bool *ended)
 {
     if (!TerminalEcho::isTerminal())
         return QString();
@@ -45,7 +49,7 @@ QString PasswordPrompt::typedAtTerminal()
     std::string line;
     {
         const TerminalEcho noEcho;
-        std::getline(std::cin, line);
+        *ended = static_cast<bool>(std::getline(std::cin, line));
     }
     std::fputs("\n", stderr);
     return QString::fromStdString(line);

@@ -19,7 +19,8 @@ public:
     static QString refusal(Answer answer);
 
 private:
-    static QString typedAtTerminal();
+    // The line typed; `ended` false when none was (interrupted, end of input).
+    static QString typedAtTerminal(bool *ended);
 
     QByteArray digest;
 };

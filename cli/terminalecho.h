@@ -13,6 +13,9 @@ public:
 
     // Standard input is a terminal a person can type at.
     static bool isTerminal();
+    // Puts the echo back from a signal handler (async-signal-safe), for a
+    // prompt that is interrupted while the echo is off.
+    static void restoreFromSignal();
 
 private:
     bool changed = false;

@@ -23,3 +23,6 @@ TerminalEcho::~TerminalEcho()
     if (changed)
         SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), static_cast<DWORD>(saved));
 }
+
+// The console's mode is the process's own and ends with it.
+void TerminalEcho::restoreFromSignal() {}

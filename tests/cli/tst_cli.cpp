@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -385,6 +386,38 @@ private slots:
         const QString text =
             QString::fromLocal8Bit(cli.readAllStandardOutput() + cli.readAllStandardError());
         QVERIFY2(text.contains(output), qPrintable(text));
+    }
+
+    void signalEndsTheCommandCleanly_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+    // Ctrl-C in the middle of `read --every`: the program ends with 130 and
+    // releases the port, so that the next command on the same link runs.
+    void signalEndsTheCommandCleanly()
+    {
+        QFETCH(int, signal);
+        QProcess cli;
+        cli.start(QStringLiteral(QX57RV_CLI_EXE),
+                  {"read", "--port", "COM4", "--every", "100", "--timeout", "150"});
+        QVERIFY(cli.waitForStarted());
+        QByteArray rows;
+        QTRY_VERIFY_WITH_TIMEOUT((rows += cli.readAllStandardOutput()).count('\n') > 1 ||
+                                     cli.state() != QProcess::Running,
+                                 10000);
+        QCOMPARE(cli.state(), QProcess::Running);
+        ::kill(pid_t(cli.processId()), signal);
+        QVERIFY(cli.waitForFinished(10000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 130);
+        QVERIFY(cli.readAllStandardError().contains("Interrupted."));
+
+        QProcess next;
+        next.start(QStringLiteral(QX57RV_CLI_EXE), {"read", "--port", "COM4", "--timeout", "150"});
+        QVERIFY(next.waitForFinished(15000));
+        QCOMPARE(next.exitCode(), 0);
     }
 #endif
 
