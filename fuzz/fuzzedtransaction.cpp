@@ -117,8 +117,11 @@ void FuzzedTransaction::send()
     if (m.currentState != &m.waitingState)
         fail("the request was never sent");
     ByteQueueLocker locker(m.txQueue);
+    const unsigned frame = m.sendRecord.taken();
     while (!m.txQueue.isEmpty())
         sent.append(static_cast<char>(m.txQueue.pop()));
+    // As the link does: the frame taken has left the line at once.
+    m.sendRecord.left(frame, now);
     const int function = sent.size() > 1 ? static_cast<quint8>(sent.at(1)) : 0;
     plan.shapeReply(slave, function, 2 * static_cast<int>(request->registerCount));
 }
@@ -150,7 +153,8 @@ void FuzzedTransaction::feed()
 
 void FuzzedTransaction::tick()
 {
-    m.tick();
+    now += std::chrono::microseconds(FSM::TickMicroseconds);
+    m.tick(now);
     checkInvariants();
 }
 

@@ -54,6 +54,9 @@ private:
     QByteArray sent;
     QByteArray fed;       // every reply byte given to the engine
     int lastByteTick = 0; // waiting tick in which the last of them was given
+    // The engine's clock: one tick period a tick, so that a response
+    // time-out counted from when the request left runs out as on the line.
+    FSM::Clock::time_point now = FSM::Clock::now();
     QVector<Values> before;
     QStringList statuses;
     QByteArray frameAtStatus;
