@@ -92,12 +92,20 @@ private slots:
     void init()
     {
         qunsetenv("QX57RV_PASSWORD");
+        qunsetenv("QX57RV_DATABASE");
+        // The station's own records file, in a folder of this test.
+        dataHome = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_DATA_HOME", dataHome->path().toLocal8Bit());
         // A fresh board each time: a stopped one takes its link with it.
         boardProcess = std::make_unique<BoardProcess>();
         QVERIFY(board().start({"--verbose"}));
         qputenv("QX57RV_COM4", board().linkPath().toLocal8Bit());
     }
-    void cleanup() { boardProcess.reset(); }
+    void cleanup()
+    {
+        boardProcess.reset();
+        dataHome.reset();
+    }
 
     void readPrintsCsvLines()
     {
@@ -262,6 +270,48 @@ private slots:
         QCOMPARE(writesServed(board()), 3);
     }
 
+    // Save, restore and two registrations from the records, in the
+    // station's own file: each with the board as it was and what was sent.
+    void writesAreRecordedInTheStationsFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("board.json");
+        QCOMPARE(runCli({"save", path}).code, 0);
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QString edited = dir.filePath("edited.json");
+        QVERIFY(writeFile(edited, editedFile(saved.readAll(), "sensitivity 7", 321)));
+        qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
+        QCOMPARE(runCli({"restore", edited}).code, 0);
+        const QStringList line{
+            "register", "--next-from-records", "--firmware", "230512004", "--code", "77"};
+        const QString today = QDate::currentDate().toString("yyMMdd");
+        Outcome o = runCli(line);
+        QCOMPARE(o.code, 0);
+        QVERIFY2(o.out.contains("registered: serial " + today + "001,"), qPrintable(o.out));
+        o = runCli(line);
+        QVERIFY2(o.out.contains("registered: serial " + today + "002,"), qPrintable(o.out));
+        QCOMPARE(writesServed(board()), 1 + 3 + 3);
+
+        QVERIFY(QFile::exists(dataHome->filePath("qx57rv/records.sqlite")));
+        o = runCli({"records"});
+        QCOMPARE(o.code, 0);
+        const QStringList lines = o.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 5);
+        QVERIFY2(lines.at(1).contains(",231004017,save,,,,saved,"), qPrintable(lines.at(1)));
+        QVERIFY2(
+            lines.at(2).contains(",231004017,restore,,,sensitivity 7=321;,written and verified,"),
+            qPrintable(lines.at(2)));
+        QVERIFY2(lines.at(3).contains(",231004017,registration," + today +
+                                      "001,used,serial number=" + today + "001;"),
+                 qPrintable(lines.at(3)));
+        // The second board as read before its write: the first number.
+        QVERIFY2(lines.at(4).contains("," + today + "001,registration," + today + "002,used,"),
+                 qPrintable(lines.at(4)));
+        o = runCli({"records", "--serial", today + "002"});
+        QCOMPARE(o.out.split('\n', Qt::SkipEmptyParts).size(), 2);
+    }
+
     void usageErrors_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -272,6 +322,9 @@ private slots:
         QTest::newRow("bad baud") << QStringList{"read", "--baud", "4800"};
         QTest::newRow("register without code")
             << QStringList{"register", "--serial", "1", "--firmware", "2"};
+        QTest::newRow("register with two sources") << QStringList{
+            "register", "--serial", "1", "--next-from-records", "--firmware", "2", "--code", "3"};
+        QTest::newRow("records since no date") << QStringList{"records", "--since", "friday"};
         QTest::newRow("register with ten digits")
             << QStringList{"register", "--serial", "1234567890", "--firmware", "2", "--code", "3"};
     }
@@ -314,6 +367,7 @@ private:
         return *boardProcess;
     }
     std::unique_ptr<BoardProcess> boardProcess;
+    std::unique_ptr<QTemporaryDir> dataHome;
 };
 
 QTEST_GUILESS_MAIN(tst_Cli)
