@@ -211,8 +211,16 @@ private slots:
         QVERIFY(db.db().rollback());
         QCOMPARE(linesMatching(dir.filePath("board.log"), writes), 0);
 
+        // The killed station's port stays locked to it on the virtual board:
+        // the next board is another one.
+        BoardProcess nextBoard;
+        nextBoard.setStandardErrorFile(QProcess::nullDevice());
+        QVERIFY(nextBoard.start());
         QProcess next;
-        startStation(next, "next", 1, line);
+        startStation(next, "next", 1,
+                     registration + QStringList{"--port", nextBoard.linkPath(),
+                                                "--next-from-records", "--database",
+                                                cluster->url()});
         const Finished f = finish(next);
         QVERIFY2(f.code == 0, qPrintable(f.err));
         const QList<quint32> serials = registeredSerials(f.out);
