@@ -270,6 +270,36 @@ private slots:
         QCOMPARE(writesServed(board()), 3);
     }
 
+    // A counter in a folder that takes no new files (no room for a
+    // temporary file beside it): updated in place, each board gets its own
+    // number.
+    void counterInAFolderThatTakesNoNewFiles()
+    {
+        QTemporaryDir dir;
+        const QString counter = dir.filePath("serial.txt");
+        QVERIFY(writeFile(counter, "240001002\n"));
+        struct Immutable
+        {
+            QString path;
+            bool set = QProcess::execute("chattr", {"+i", path}) == 0;
+            ~Immutable()
+            {
+                if (set)
+                    QProcess::execute("chattr", {"-i", path});
+            }
+        } folder{dir.path()};
+        if (!folder.set || writeFile(dir.filePath("probe"), "x"))
+            QSKIP("this file system or account cannot make a folder that takes no new files");
+        qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
+        const QStringList line{"register", "--next", counter, "--firmware", "1", "--code", "2"};
+        Outcome o = runCli(line);
+        QCOMPARE(o.code, 0);
+        QVERIFY2(o.out.contains("registered: serial 240001002,"), qPrintable(o.err));
+        o = runCli(line);
+        QCOMPARE(o.code, 0);
+        QVERIFY2(o.out.contains("registered: serial 240001003,"), qPrintable(o.err));
+    }
+
     // Save, restore and two registrations from the records, in the
     // station's own file: each with the board as it was and what was sent.
     void writesAreRecordedInTheStationsFile()
