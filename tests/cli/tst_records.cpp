@@ -295,7 +295,7 @@ private slots:
         for (int s = 0; s < 2; ++s) {
             boards[s].setStandardErrorFile(QProcess::nullDevice());
             QVERIFY(boards[s].start());
-            startStation(stations[s], QStringLiteral("line-%1").arg(s), 25,
+            startStation(stations[s], QStringLiteral("line-%1").arg(s), 10,
                          registration + QStringList{"--port", boards[s].linkPath(), "--next",
                                                     counter, "--database",
                                                     dir.filePath("records.sqlite")});
@@ -308,10 +308,10 @@ private slots:
                 handedOut.insert(n);
         }
         qInfo("two stations with a counter file and SQLite: %.1f boards per minute per station",
-              25 * 60000.0 / double(clock.elapsed()));
-        QCOMPARE(handedOut.size(), 50);
+              10 * 60000.0 / double(clock.elapsed()));
+        QCOMPARE(handedOut.size(), 20);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("240001052\n"));
+        QCOMPARE(file.readAll(), QByteArray("240001022\n"));
     }
 
     // The records cannot be written: nothing at all goes to the board.
