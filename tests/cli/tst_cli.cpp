@@ -342,6 +342,38 @@ private slots:
         QCOMPARE(o.out.split('\n', Qt::SkipEmptyParts).size(), 2);
     }
 
+    // What the board made of a registration is what its record says.
+    void registrationOutcomeIsRecorded_data()
+    {
+        QTest::addColumn<QStringList>("boardFaults");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("taken") << QStringList{} << 0 << ",written and verified,";
+        QTest::newRow("access code refused")
+            << QStringList{"--exception", "1:4@924"} << 1
+            << ",refused,\"not written: serial number, firmware version, configuration code; "
+               "stopped: serial number, firmware version, configuration code: the board "
+               "answered: ";
+    }
+    void registrationOutcomeIsRecorded()
+    {
+        QFETCH(QStringList, boardFaults);
+        QFETCH(int, code);
+        QFETCH(QString, outcome);
+        BoardProcess faulty;
+        QVERIFY(faulty.start(QStringList{"--verbose"} + boardFaults));
+        qputenv("QX57RV_COM4", faulty.linkPath().toLocal8Bit());
+        qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
+        Outcome o = runCli({"register", "--serial", "240001002", "--firmware", "1", "--code", "2"});
+        QCOMPARE(o.code, code);
+        o = runCli({"records", "--serial", "240001002"});
+        const QStringList lines = o.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(1).contains(",231004017,registration,,,serial number=240001002;"),
+                 qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(1).contains(outcome), qPrintable(lines.at(1)));
+    }
+
     void usageErrors_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -230,6 +230,18 @@ private slots:
                  QString("reserved"));
         QCOMPARE(db.value("SELECT outcome FROM records WHERE id = ?", {id}).toString(),
                  QString("started, not finished"));
+        // As the records command shows it.
+        QProcess lookup;
+        startStation(lookup, "next", 1,
+                     {"records", "--serial", reserved.toString(), "--database", cluster->url()});
+        const Finished shown = finish(lookup);
+        QCOMPARE(shown.code, 0);
+        const QStringList lines = shown.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(1).contains(",victim,") &&
+                     lines.at(1).contains(",registration," + reserved.toString() + ",reserved,") &&
+                     lines.at(1).endsWith(",\"started, not finished\","),
+                 qPrintable(lines.at(1)));
     }
 
     // The board stops answering once its first registration write is
