@@ -4,7 +4,6 @@
 #include <QRegularExpression>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #ifdef Q_OS_WIN
@@ -63,12 +62,11 @@ bool SerialCounter::take(quint32 *number, QString *error) const
     // leave a waiting station locking the old one and reading its number.
     Descriptor file{::open(QFile::encodeName(path).constData(), O_RDWR)};
     if (file.fd < 0)
-        return fail(error, QStringLiteral("cannot be opened for update: %1")
-                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return fail(error,
+                    QStringLiteral("cannot be opened for update: %1").arg(qt_error_string(errno)));
 #ifndef Q_OS_WIN
     if (::flock(file.fd, LOCK_EX) != 0)
-        return fail(error, QStringLiteral("cannot be locked: %1")
-                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return fail(error, QStringLiteral("cannot be locked: %1").arg(qt_error_string(errno)));
 #endif
     QByteArray text;
     if (!readAll(file.fd, &text))
@@ -86,7 +84,6 @@ bool SerialCounter::take(quint32 *number, QString *error) const
     if (::pwrite(file.fd, next.constData(), size_t(next.size()), 0) != next.size() ||
         ::ftruncate(file.fd, next.size()) != 0 || ::fsync(file.fd) != 0 ||
         !syncFolder(QFileInfo(path).absolutePath()))
-        return fail(error, QStringLiteral("cannot be updated: %1")
-                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return fail(error, QStringLiteral("cannot be updated: %1").arg(qt_error_string(errno)));
     return true;
 }

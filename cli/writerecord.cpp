@@ -72,7 +72,11 @@ QString WriteRecord::operatorName()
 {
 #ifndef Q_OS_WIN
     // The account itself, not what the environment claims.
-    if (const passwd *account = ::getpwuid(::geteuid()))
+    passwd entry{};
+    passwd *account = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &account) == 0 &&
+        account != nullptr)
         return QString::fromLocal8Bit(account->pw_name);
 #endif
     return qEnvironmentVariable("USERNAME", qEnvironmentVariable("USER"));

@@ -197,7 +197,8 @@ bool RecordStore::migrate()
 bool RecordStore::migrateTo(int version)
 {
     if (version == 1) {
-        for (const QString &sql : schemaOne(url.isPostgres()))
+        const QStringList statements = schemaOne(url.isPostgres());
+        for (const QString &sql : statements)
             if (!exec(sql))
                 return false;
     }
@@ -300,7 +301,7 @@ bool RecordStore::writeCsv(const Filter &filter, QTextStream &out)
     QSqlQuery query(QSqlDatabase::database(connectionName, false));
     query.setForwardOnly(true);
     query.prepare(sql);
-    for (const QVariant &v : values)
+    for (const QVariant &v : qAsConst(values))
         query.addBindValue(v);
     if (!query.exec())
         return fail(QStringLiteral("cannot be read"), query.lastError().text());
