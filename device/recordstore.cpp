@@ -155,6 +155,10 @@ int RecordStore::storedVersion(bool *ok)
 
 bool RecordStore::migrate()
 {
+    // The server's notices ("already exists, skipping") are not for the
+    // station's terminal.
+    if (url.isPostgres() && !exec(QStringLiteral("SET client_min_messages TO warning")))
+        return false;
     if (!begin())
         return false;
     // Two stations opening a new database at once: the second waits until
