@@ -3,6 +3,7 @@
 #include "version.h"
 
 #include <QCommandLineParser>
+#include <QDate>
 #include <QDir>
 #include <QRegularExpression>
 
@@ -20,13 +21,19 @@ const char *const description =
     "                       (--dry-run: only show the comparison)\n"
     "  register             write serial number, firmware version and configuration code\n"
     "                       (--serial, --firmware, --code; --next FILE takes the serial number\n"
-    "                       from a counter file and counts it on)\n"
+    "                       from a counter file and counts it on; --next-from-records takes\n"
+    "                       it from the production records)\n"
+    "  records              print the production records as CSV (--serial, --since, --station)\n"
     "\n"
     "Writes ask for the calibration password on the terminal, or take it from the\n"
     "environment variable QX57RV_PASSWORD.\n"
     "\n"
+    "Every write to a board, and every save, is recorded first in the production records:\n"
+    "--database URL or QX57RV_DATABASE (postgresql://user@host:port/db, or an SQLite file),\n"
+    "otherwise the station's own SQLite file. A write is refused when they cannot be written.\n"
+    "\n"
     "Exit codes: 0 ok, 1 board error or mismatch, 2 usage or bad file, 3 port,\n"
-    "4 password refused, 130 interrupted.";
+    "4 password refused, 5 production records cannot be used, 130 interrupted.";
 
 } // namespace
 
@@ -42,7 +49,7 @@ void CliOptions::parse(const QStringList &arguments)
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 tr("scan, read, save, restore or register"));
+                                 tr("scan, read, save, restore, register or records"));
     const QCommandLineOption portOption(
         "port", tr("Serial port: COM1 to COM4, or a device path (default COM1)."), tr("port"));
     const QCommandLineOption slaveOption(
@@ -71,12 +78,26 @@ void CliOptions::parse(const QStringList &arguments)
         "bauds", tr("scan: baud rates to try, comma-separated (default all)."), tr("list"));
     const QCommandLineOption paritiesOption(
         "parities", tr("scan: parities to try, comma-separated (default all)."), tr("list"));
-    const QCommandLineOption serialOption("serial", tr("register: serial number."), tr("n"));
+    const QCommandLineOption serialOption(
+        "serial", tr("register: serial number; records: only the records of this board."), tr("n"));
     const QCommandLineOption firmwareOption("firmware", tr("register: firmware version."), tr("n"));
     const QCommandLineOption codeOption("code", tr("register: configuration code."), tr("n"));
     const QCommandLineOption nextOption(
         "next", tr("register: take the serial number from this counter file and count it on."),
         tr("file"));
+    const QCommandLineOption fromRecordsOption(
+        "next-from-records",
+        tr("register: reserve the next serial number of the day in the production records."));
+    const QCommandLineOption databaseOption(
+        "database",
+        tr("Production records: postgresql://user@host:port/database (or ?host=/socket/dir), "
+           "or an SQLite file (default QX57RV_DATABASE, else the station's own file)."),
+        tr("url"));
+    const QCommandLineOption sinceOption(
+        "since", tr("records: only those started on or after this date (YYYY-MM-DD)."), tr("date"));
+    const QCommandLineOption stationOption(
+        "station", tr("records: only those of this station (host name)."), tr("name"));
+    parser.addOptions({fromRecordsOption, databaseOption, sinceOption, stationOption});
     parser.addOptions({portOption, slaveOption, baudOption, parityOption, timeoutOption,
                        everyOption, countOption, dryRunOption, registrationOption, firstOption,
                        lastOption, baudsOption, paritiesOption, serialOption, firmwareOption,
@@ -146,21 +167,40 @@ void CliOptions::parse(const QStringList &arguments)
     firmware = parser.value(firmwareOption);
     code = parser.value(codeOption);
     counterFile = parser.value(nextOption);
-    if (command == Register) {
-        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
-        const bool serialGiven = !serial.isEmpty() || !counterFile.isEmpty();
-        if (!serialGiven || firmware.isEmpty() || code.isEmpty() ||
-            (!serial.isEmpty() && !counterFile.isEmpty())) {
-            refuse(tr("register needs --serial or --next, and --firmware and --code."));
-            return;
-        }
-        for (const QString &number : {serial, firmware, code}) {
-            if (!number.isEmpty() && !digits.match(number).hasMatch()) {
-                refuse(tr("Invalid number '%1': give up to nine decimal digits.").arg(number));
-                return;
-            }
-        }
+    serialFromRecords = parser.isSet(fromRecordsOption);
+    database = parser.isSet(databaseOption) ? parser.value(databaseOption)
+                                            : qEnvironmentVariable("QX57RV_DATABASE");
+    since = parser.value(sinceOption);
+    station = parser.value(stationOption);
+    if (command == Register)
+        checkRegister();
+    else if (command == Records)
+        checkRecordsFilter();
+}
+
+bool CliOptions::checkRegister()
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    const int sources =
+        int(!serial.isEmpty()) + int(!counterFile.isEmpty()) + int(serialFromRecords);
+    if (sources != 1 || firmware.isEmpty() || code.isEmpty())
+        return refuse(tr("register needs one of --serial, --next or --next-from-records, and "
+                         "--firmware and --code."));
+    for (const QString &number : {serial, firmware, code}) {
+        if (!number.isEmpty() && !digits.match(number).hasMatch())
+            return refuse(tr("Invalid number '%1': give up to nine decimal digits.").arg(number));
     }
+    return true;
+}
+
+bool CliOptions::checkRecordsFilter()
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    if (!serial.isEmpty() && !digits.match(serial).hasMatch())
+        return refuse(tr("Invalid number '%1': give up to nine decimal digits.").arg(serial));
+    if (!since.isEmpty() && !QDate::fromString(since, Qt::ISODate).isValid())
+        return refuse(tr("Invalid date '%1': give YYYY-MM-DD.").arg(since));
+    return true;
 }
 
 bool CliOptions::refuse(const QString &why)
@@ -177,7 +217,7 @@ bool CliOptions::readCommand(const QStringList &positional)
 {
     if (positional.isEmpty())
         return refuse(tr("No command given."));
-    static const QStringList commandNames{"scan", "read", "save", "restore", "register"};
+    static const QStringList commandNames{"scan", "read", "save", "restore", "register", "records"};
     const int index = commandNames.indexOf(positional.constFirst());
     if (index < 0)
         return refuse(tr("Unknown command '%1'.").arg(positional.constFirst()));

@@ -12,9 +12,16 @@ class CliOptions
     Q_DECLARE_TR_FUNCTIONS(CliOptions)
 public:
     enum Outcome { Run, ShowText, Refuse };
-    enum Command { Scan, Read, Save, Restore, Register };
+    enum Command { Scan, Read, Save, Restore, Register, Records };
     // Exit codes, one per outcome.
-    enum ExitCode { Ok = 0, BoardError = 1, UsageError = 2, PortError = 3, PasswordRefused = 4 };
+    enum ExitCode {
+        Ok = 0,
+        BoardError = 1,
+        UsageError = 2,
+        PortError = 3,
+        PasswordRefused = 4,
+        RecordsError = 5
+    };
 
     // arguments: the program name first, as QCoreApplication::arguments().
     explicit CliOptions(const QStringList &arguments);
@@ -45,6 +52,11 @@ public:
     QStringList scanParities;
     // register
     QString serial, firmware, code, counterFile;
+    bool serialFromRecords = false;
+    // records, and every write: where the production records are (empty:
+    // QX57RV_DATABASE, or the station's own SQLite file)
+    QString database;
+    QString since, station; // records filters; serial above filters too
 
 private:
     void parse(const QStringList &arguments);
@@ -54,6 +66,8 @@ private:
                   const QString &parityValue);
     static bool toNumber(const QString &text, int lowest, int highest, int *number);
     static QString parityName(const QString &text);
+    bool checkRegister();
+    bool checkRecordsFilter();
 
     Outcome result = Run;
     QString message;

@@ -4,6 +4,7 @@
 #include "cli/interruption.h"
 #include "cli/passwordprompt.h"
 #include "cli/serialcounter.h"
+#include "cli/writerecord.h"
 #include "device/boardcatalogue.h"
 #include "device/boardfile.h"
 #include "device/boardfinder.h"
@@ -44,6 +45,14 @@ QString csvLine(const QList<float> &currents, const QList<float> &powers, float 
         fields << QString::number(double(v), 'f', 5);
     fields << QString::number(double(frequency), 'f', 5);
     return fields.join(',');
+}
+
+QString serialOf(const BoardValues &board)
+{
+    for (const BoardValue &v : board)
+        if (v.name == QLatin1String("serial number"))
+            return QString::number(v.raw);
+    return QString();
 }
 
 QString csvHeader()
@@ -120,11 +129,13 @@ int CliRunner::runCommand()
     case CliOptions::Read:
         return read();
     case CliOptions::Save:
-        return save();
+        return openRecords() ? recordedSave() : int(CliOptions::RecordsError);
     case CliOptions::Restore:
-        return restore();
+        return options.dryRun || openRecords() ? restore() : int(CliOptions::RecordsError);
     case CliOptions::Register:
-        return registerBoard();
+        return openRecords() ? registerBoard() : int(CliOptions::RecordsError);
+    case CliOptions::Records:
+        return listRecords();
     }
     return CliOptions::UsageError;
 }
@@ -311,9 +322,18 @@ int CliRunner::restore()
         }
         return refused ? CliOptions::BoardError : CliOptions::Ok;
     }
+    WriteRecord record(*records, QStringLiteral("restore"), options.port);
+    BoardValues sent;
+    for (const BoardDiff::Row &row : rows)
+        if (row.action == BoardDiff::Write)
+            sent.append({row.name, 0, row.inFile});
+    if (!record.start() || !record.plan(serialOf(board), sent))
+        return recordsFailed(QStringLiteral("nothing written"));
     const BoardRestorer::Result result =
         BoardRestorer(master, wholeBoardTimeout()).restore(rows, file);
     report(result);
+    if (!record.finish(result))
+        return recordsFailed(QStringLiteral("the record of this restore is not complete"));
     if (result.portReopened)
         return CliOptions::PortError;
     return result.ok() && result.refused.isEmpty() ? CliOptions::Ok : CliOptions::BoardError;
@@ -350,23 +370,30 @@ int CliRunner::checkPassword()
 
 int CliRunner::registerBoard()
 {
-    quint32 serial = 0;
-    QString error;
-    const SerialCounter counter(options.counterFile);
-    if (!options.counterFile.isEmpty() && !counter.read(&serial, &error)) {
-        say(err, error);
-        return CliOptions::UsageError;
-    }
-    if (options.counterFile.isEmpty())
-        serial = options.serial.toUInt();
     if (const int refused = checkPassword())
         return refused;
-    BoardValues board;
-    if (const int failed = connectAndReadAll(&board))
+    // Recorded before the first frame: a crash from here on leaves a
+    // "started, not finished" record behind.
+    WriteRecord record(*records, QStringLiteral("registration"), options.port);
+    if (!record.start())
+        return recordsFailed(QStringLiteral("nothing written"));
+    quint32 serial = 0;
+    if (const int failed = takeSerialNumber(record, &serial))
         return failed;
+    BoardValues board;
+    if (const int failed = connectAndReadAll(&board)) {
+        record.finish(QStringLiteral("not sent"), QStringLiteral("the board was not read"));
+        return failed;
+    }
+    if (options.serialFromRecords &&
+        !records->reserveSerial(record.id(), QDate::currentDate(), &serial)) {
+        record.finish(QStringLiteral("not sent"), records->errorString());
+        return recordsFailed(QStringLiteral("nothing written"));
+    }
     // The board as it is, with the three numbers as given: a restore of
     // that writes the registration sequence alone, and verifies it.
     BoardValues wanted = board;
+    BoardValues sent;
     for (BoardValue &v : wanted) {
         if (v.name == QLatin1String("serial number"))
             v.raw = serial;
@@ -374,11 +401,49 @@ int CliRunner::registerBoard()
             v.raw = options.firmware.toUInt();
         else if (v.name == QLatin1String("configuration code"))
             v.raw = options.code.toUInt();
+        else
+            continue;
+        sent.append(v);
+    }
+    if (!record.plan(serialOf(board), sent)) {
+        if (options.serialFromRecords)
+            records->setSerialState(serial, QStringLiteral("reserved, not used"));
+        return recordsFailed(QStringLiteral("nothing written"));
     }
     const BoardFile target(wanted, QDateTime::currentDateTimeUtc(), QStringLiteral(QX57RV_VERSION));
     const BoardRestorer::Result result =
         BoardRestorer(master, wholeBoardTimeout())
             .restore(BoardDiff::compare(board, target, true, true), target);
+    return finishRegistration(record, serial, result);
+}
+
+int CliRunner::takeSerialNumber(WriteRecord &record, quint32 *serial)
+{
+    if (options.counterFile.isEmpty()) {
+        // From the records, it is reserved once the board has answered.
+        *serial = options.serial.toUInt();
+        return CliOptions::Ok;
+    }
+    // Counted on and synced before the board is written: a failed write
+    // skips the number, and no other station can take it meanwhile.
+    QString error;
+    if (!SerialCounter(options.counterFile).take(serial, &error)) {
+        say(err, error + QStringLiteral("; nothing written."));
+        record.finish(QStringLiteral("not sent"), error);
+        return CliOptions::UsageError;
+    }
+    return CliOptions::Ok;
+}
+
+int CliRunner::finishRegistration(WriteRecord &record, quint32 serial,
+                                  const BoardRestorer::Result &result)
+{
+    const bool recorded = record.finish(result);
+    if (options.serialFromRecords)
+        records->setSerialState(serial, result.ok() ? QStringLiteral("used")
+                                        : WriteRecord::outcomeOf(result) == QLatin1String("written")
+                                            ? QStringLiteral("written, not verified")
+                                            : QStringLiteral("reserved, not used"));
     if (!result.ok()) {
         report(result);
         say(err, QStringLiteral("Registration failed."));
@@ -388,9 +453,54 @@ int CliRunner::registerBoard()
                  .arg(serial)
                  .arg(options.firmware.toUInt())
                  .arg(options.code.toUInt()));
-    if (!options.counterFile.isEmpty() && !counter.advance(serial, &error)) {
-        say(err, error);
-        return CliOptions::BoardError;
+    if (!recorded)
+        return recordsFailed(QStringLiteral("the record of this registration is not complete"));
+    return CliOptions::Ok;
+}
+
+bool CliRunner::openRecords()
+{
+    records = std::make_unique<RecordStore>(options.database);
+    if (records->open())
+        return true;
+    say(err, QStringLiteral("Nothing sent to the board: %1").arg(records->errorString()));
+    return false;
+}
+
+int CliRunner::recordsFailed(const QString &doing)
+{
+    say(err, QStringLiteral("%1: %2").arg(records->errorString(), doing));
+    return CliOptions::RecordsError;
+}
+
+int CliRunner::listRecords()
+{
+    records = std::make_unique<RecordStore>(options.database);
+    if (!records->open() ||
+        !records->writeCsv({options.serial, options.since, options.station}, out)) {
+        say(err, records->errorString());
+        return CliOptions::RecordsError;
     }
     return CliOptions::Ok;
+}
+
+int CliRunner::recordedSave()
+{
+    WriteRecord record(*records, QStringLiteral("save"), options.port);
+    if (!record.start())
+        return recordsFailed(QStringLiteral("nothing saved"));
+    const int code = save();
+    QFile saved(options.file);
+    QString error;
+    const BoardFile file = code == CliOptions::Ok && saved.open(QIODevice::ReadOnly)
+                               ? BoardFile::fromJson(saved.readAll(), &error)
+                               : BoardFile();
+    const QString serial =
+        file.isEmpty() ? QString() : QString::number(file.raw(QStringLiteral("serial number")));
+    if (!record.plan(serial, {}) ||
+        !record.finish(code == CliOptions::Ok ? QStringLiteral("saved")
+                                              : QStringLiteral("not saved"),
+                       options.file))
+        return recordsFailed(QStringLiteral("the record of this save is not complete"));
+    return code;
 }

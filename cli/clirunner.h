@@ -5,10 +5,14 @@
 #include "device/boarddiff.h"
 #include "device/boardrestorer.h"
 #include "device/modbusmaster.h"
+#include "device/recordstore.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QTextStream>
+#include <memory>
+
+class WriteRecord;
 
 // Runs one command of qx57rv-cli with its own master and tick thread: the
 // same engine, poll list and write operations the window uses, without
@@ -42,6 +46,18 @@ private:
     // Ok when the password is granted; otherwise says why and gives the
     // exit code.
     int checkPassword();
+    // The production records: opened before anything goes to the board,
+    // so that a write they cannot record is never made.
+    bool openRecords();
+    int listRecords();
+    int recordedSave();
+    // The serial number to register, by --serial, --next or from the
+    // records; Ok or the exit code of what failed.
+    int takeSerialNumber(WriteRecord &record, quint32 *serial);
+    // Completes the record of a registration and the state of its number.
+    int finishRegistration(WriteRecord &record, quint32 serial,
+                           const BoardRestorer::Result &result);
+    int recordsFailed(const QString &doing);
     int readTimeout(int blocks) const;
     // Time to read, or write and read back, every block of the board.
     int wholeBoardTimeout() const;
@@ -61,4 +77,5 @@ private:
     QString portFailure;
     bool portOpen = false;
     bool interrupted = false;
+    std::unique_ptr<RecordStore> records;
 };

@@ -55,6 +55,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.example.com/qx57")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Depends comes from the binaries' libraries (dpkg-shlibdeps), not from a list.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The production records need the SQLite driver, a plug-in no library
+# dependency names; the PostgreSQL one only where a line shares a database.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt5sql5-sqlite")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt5sql5-psql")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)

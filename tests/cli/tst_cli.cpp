@@ -100,12 +100,20 @@ private slots:
     void init()
     {
         qunsetenv("QX57RV_PASSWORD");
+        qunsetenv("QX57RV_DATABASE");
+        // The station's own records file, in a folder of this test.
+        dataHome = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_DATA_HOME", dataHome->path().toLocal8Bit());
         // A fresh board each time: a stopped one takes its link with it.
         boardProcess = std::make_unique<BoardProcess>();
         QVERIFY(board().start({"--verbose"}));
         qputenv("QX57RV_COM4", board().linkPath().toLocal8Bit());
     }
-    void cleanup() { boardProcess.reset(); }
+    void cleanup()
+    {
+        boardProcess.reset();
+        dataHome.reset();
+    }
 
     void readPrintsCsvLines()
     {
@@ -343,6 +351,110 @@ private slots:
         QCOMPARE(writesServed(board()), 3);
     }
 
+    // A counter in a folder that takes no new files (no room for a
+    // temporary file beside it): updated in place, each board gets its own
+    // number.
+    void counterInAFolderThatTakesNoNewFiles()
+    {
+        QTemporaryDir dir;
+        const QString counter = dir.filePath("serial.txt");
+        QVERIFY(writeFile(counter, "240001002\n"));
+        struct Immutable
+        {
+            QString path;
+            bool set = QProcess::execute("chattr", {"+i", path}) == 0;
+            ~Immutable()
+            {
+                if (set)
+                    QProcess::execute("chattr", {"-i", path});
+            }
+        } folder{dir.path()};
+        if (!folder.set || writeFile(dir.filePath("probe"), "x"))
+            QSKIP("this file system or account cannot make a folder that takes no new files");
+        qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
+        const QStringList line{"register", "--next", counter, "--firmware", "1", "--code", "2"};
+        Outcome o = runCli(line);
+        QCOMPARE(o.code, 0);
+        QVERIFY2(o.out.contains("registered: serial 240001002,"), qPrintable(o.err));
+        o = runCli(line);
+        QCOMPARE(o.code, 0);
+        QVERIFY2(o.out.contains("registered: serial 240001003,"), qPrintable(o.err));
+    }
+
+    // Save, restore and two registrations from the records, in the
+    // station's own file: each with the board as it was and what was sent.
+    void writesAreRecordedInTheStationsFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("board.json");
+        QCOMPARE(runCli({"save", path}).code, 0);
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QString edited = dir.filePath("edited.json");
+        QVERIFY(writeFile(edited, editedFile(saved.readAll(), "sensitivity 7", 321)));
+        qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
+        QCOMPARE(runCli({"restore", edited}).code, 0);
+        const QStringList line{
+            "register", "--next-from-records", "--firmware", "230512004", "--code", "77"};
+        const QString today = QDate::currentDate().toString("yyMMdd");
+        Outcome o = runCli(line);
+        QCOMPARE(o.code, 0);
+        QVERIFY2(o.out.contains("registered: serial " + today + "001,"), qPrintable(o.out));
+        o = runCli(line);
+        QVERIFY2(o.out.contains("registered: serial " + today + "002,"), qPrintable(o.out));
+        QCOMPARE(writesServed(board()), 1 + 3 + 3);
+
+        QVERIFY(QFile::exists(dataHome->filePath("qx57rv/records.sqlite")));
+        o = runCli({"records"});
+        QCOMPARE(o.code, 0);
+        const QStringList lines = o.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 5);
+        QVERIFY2(lines.at(1).contains(",231004017,save,,,,saved,"), qPrintable(lines.at(1)));
+        QVERIFY2(
+            lines.at(2).contains(",231004017,restore,,,sensitivity 7=321;,written and verified,"),
+            qPrintable(lines.at(2)));
+        QVERIFY2(lines.at(3).contains(",231004017,registration," + today +
+                                      "001,used,serial number=" + today + "001;"),
+                 qPrintable(lines.at(3)));
+        // The second board as read before its write: the first number.
+        QVERIFY2(lines.at(4).contains("," + today + "001,registration," + today + "002,used,"),
+                 qPrintable(lines.at(4)));
+        o = runCli({"records", "--serial", today + "002"});
+        QCOMPARE(o.out.split('\n', Qt::SkipEmptyParts).size(), 2);
+    }
+
+    // What the board made of a registration is what its record says.
+    void registrationOutcomeIsRecorded_data()
+    {
+        QTest::addColumn<QStringList>("boardFaults");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("taken") << QStringList{} << 0 << ",written and verified,";
+        QTest::newRow("access code refused")
+            << QStringList{"--exception", "1:4@924"} << 1
+            << ",refused,\"not written: serial number, firmware version, configuration code; "
+               "stopped: serial number, firmware version, configuration code: the board "
+               "answered: ";
+    }
+    void registrationOutcomeIsRecorded()
+    {
+        QFETCH(QStringList, boardFaults);
+        QFETCH(int, code);
+        QFETCH(QString, outcome);
+        BoardProcess faulty;
+        QVERIFY(faulty.start(QStringList{"--verbose"} + boardFaults));
+        qputenv("QX57RV_COM4", faulty.linkPath().toLocal8Bit());
+        qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
+        Outcome o = runCli({"register", "--serial", "240001002", "--firmware", "1", "--code", "2"});
+        QCOMPARE(o.code, code);
+        o = runCli({"records", "--serial", "240001002"});
+        const QStringList lines = o.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(1).contains(",231004017,registration,,,serial number=240001002;"),
+                 qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(1).contains(outcome), qPrintable(lines.at(1)));
+    }
+
     void usageErrors_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -353,6 +465,9 @@ private slots:
         QTest::newRow("bad baud") << QStringList{"read", "--baud", "4800"};
         QTest::newRow("register without code")
             << QStringList{"register", "--serial", "1", "--firmware", "2"};
+        QTest::newRow("register with two sources") << QStringList{
+            "register", "--serial", "1", "--next-from-records", "--firmware", "2", "--code", "3"};
+        QTest::newRow("records since no date") << QStringList{"records", "--since", "friday"};
         QTest::newRow("register with ten digits")
             << QStringList{"register", "--serial", "1234567890", "--firmware", "2", "--code", "3"};
     }
@@ -427,6 +542,7 @@ private:
         return *boardProcess;
     }
     std::unique_ptr<BoardProcess> boardProcess;
+    std::unique_ptr<QTemporaryDir> dataHome;
 };
 
 QTEST_GUILESS_MAIN(tst_Cli)

@@ -58,7 +58,7 @@ files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 $(diff <(echo "$expected") <(echo "$files"))"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libqt5core5a libqt5gui5 libqt5widgets5 libqt5serialport5 libmodbus5 libqwt-qt5-6; do
+for library in libc6 libqt5core5a libqt5gui5 libqt5widgets5 libqt5serialport5 libmodbus5 libqwt-qt5-6 libqt5sql5 libqt5sql5-sqlite; do
     grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "device/boardrestorer.h"
+#include "device/boardvalue.h"
+#include "device/recordstore.h"
+
+#include <QString>
+
+// One operation of qx57rv-cli in the production records: started before
+// its first frame goes out, so that a crash leaves "started, not finished"
+// behind, given the board and the values before the write, and completed
+// with what became of them.
+class WriteRecord
+{
+public:
+    WriteRecord(RecordStore &store, const QString &operation, const QString &port)
+        : store(store), operation(operation), port(port)
+    {
+    }
+
+    bool start();
+    qint64 id() const { return recordId; }
+    // values: name and raw value of each value about to be sent.
+    bool plan(const QString &boardSerial, const BoardValues &values);
+    bool finish(const QString &outcome, const QString &detail = QString());
+    bool finish(const BoardRestorer::Result &result);
+
+    // "written and verified", "written", "refused" (the board answered a
+    // write with an exception) or "not sent".
+    static QString outcomeOf(const BoardRestorer::Result &result);
+    static QString detailOf(const BoardRestorer::Result &result);
+    // The host name, or QX57RV_STATION where one host runs several stations.
+    static QString stationName();
+    static QString operatorName();
+    // "name=value;" for each value, as the records keep and search them.
+    static QString valuesText(const BoardValues &values);
+
+private:
+    RecordStore &store;
+    QString operation;
+    QString port;
+    qint64 recordId = -1;
+};
