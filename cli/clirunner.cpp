@@ -323,6 +323,7 @@ int CliRunner::restore()
         return refused ? CliOptions::BoardError : CliOptions::Ok;
     }
     WriteRecord record(*records, QStringLiteral("restore"), options.port);
+    record.watch(&interrupted);
     BoardValues sent;
     for (const BoardDiff::Row &row : rows)
         if (row.action == BoardDiff::Write)
@@ -375,6 +376,7 @@ int CliRunner::registerBoard()
     // Recorded before the first frame: a crash from here on leaves a
     // "started, not finished" record behind.
     WriteRecord record(*records, QStringLiteral("registration"), options.port);
+    record.watch(&interrupted);
     if (!record.start())
         return recordsFailed(QStringLiteral("nothing written"));
     quint32 serial = 0;
@@ -487,6 +489,7 @@ int CliRunner::listRecords()
 int CliRunner::recordedSave()
 {
     WriteRecord record(*records, QStringLiteral("save"), options.port);
+    record.watch(&interrupted);
     if (!record.start())
         return recordsFailed(QStringLiteral("nothing saved"));
     const int code = save();

@@ -23,6 +23,9 @@ bool WriteRecord::plan(const QString &boardSerial, const BoardValues &values)
 
 bool WriteRecord::finish(const QString &outcome, const QString &detail)
 {
+    if (interrupted != nullptr && *interrupted)
+        return store.finish(recordId, QStringLiteral("interrupted"),
+                            detail.isEmpty() ? outcome : outcome + QStringLiteral(": ") + detail);
     return store.finish(recordId, outcome, detail);
 }
 

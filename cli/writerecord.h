@@ -20,6 +20,9 @@ public:
 
     bool start();
     qint64 id() const { return recordId; }
+    // The operation ends early once this is true (SIGINT, SIGTERM): its
+    // record is completed as interrupted, whatever the outcome says.
+    void watch(const bool *interruption) { interrupted = interruption; }
     // values: name and raw value of each value about to be sent.
     bool plan(const QString &boardSerial, const BoardValues &values);
     bool finish(const QString &outcome, const QString &detail = QString());
@@ -40,4 +43,5 @@ private:
     QString operation;
     QString port;
     qint64 recordId = -1;
+    const bool *interrupted = nullptr;
 };

@@ -534,6 +534,28 @@ private slots:
         QVERIFY(next.waitForFinished(15000));
         QCOMPARE(next.exitCode(), 0);
     }
+
+    // Interrupted while it reads a board that answers slowly: the save's
+    // record is completed as interrupted, not left started.
+    void interruptedOperationIsRecordedSo()
+    {
+        BoardProcess slow;
+        QVERIFY(slow.start({"--verbose", "--late", "1:100"}));
+        qputenv("QX57RV_COM4", slow.linkPath().toLocal8Bit());
+        QTemporaryDir dir;
+        QProcess cli;
+        cli.start(QStringLiteral(QX57RV_CLI_EXE),
+                  {"save", dir.filePath("board.json"), "--port", "COM4", "--timeout", "300"});
+        QVERIFY(cli.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(slow.standardError().contains("addr"), 5000);
+        ::kill(pid_t(cli.processId()), SIGINT);
+        QVERIFY(cli.waitForFinished(10000));
+        QCOMPARE(cli.exitCode(), 130);
+        const Outcome records = runCli({"records"});
+        QCOMPARE(records.code, 0);
+        QVERIFY2(records.out.contains(",save,") && records.out.contains("interrupted"),
+                 qPrintable(records.out));
+    }
 #endif
 
 private:
