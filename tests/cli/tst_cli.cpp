@@ -91,6 +91,15 @@ bool writeFile(const QString &path, const QByteArray &data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
+// The board as `save` writes it to `path`; empty if the save failed.
+QByteArray savedBoard(const QString &path)
+{
+    if (runCli({"save", path}).code != 0)
+        return {};
+    QFile saved(path);
+    return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+}
+
 } // namespace
 
 class tst_Cli : public QObject
@@ -140,10 +149,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("board.json");
-        QCOMPARE(runCli({"save", path}).code, 0);
-        QFile saved(path);
-        QVERIFY(saved.open(QIODevice::ReadOnly));
-        const QByteArray json = saved.readAll();
+        const QByteArray json = savedBoard(path);
+        QVERIFY(!json.isEmpty());
         QString error;
         QVERIFY2(!BoardFile::fromJson(json, &error).isEmpty(), qPrintable(error));
 
@@ -195,10 +202,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("board.json");
-        QCOMPARE(runCli({"save", path}).code, 0);
-        QFile saved(path);
-        QVERIFY(saved.open(QIODevice::ReadOnly));
-        const QByteArray json = saved.readAll();
+        const QByteArray json = savedBoard(path);
+        QVERIFY(!json.isEmpty());
 
         const QString wrongVersion = dir.filePath("v2.json");
         QVERIFY(writeFile(wrongVersion, editedFile(json, "periods", 50, 2)));
@@ -239,11 +244,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("board.json");
-        QCOMPARE(runCli({"save", path}).code, 0);
-        QFile saved(path);
-        QVERIFY(saved.open(QIODevice::ReadOnly));
         const QString otherBoard = dir.filePath("a.json");
-        QVERIFY(writeFile(otherBoard, editedFile(saved.readAll(), "serial number", 240000001)));
+        QVERIFY(writeFile(otherBoard, editedFile(savedBoard(path), "serial number", 240000001)));
         qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
 
         Outcome o = runCli({"restore", otherBoard, "--with-registration"});
@@ -387,11 +389,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("board.json");
-        QCOMPARE(runCli({"save", path}).code, 0);
-        QFile saved(path);
-        QVERIFY(saved.open(QIODevice::ReadOnly));
         const QString edited = dir.filePath("edited.json");
-        QVERIFY(writeFile(edited, editedFile(saved.readAll(), "sensitivity 7", 321)));
+        QVERIFY(writeFile(edited, editedFile(savedBoard(path), "sensitivity 7", 321)));
         qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
         QCOMPARE(runCli({"restore", edited}).code, 0);
         const QStringList line{
