@@ -113,7 +113,8 @@ BoardRestorer::Result BoardRestorer::restore(const Rows &rows, const BoardFile &
     // Acknowledged by the board, and sent but never answered (the board may
     // have taken them all the same).
     Sent sent;
-    for (const Step &step : plan(rows, runningModeFlag)) {
+    const QList<Step> steps = plan(rows, runningModeFlag);
+    for (const Step &step : steps) {
         bool unanswered = false;
         const QString why = send(step, &unanswered);
         if (!why.isEmpty()) {
@@ -190,15 +191,17 @@ QString BoardRestorer::send(const Step &step, bool *unanswered)
     QString failure;
     static const QString timeoutText =
         QCoreApplication::translate("ModbusMaster", "Response timout!");
-    const QMetaObject::Connection outcomes =
-        QObject::connect(&master, &ModbusMaster::queuedWriteDone, &master,
-                         [ticket, &answers, &failure](quint64 t, bool ok, const QString &why) {
-                             if (t != ticket)
-                                 return;
-                             ++answers;
-                             if (!ok && failure.isEmpty())
-                                 failure = why;
-                         });
+    const auto count = [ticket, &answers, &failure](quint64 t, bool ok, const QString &why) {
+        if (t != ticket)
+            return;
+        ++answers;
+        if (!ok && failure.isEmpty())
+            failure = why;
+    };
+    // The answers are counted while this function waits for them, and the
+    // connection ends with it: its context is a local of this function too.
+    const QObject scope;
+    QObject::connect(&master, &ModbusMaster::queuedWriteDone, &scope, count);
     const QString refused = step.queue(ticket);
     if (refused.isEmpty())
         BoardReader::waitUntil(
@@ -206,7 +209,6 @@ QString BoardRestorer::send(const Step &step, bool *unanswered)
                 return answers >= step.writes || !failure.isEmpty() || !lineChanged().isEmpty();
             },
             timeoutMs);
-    QObject::disconnect(outcomes);
     if (!refused.isEmpty())
         return tr("not sent: %1").arg(refused);
     if (answers >= step.writes && failure.isEmpty())
@@ -271,7 +273,8 @@ void BoardRestorer::verify(const Rows &rows, const BoardFile &file, const Sent &
             (sent.mayHaveReached(name) ? result->notVerified : result->notWritten).append(name);
         return;
     }
-    for (const BoardDiff::Row &row : BoardDiff::compare(after, file, true, true)) {
+    const QList<BoardDiff::Row> check = BoardDiff::compare(after, file, true, true);
+    for (const BoardDiff::Row &row : check) {
         if (!wanted.contains(row.name))
             continue;
         if (!row.differs())

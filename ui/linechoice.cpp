@@ -22,7 +22,8 @@ LineChoice LineChoice::of(const ModbusMaster &master)
 
 QString LineChoice::lineText() const
 {
-    return QStringLiteral("%1-%2-%3-%4").arg(baudRate, dataBits, parity.left(1), stopBits);
+    return QStringLiteral("%1-%2-%3-%4")
+        .arg(baudRate, dataBits, QStringView(parity).left(1), stopBits);
 }
 
 QString LineChoice::changesTo(const LineChoice &shown) const

@@ -17,7 +17,7 @@ public:
 
 private:
     void boardAnswers(bool online);
-    void setStale(bool stale);
+    void setStale(bool on);
 
     QWidget *page;
     bool stale = false;

@@ -29,7 +29,7 @@ public:
     void showValue(const QString &text);
     // Greys the value and adds the time it was read to the tool tip, or
     // makes it live again: the board no longer answers, or answers again.
-    void setStale(bool stale);
+    void setStale(bool on);
     bool isStale() const { return stale; }
 
     // Empties every value label on a page: nothing has been read from the
