@@ -60,7 +60,12 @@ void CommandLine::parse(const QStringList &arguments)
     const QCommandLineOption connect({"c", "connect"},
                                      tr("Connect at start (the calibration login is still "
                                         "asked)."));
-    parser.addOptions({port, slave, baud, parity, connect});
+    const QCommandLineOption database(
+        "database",
+        tr("Production records: postgresql://user@host:port/database, or an SQLite file "
+           "(default: QX57RV_DATABASE, or the station's own file)."),
+        tr("url"));
+    parser.addOptions({port, slave, baud, parity, connect, database});
     addQtOptions(parser);
 
     if (!parser.parse(arguments)) {
@@ -83,6 +88,7 @@ void CommandLine::parse(const QStringList &arguments)
         return;
     }
     start.connect = parser.isSet(connect);
+    start.database = parser.value(database);
     if (parser.isSet(port) && !readPort(parser.value(port)))
         return;
     if (parser.isSet(slave) && !readSlaveId(parser.value(slave)))

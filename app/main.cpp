@@ -74,6 +74,8 @@ int main(int argc, char **argv)
     if (commandLine.options().port.isEmpty())
         window.connectionPage()->usePortMemory(&settings);
     applyStartOptions(*window.connectionPage(), commandLine.options());
+    if (!commandLine.options().database.isEmpty())
+        window.setRecordsLocation(commandLine.options().database);
     window.show();
     if (commandLine.options().connect)
         window.connectBoard();

@@ -11,4 +11,5 @@ struct StartOptions
     QString baudRate; // one of the Connection tab's rates
     QString parity;   // "None", "Odd" or "Even"
     bool connect = false;
+    QString database; // production records; empty: QX57RV_DATABASE or the station's file
 };

@@ -278,7 +278,7 @@ bool RecordStore::setSerialState(quint32 serial, const QString &state)
                 {state, qint64(serial)});
 }
 
-bool RecordStore::writeCsv(const Filter &filter, QTextStream &out)
+bool RecordStore::rows(const Filter &filter, QList<QStringList> *rows)
 {
     // Fixed fragments only; the values themselves are bound.
     QString sql = QStringLiteral(
@@ -309,12 +309,37 @@ bool RecordStore::writeCsv(const Filter &filter, QTextStream &out)
         query.addBindValue(v);
     if (!query.exec())
         return fail(QStringLiteral("cannot be read"), query.lastError().text());
-    out << "id,started,finished,station,operator,version,port,board serial,operation,"
-           "serial reserved,serial state,values sent,outcome,detail\n";
+    const int count = columns().size();
     while (query.next()) {
         QStringList fields;
-        for (int i = 0; i < 14; ++i)
-            fields << csvField(query.value(i).toString());
+        for (int i = 0; i < count; ++i)
+            fields << query.value(i).toString();
+        rows->append(fields);
+    }
+    return true;
+}
+
+QStringList RecordStore::columns()
+{
+    return {QStringLiteral("id"),           QStringLiteral("started"),
+            QStringLiteral("finished"),     QStringLiteral("station"),
+            QStringLiteral("operator"),     QStringLiteral("version"),
+            QStringLiteral("port"),         QStringLiteral("board serial"),
+            QStringLiteral("operation"),    QStringLiteral("serial reserved"),
+            QStringLiteral("serial state"), QStringLiteral("values sent"),
+            QStringLiteral("outcome"),      QStringLiteral("detail")};
+}
+
+bool RecordStore::writeCsv(const Filter &filter, QTextStream &out)
+{
+    QList<QStringList> found;
+    if (!rows(filter, &found))
+        return false;
+    out << columns().join(QLatin1Char(',')) << '\n';
+    for (const QStringList &row : qAsConst(found)) {
+        QStringList fields;
+        for (const QString &field : row)
+            fields << csvField(field);
         out << fields.join(QLatin1Char(',')) << '\n';
     }
     out.flush();

@@ -56,6 +56,9 @@ public:
     {
         QString serial, since, station;
     };
+    // The matching records, oldest first, one field per column.
+    bool rows(const Filter &filter, QList<QStringList> *rows);
+    static QStringList columns();
     // The matching records as CSV, header line first.
     bool writeCsv(const Filter &filter, QTextStream &out);
 

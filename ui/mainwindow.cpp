@@ -2,6 +2,7 @@
 
 #include "device/modbusmaster.h"
 #include "device/passwordcheck.h"
+#include "device/recordstore.h"
 #include "ui/boardfileactions.h"
 #include "ui/busmonitor.h"
 #include "ui/calibrationtab.h"
@@ -10,6 +11,7 @@
 #include "ui/loginwait.h"
 #include "ui/measurementtab.h"
 #include "ui/mycheckbox.h"
+#include "ui/productionrecordsdialog.h"
 #include "ui/registertab.h"
 #include "ui/settingstab.h"
 #include "ui/steadylabel.h"
@@ -107,6 +109,8 @@ void MainWindow::createActions()
     stopRecordingAction = createAction(QString(), tr("&Stop Recording"), QKeySequence(),
                                        tr("Stop recording the measured values"));
     stopRecordingAction->setEnabled(false);
+    recordsAction = createAction(QString(), tr("&Production records..."), QKeySequence(),
+                                 tr("Show the production records of this station or line"));
 }
 
 QAction *MainWindow::createAction(const QString &icon, const QString &text,
@@ -135,6 +139,8 @@ void MainWindow::createMenus()
     fileMenu->addAction(boardFileActions->saveAction());
     fileMenu->addAction(boardFileActions->restoreAction());
     fileMenu->addAction(boardFileActions->findAction());
+    fileMenu->addSeparator();
+    fileMenu->addAction(recordsAction);
     fileMenu->addSeparator();
     fileMenu->addAction(recordAction);
     fileMenu->addAction(stopRecordingAction);
@@ -235,6 +241,7 @@ void MainWindow::wireWatching()
     connect(master, &ModbusMaster::Measurement_Values, recorder, &CsvRecorder::addValues);
     connect(tabWidget, &QTabWidget::currentChanged, this, &MainWindow::followTab);
     connect(recordAction, &QAction::triggered, this, &MainWindow::chooseRecordingFile);
+    connect(recordsAction, &QAction::triggered, this, &MainWindow::showProductionRecords);
     connect(stopRecordingAction, &QAction::triggered, this, &MainWindow::stopRecording);
     connect(recorder, &CsvRecorder::rowsWritten, this, &MainWindow::showRecordingRows);
     connect(recorder, &CsvRecorder::recordingChanged, this, &MainWindow::showRecordingState);
@@ -503,4 +510,20 @@ bool MainWindow::askPassword(QString *typed)
     const bool accepted = dialog.exec() == QDialog::Accepted;
     *typed = dialog.textValue();
     return accepted && loginThrottle.remainingMs() == 0;
+}
+
+// Opened for the dialog alone: the records of a line live in a shared
+// database, and the window holds no connection to it while nothing asks.
+void MainWindow::showProductionRecords()
+{
+    RecordStore store(recordsLocation);
+    if (!store.open()) {
+        QMessageBox box(QMessageBox::Warning, tr("Production records"),
+                        tr("The production records cannot be opened: %1").arg(store.errorString()),
+                        QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
+    ProductionRecordsDialog dialog(store, this);
+    dialog.exec();
 }

@@ -50,6 +50,9 @@ public:
     CsvRecorder *csvRecorder() const { return recorder; }
     QDockWidget *trendPanel() const { return trendDock; }
     QDockWidget *busMonitorPanel() const { return monitorDock; }
+    // Where File > Production records looks (--database); by default
+    // QX57RV_DATABASE, or the station's own file.
+    void setRecordsLocation(const QString &url) { recordsLocation = url; }
 
 private:
     QTabWidget *tabWidget;
@@ -73,6 +76,9 @@ private:
     QAction *exitAction;
     QAction *aboutAction;
     QAction *recordAction;
+    QAction *recordsAction;
+    // The production records: empty for the station's own SQLite file.
+    QString recordsLocation = qEnvironmentVariable("QX57RV_DATABASE");
     QAction *stopRecordingAction;
     QLabel *connectionLabel;
     // The unit ID the open connection polls, beside its line settings.
@@ -125,6 +131,7 @@ public slots:
     // file cannot be written.
     bool startRecording(const QString &path);
     void stopRecording();
+    void showProductionRecords();
 
 private:
     void createTabs();
