@@ -67,6 +67,8 @@ void CliOptions::parse(const QStringList &arguments)
     const QCommandLineOption dryRunOption("dry-run", tr("restore: compare only, write nothing."));
     const QCommandLineOption registrationOption("with-registration",
                                                 tr("restore: include the registration numbers."));
+    const QCommandLineOption stopAtFirstOption("stop-at-first",
+                                               tr("scan: end at the first board found."));
     const QCommandLineOption forceOption("force", tr("save: overwrite the file if it exists."));
     const QCommandLineOption otherSerialOption(
         "allow-other-serial",
@@ -98,10 +100,11 @@ void CliOptions::parse(const QStringList &arguments)
     const QCommandLineOption stationOption(
         "station", tr("records: only those of this station (host name)."), tr("name"));
     parser.addOptions({fromRecordsOption, databaseOption, sinceOption, stationOption});
-    parser.addOptions({portOption, slaveOption, baudOption, parityOption, timeoutOption,
-                       everyOption, countOption, dryRunOption, registrationOption, firstOption,
-                       lastOption, baudsOption, paritiesOption, serialOption, firmwareOption,
-                       codeOption, nextOption, otherSerialOption, forceOption});
+    parser.addOptions({portOption,         slaveOption,       baudOption,     parityOption,
+                       timeoutOption,      everyOption,       countOption,    dryRunOption,
+                       registrationOption, firstOption,       lastOption,     baudsOption,
+                       paritiesOption,     serialOption,      firmwareOption, codeOption,
+                       nextOption,         otherSerialOption, forceOption,    stopAtFirstOption});
 
     if (!parser.parse(arguments)) {
         refuse(parser.errorText());
@@ -140,6 +143,7 @@ void CliOptions::parse(const QStringList &arguments)
     withRegistration = parser.isSet(registrationOption);
     allowOtherSerial = parser.isSet(otherSerialOption);
     force = parser.isSet(forceOption);
+    stopAtFirst = parser.isSet(stopAtFirstOption);
     if ((parser.isSet(firstOption) && !toNumber(parser.value(firstOption), 1, 247, &firstSlave)) ||
         (parser.isSet(lastOption) && !toNumber(parser.value(lastOption), 1, 247, &lastSlave)) ||
         firstSlave > lastSlave) {

@@ -45,6 +45,7 @@ public:
     bool withRegistration = false;
     bool allowOtherSerial = false;
     bool force = false;
+    bool stopAtFirst = false;
     // scan
     int firstSlave = 1;
     int lastSlave = 247;

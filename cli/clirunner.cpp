@@ -13,6 +13,7 @@
 #include "version.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -190,20 +191,48 @@ int CliRunner::scan()
     const ScanPlan::Step &first = plan.steps().constFirst();
     if (!connectBoard(first.slave, first.baudRate, first.parity))
         return CliOptions::PortError;
-    // A port that goes away ends the scan: the addresses not yet tried were
-    // never asked, so "no board" would be a wrong answer.
-    const QList<BoardFinder::Found> found =
-        BoardFinder(master, options.timeoutMs + 100).run(plan, [this](int, int) {
-            return portFailure.isEmpty();
-        });
-    say(out, QStringLiteral("slave,baud,parity,serial,code"));
-    for (const BoardFinder::Found &board : found)
+    // Each board is printed as it is found, so that a station can act on it
+    // while the scan goes on; progress goes to the error stream. A port that
+    // goes away ends the scan: the addresses not yet tried were never asked,
+    // so "no board" would be a wrong answer.
+    const int perTryMs = options.timeoutMs + 100;
+    int tried = 0;
+    int boards = 0;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    const auto progress = [&](int done, int total) {
+        tried = done;
+        if (sinceProgress.hasExpired(1000) || done == total) {
+            sinceProgress.restart();
+            const ScanPlan::Step &step = plan.steps().at(done - 1);
+            say(err, QStringLiteral("scan: %1/%2, address %3 at %4-%5, %6 board(s) found, "
+                                    "at most %7 s left")
+                         .arg(done)
+                         .arg(total)
+                         .arg(step.slave)
+                         .arg(step.baudRate)
+                         .arg(QStringView(step.parity).left(1))
+                         .arg(boards)
+                         .arg((total - done) * perTryMs / 1000));
+        }
+        return portFailure.isEmpty() && !interrupted && !(options.stopAtFirst && boards > 0);
+    };
+    const auto report = [&](const BoardFinder::Found &board) {
+        if (boards++ == 0)
+            say(out, QStringLiteral("slave,baud,parity,serial,code"));
         say(out, QStringLiteral("%1,%2,%3,%4,%5")
                      .arg(board.step.slave)
                      .arg(board.step.baudRate)
                      .arg(board.step.parity)
                      .arg(board.serialNumber)
                      .arg(board.configurationCode));
+    };
+    const QList<BoardFinder::Found> found =
+        BoardFinder(master, perTryMs).run(plan, progress, report);
+    say(err, QStringLiteral("scan: %1 of %2 settings tried, %3 board(s) found")
+                 .arg(tried)
+                 .arg(plan.steps().size())
+                 .arg(found.size()));
     if (!portFailure.isEmpty()) {
         say(err, portFailure);
         return CliOptions::PortError;

@@ -45,7 +45,8 @@ void giveBack(ModbusMaster &master, const MasterSettings &settings)
 
 } // namespace
 
-QList<BoardFinder::Found> BoardFinder::run(const ScanPlan &plan, const Progress &progress)
+QList<BoardFinder::Found> BoardFinder::run(const ScanPlan &plan, const Progress &progress,
+                                           const Report &report)
 {
     QList<Found> found;
     const MasterSettings before = settingsOf(master);
@@ -58,8 +59,11 @@ QList<BoardFinder::Found> BoardFinder::run(const ScanPlan &plan, const Progress 
     const QList<ScanPlan::Step> &steps = plan.steps();
     for (int i = 0; i < steps.size(); ++i) {
         Found board;
-        if (tryStep(steps.at(i), &board))
+        if (tryStep(steps.at(i), &board)) {
             found.append(board);
+            if (report)
+                report(board);
+        }
         if (progress && !progress(i + 1, steps.size()))
             break;
     }

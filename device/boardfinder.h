@@ -23,6 +23,8 @@ public:
     // Called after each step with the steps done and the total; returning
     // false cancels the search.
     using Progress = std::function<bool(int done, int total)>;
+    // Called for each board as soon as it is found.
+    using Report = std::function<void(const Found &board)>;
 
     BoardFinder(ModbusMaster &master, int perAddressMs) : master(master), perAddressMs(perAddressMs)
     {
@@ -30,7 +32,8 @@ public:
 
     // The boards found; the master is disconnected afterwards, with every
     // setting the search changed (tab, pace, address, line) as it was.
-    QList<Found> run(const ScanPlan &plan, const Progress &progress = {});
+    QList<Found> run(const ScanPlan &plan, const Progress &progress = {},
+                     const Report &report = {});
 
 private:
     bool tryStep(const ScanPlan::Step &step, Found *found);

@@ -286,6 +286,23 @@ private slots:
         }
     }
 
+    // A station acts on a board as soon as it is found: --stop-at-first ends
+    // the scan there, with the board printed and the settings left untried.
+    void scanStopsAtTheFirstBoard()
+    {
+        BoardProcess atTwo;
+        QVERIFY(atTwo.start({"--slave", "2"}));
+        qputenv("QX57RV_COM4", atTwo.linkPath().toLocal8Bit());
+        const Outcome o = runCli({"scan", "--first", "1", "--last", "60", "--bauds", "19200",
+                                  "--parities", "even", "--stop-at-first"});
+        QCOMPARE(o.code, 0);
+        QCOMPARE(
+            o.out.split('\n', Qt::SkipEmptyParts),
+            QStringList({"slave,baud,parity,serial,code", "2,19200,Even,231004017,123456789"}));
+        QVERIFY2(o.err.contains("scan: 2 of 60 settings tried, 1 board(s) found"),
+                 qPrintable(o.err));
+    }
+
     // The adapter pulled during a scan: the port error, not "no board".
     void scanEndsWithAPortErrorWhenThePortGoes()
     {
@@ -329,7 +346,7 @@ private slots:
         QFETCH(QString, last);
         const Outcome o = runCli(
             {"scan", "--first", "1", "--last", last, "--bauds", "19200", "--parities", "even"});
-        QCOMPARE(o.err, QString());
+        QVERIFY2(!o.err.contains("No board answered"), qPrintable(o.err));
         QCOMPARE(o.code, 0);
         QCOMPARE(
             o.out.split('\n', Qt::SkipEmptyParts),
@@ -532,6 +549,29 @@ private slots:
         next.start(QStringLiteral(QX57RV_CLI_EXE), {"read", "--port", "COM4", "--timeout", "150"});
         QVERIFY(next.waitForFinished(15000));
         QCOMPARE(next.exitCode(), 0);
+    }
+
+    // The board found is on standard output while the scan goes on, and
+    // progress is on standard error.
+    void scanPrintsEachBoardAtOnce()
+    {
+        BoardProcess atTwo;
+        QVERIFY(atTwo.start({"--slave", "2"}));
+        qputenv("QX57RV_COM4", atTwo.linkPath().toLocal8Bit());
+        QProcess cli;
+        cli.start(QStringLiteral(QX57RV_CLI_EXE),
+                  {"scan", "--port", "COM4", "--first", "1", "--last", "200", "--bauds", "19200",
+                   "--parities", "even", "--timeout", "150"});
+        QVERIFY(cli.waitForStarted());
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += cli.readAllStandardOutput()).contains("2,19200,Even") ||
+                                     cli.state() != QProcess::Running,
+                                 15000);
+        QVERIFY2(out.contains("2,19200,Even,231004017"), out.constData());
+        QCOMPARE(cli.state(), QProcess::Running);
+        ::kill(pid_t(cli.processId()), SIGTERM);
+        QVERIFY(cli.waitForFinished(10000));
+        QVERIFY(cli.readAllStandardError().contains("board(s) found"));
     }
 
     // Interrupted while it reads a board that answers slowly: the save's
