@@ -10,7 +10,6 @@
 #include "support/pgcluster.h"
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -146,8 +145,6 @@ private slots:
         QTemporaryDir dir;
         BoardProcess boards[2];
         QProcess stations[2];
-        QElapsedTimer clock;
-        clock.start();
         for (int s = 0; s < 2; ++s) {
             boards[s].setStandardErrorFile(QProcess::nullDevice());
             QVERIFY(boards[s].start());
@@ -165,8 +162,6 @@ private slots:
             for (quint32 n : serials)
                 handedOut.insert(n);
         }
-        qInfo("two stations with the database: %.1f boards per minute per station",
-              50 * 60000.0 / double(clock.elapsed()));
         QCOMPARE(handedOut.size(), 100);
         Inspector db(cluster->url());
         QCOMPARE(
@@ -302,8 +297,6 @@ private slots:
         file.close();
         BoardProcess boards[2];
         QProcess stations[2];
-        QElapsedTimer clock;
-        clock.start();
         for (int s = 0; s < 2; ++s) {
             boards[s].setStandardErrorFile(QProcess::nullDevice());
             QVERIFY(boards[s].start());
@@ -319,8 +312,6 @@ private slots:
             for (quint32 n : registeredSerials(f.out))
                 handedOut.insert(n);
         }
-        qInfo("two stations with a counter file and SQLite: %.1f boards per minute per station",
-              10 * 60000.0 / double(clock.elapsed()));
         QCOMPARE(handedOut.size(), 20);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("240001022\n"));
