@@ -5,6 +5,7 @@
 #include "device/modbusmaster.h"
 #include "ui/connectiontab.h"
 #include "ui/mainwindow.h"
+#include "ui/productionrecords.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -74,8 +75,9 @@ int main(int argc, char **argv)
     if (commandLine.options().port.isEmpty())
         window.connectionPage()->usePortMemory(&settings);
     applyStartOptions(*window.connectionPage(), commandLine.options());
+    window.records()->useSettings(&settings);
     if (!commandLine.options().database.isEmpty())
-        window.setRecordsLocation(commandLine.options().database);
+        window.records()->setCommandLineLocation(commandLine.options().database);
     window.show();
     if (commandLine.options().connect)
         window.connectBoard();

@@ -4,7 +4,7 @@
 #include "cli/interruption.h"
 #include "cli/passwordprompt.h"
 #include "cli/serialcounter.h"
-#include "cli/writerecord.h"
+#include "device/writerecord.h"
 #include "device/boardcatalogue.h"
 #include "device/boardfile.h"
 #include "device/boardfinder.h"
@@ -46,14 +46,6 @@ QString csvLine(const QList<float> &currents, const QList<float> &powers, float 
         fields << QString::number(double(v), 'f', 5);
     fields << QString::number(double(frequency), 'f', 5);
     return fields.join(',');
-}
-
-QString serialOf(const BoardValues &board)
-{
-    for (const BoardValue &v : board)
-        if (v.name == QLatin1String("serial number"))
-            return QString::number(v.raw);
-    return QString();
 }
 
 QString csvHeader()
@@ -353,11 +345,7 @@ int CliRunner::restore()
     }
     WriteRecord record(*records, QStringLiteral("restore"), options.port);
     record.watch(&interrupted);
-    BoardValues sent;
-    for (const BoardDiff::Row &row : rows)
-        if (row.action == BoardDiff::Write)
-            sent.append({row.name, 0, row.inFile});
-    if (!record.start() || !record.plan(serialOf(board), sent))
+    if (!record.start() || !record.plan(WriteRecord::serialOf(board), WriteRecord::toSend(rows)))
         return recordsFailed(QStringLiteral("nothing written"));
     const BoardRestorer::Result result =
         BoardRestorer(master, wholeBoardTimeout()).restore(rows, file);
@@ -436,7 +424,7 @@ int CliRunner::registerBoard()
             continue;
         sent.append(v);
     }
-    if (!record.plan(serialOf(board), sent)) {
+    if (!record.plan(WriteRecord::serialOf(board), sent)) {
         if (options.serialFromRecords)
             records->setSerialState(serial, QStringLiteral("reserved, not used"));
         return recordsFailed(QStringLiteral("nothing written"));

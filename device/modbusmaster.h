@@ -1,6 +1,9 @@
 #pragma once
 
+#include "device/writejournal.h"
 #include "protocol/pollingmaster.h"
+
+#include <QHash>
 
 #include <QList>
 #include <QString>
@@ -81,7 +84,8 @@ public:
     // failed with this text; after the closing write, reports the sequence.
     void finishQueuedWrite(bool ok, const QString &failure) override;
     void pollWriteAnswered() override;
-    void pollRequestFailed(const QString &text) override;
+    void pollRequestFailed(const QString &reason, const QString &text) override;
+    void writesDropping() override;
     void portOpenedAgain() override;
     void passEnded() override;
 
@@ -91,6 +95,9 @@ public:
     // outcome comes back as queuedWriteDone with the operation's ticket.
     // Empty text when queued; otherwise why nothing was queued.
     quint64 newTicket() { return ++lastTicket; }
+    // Where the pages' writes are recorded before they go out; none: not
+    // recorded. Set and used in the master's own thread.
+    void setWriteJournal(WriteJournal *writeJournal) { journal = writeJournal; }
     // A block write of the poll list at `writeIndex`, every register 16 bits.
     QString queueBlock(int writeIndex, const QList<int> &registers, quint64 ticket);
     // Serial number, firmware version and configuration code in the
@@ -307,11 +314,12 @@ public slots:
 
 public:
     // Shared write mechanisms, taken under requestLock by their callers' slots.
-    // Direct block write: the entry is marked pending and the engine jumps to it.
-    void markBlockWrite(int index);
+    // Direct block write: the entry is marked pending and the engine jumps to
+    // it; `record` is its record in the journal (0: none).
+    void markBlockWrite(int index, qint64 record = 0);
     // Guarded sequence: (access, unlockCode), (command, value), (access, 1),
-    // replacing whatever was still queued.
-    void queueGuardedSequence(int accessIndex, int commandIndex, int value);
+    // replacing whatever was still queued; each write carries `ticket`.
+    void queueGuardedSequence(int accessIndex, int commandIndex, int value, quint64 ticket = 0);
 
 private:
     void setICal(int n, const QString &text);
@@ -326,8 +334,39 @@ private:
     // Stages a coefficient command of these references starting at register
     // `start`, or, if one of them is not usable, refuses it with a message.
     void sendReferences(int index, int start, const QList<float> &values, int firstNumber,
-                        const QString &what);
-    void saveRegisterBlock(int index, const QList<int> &values);
+                        const QString &what, const QString &operation);
+    void saveRegisterBlock(int index, const QList<int> &values, const QString &operation);
+
+    // The journal's side of the pages' writes. A page operation is recorded
+    // before its write is queued (outside requestLock: the store may take
+    // its time, and the engine must not wait for it) and completed from
+    // the engine's outcome.
+    struct OpenSequence
+    {
+        qint64 record = 0;
+        int commandIndex = 0;
+        // The command write's outcome, once it has one.
+        QString outcome;
+        QString detail;
+    };
+    // The record's id; 0 when there is no journal; -1 when the journal
+    // cannot record it, which has been said, and nothing may be sent.
+    qint64 recordOperation(const QString &operation, const QString &values,
+                           quint32 registeredSerial = 0);
+    // Names the registers a block write sends, for the record.
+    QString blockValuesText(int index, const QList<int> &values) const;
+    void queueRecordedSequence(const QString &operation, int accessIndex, int commandIndex,
+                               int value, const QString &values, quint32 registeredSerial = 0);
+    // Caller holds requestLock.
+    void finishBlockRecord(bool ok, const QString &reason);
+    void noteSequenceStep(bool ok, const QString &reason);
+    void dropSequenceRecords(const QList<PendingWrite> &writes, const QString &why);
+    void identifyOpenRecords();
+    // Delivered to the journal in the master's thread, whatever the
+    // connection does meanwhile.
+    void finishRecord(qint64 record, const QString &outcome, const QString &detail);
+    // "refused" for an exception from the board, "not answered" otherwise.
+    QString failureOutcome() const;
 
     // Why a save that carries over values of the board was refused: they
     // have not been read from the connected board yet.
@@ -354,6 +393,13 @@ private:
     void checkIdentity();
 
     std::atomic<quint64> lastTicket{0};
+    WriteJournal *journal = nullptr;
+    // Under requestLock: the records of writes not yet answered, by poll
+    // index (block writes) or ticket (sequences), and the records waiting
+    // for the board's serial number.
+    QHash<int, qint64> blockRecords;
+    QHash<quint64, OpenSequence> sequenceRecords;
+    QList<qint64> unidentifiedRecords;
     // The connection text of the settings the open connection runs with.
     QString connectedText;
     // Under requestLock: the serial number last read on this connection,

@@ -50,7 +50,7 @@ void ModbusMaster::setVCal(int n, const QString &text)
 }
 
 void ModbusMaster::sendReferences(int index, int start, const QList<float> &values, int firstNumber,
-                                  const QString &what)
+                                  const QString &what, const QString &operation)
 {
     for (int i = 0; i < values.size(); ++i) {
         if (!isUsableReference(values.at(i))) {
@@ -60,22 +60,32 @@ void ModbusMaster::sendReferences(int index, int start, const QList<float> &valu
             return;
         }
     }
+    QString sent;
+    for (int i = 0; i < values.size(); ++i)
+        sent += QStringLiteral("%1 reference %2=%3;")
+                    .arg(what)
+                    .arg(firstNumber + i)
+                    .arg(double(values.at(i)), 0, 'g', 9);
+    const qint64 record = recordOperation(operation, sent);
+    if (record < 0)
+        return;
     QMutexLocker locker(&requestLock);
     ModbusRequest *r = pollList.at(index);
     r->startAddress = start;
     r->floatValues = values;
-    markBlockWrite(index);
+    markBlockWrite(index, record);
 }
 
 void ModbusMaster::calcICoef(int n)
 {
     sendReferences(CurrentConstantsWrite, currentConstantsStart + 2 * (n - 1),
-                   {iCalValues.at(n - 1)}, n, tr("sensor"));
+                   {iCalValues.at(n - 1)}, n, tr("sensor"), tr("Calibrate NOW! of sensor %1").arg(n));
 }
 
 void ModbusMaster::calcCurrentCoefs()
 {
-    sendReferences(CurrentConstantsWrite, currentConstantsStart, iCalValues, 1, tr("sensor"));
+    sendReferences(CurrentConstantsWrite, currentConstantsStart, iCalValues, 1, tr("sensor"),
+                   tr("Calibrate All"));
 }
 
 void ModbusMaster::calcVCoef(int n)
@@ -83,37 +93,41 @@ void ModbusMaster::calcVCoef(int n)
     if (n == 3)
         qCDebug(lcDevice) << "SENDING: " << vCalValues.at(2);
     sendReferences(VoltageConstantsWrite, voltageConstantsStart + 2 * (n - 1),
-                   {vCalValues.at(n - 1)}, n, tr("voltage"));
+                   {vCalValues.at(n - 1)}, n, tr("voltage"), tr("Calculate Coefficient of voltage %1").arg(n));
 }
 
 void ModbusMaster::calcVoltageCoefs()
 {
-    sendReferences(VoltageConstantsWrite, voltageConstantsStart, vCalValues, 1, tr("voltage"));
+    sendReferences(VoltageConstantsWrite, voltageConstantsStart, vCalValues, 1, tr("voltage"),
+                   tr("Calculate Coefficients of all voltages"));
 }
 
 void ModbusMaster::calcIOffsets()
 {
-    QMutexLocker locker(&requestLock);
-    queueGuardedSequence(CalibrationAccessWrite, CurrentOffsetsCommandWrite,
-                         BoardCodes::offsetCodeI);
+    queueRecordedSequence(tr("Calculate I Offsets"), CalibrationAccessWrite, CurrentOffsetsCommandWrite,
+                          BoardCodes::offsetCodeI,
+                          QStringLiteral("offset command=%1;").arg(BoardCodes::offsetCodeI));
 }
 
 void ModbusMaster::calcV1Offset()
 {
-    QMutexLocker locker(&requestLock);
-    queueGuardedSequence(CalibrationAccessWrite, V1OffsetCommandWrite, BoardCodes::offsetCodeV1);
+    queueRecordedSequence(tr("Calculate Offset of voltage 1"), CalibrationAccessWrite, V1OffsetCommandWrite,
+                          BoardCodes::offsetCodeV1,
+                          QStringLiteral("offset command=%1;").arg(BoardCodes::offsetCodeV1));
 }
 
 void ModbusMaster::calcV2Offset()
 {
-    QMutexLocker locker(&requestLock);
-    queueGuardedSequence(CalibrationAccessWrite, V2OffsetCommandWrite, BoardCodes::offsetCodeV2);
+    queueRecordedSequence(tr("Calculate Offset of voltage 2"), CalibrationAccessWrite, V2OffsetCommandWrite,
+                          BoardCodes::offsetCodeV2,
+                          QStringLiteral("offset command=%1;").arg(BoardCodes::offsetCodeV2));
 }
 
 void ModbusMaster::calcV3Offset()
 {
-    QMutexLocker locker(&requestLock);
-    queueGuardedSequence(CalibrationAccessWrite, V3OffsetCommandWrite, BoardCodes::offsetCodeV3);
+    queueRecordedSequence(tr("Calculate Offset of voltage 3"), CalibrationAccessWrite, V3OffsetCommandWrite,
+                          BoardCodes::offsetCodeV3,
+                          QStringLiteral("offset command=%1;").arg(BoardCodes::offsetCodeV3));
 }
 
 void ModbusMaster::calcVOffsets()

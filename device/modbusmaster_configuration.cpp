@@ -82,13 +82,6 @@ void ModbusMaster::setNewAvgTime(const QString &text)
     newAvgTime = text.toInt();
 }
 
-void ModbusMaster::saveRegisterBlock(int index, const QList<int> &values)
-{
-    QMutexLocker locker(&requestLock);
-    pollList.at(index)->registerValues = values;
-    markBlockWrite(index);
-}
-
 QString ModbusMaster::outOfRange(const QList<int> &values, int lowest, int highest,
                                  const QString &name)
 {
@@ -107,7 +100,7 @@ QString ModbusMaster::outOfRange(const QList<int> &values, int lowest, int highe
 
 void ModbusMaster::saveVscrs()
 {
-    saveRegisterBlock(VscrWrite, vscrCodes);
+    saveRegisterBlock(VscrWrite, vscrCodes, tr("Save Vscr"));
 }
 
 // Sensitivities are signed 16-bit registers: a value outside that range
@@ -119,22 +112,22 @@ void ModbusMaster::saveSensitivity()
         emit saveRefused(refusal);
         return;
     }
-    saveRegisterBlock(SensitivityWrite, sensitivities);
+    saveRegisterBlock(SensitivityWrite, sensitivities, tr("Save Sensitivity"));
 }
 
 void ModbusMaster::saveCNT()
 {
-    saveRegisterBlock(CounterWrite, counterValues);
+    saveRegisterBlock(CounterWrite, counterValues, tr("Save CNT"));
 }
 
 void ModbusMaster::saveRval()
 {
-    saveRegisterBlock(RollValueWrite, rollValues);
+    saveRegisterBlock(RollValueWrite, rollValues, tr("Save Rval"));
 }
 
 void ModbusMaster::saveCNTMode()
 {
-    saveRegisterBlock(CounterModeWrite, counterModes);
+    saveRegisterBlock(CounterModeWrite, counterModes, tr("Save CNT Mode"));
 }
 
 void ModbusMaster::saveCfg()
@@ -148,22 +141,25 @@ void ModbusMaster::saveCfg()
     // read from it holds them, whatever tab was shown when it was read; taken
     // under the lock, as the engine stores them, and only once that read has
     // answered on this connection.
+    QList<int> values;
     {
         QMutexLocker locker(&requestLock);
         const ModbusRequest *read = pollList.at(CfgRead);
         if (read->answered) {
             const QList<int> &board = read->registerValues;
-            pollList.at(CfgWrite)->registerValues = {newMode, board.at(1), board.at(2), board.at(3),
-                                                     newAvgTime};
-            markBlockWrite(CfgWrite);
-            return;
+            values = {newMode, board.at(1), board.at(2), board.at(3), newAvgTime};
         }
     }
-    emit saveRefused(notReadYet(tr("the board's configuration")));
+    if (values.isEmpty()) {
+        emit saveRefused(notReadYet(tr("the board's configuration")));
+        return;
+    }
+    saveRegisterBlock(CfgWrite, values, tr("Save Cfg"));
 }
 
 void ModbusMaster::resetToDefault()
 {
-    QMutexLocker locker(&requestLock);
-    queueGuardedSequence(SettingsAccessWrite, ResetCommandWrite, BoardCodes::resetCode);
+    queueRecordedSequence(tr("Reset Board To Defaults"), SettingsAccessWrite, ResetCommandWrite,
+                          BoardCodes::resetCode,
+                          QStringLiteral("reset command=%1;").arg(BoardCodes::resetCode));
 }

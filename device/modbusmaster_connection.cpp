@@ -158,20 +158,22 @@ void ModbusMaster::saveCommSettings()
         emit saveRefused(refusal);
         return;
     }
+    QList<int> values;
     {
         QMutexLocker locker(&requestLock);
         const ModbusRequest *read = pollList.at(CommRead);
-        if (read->answered) {
-            pollList.at(CommWrite)->registerValues = {newUnitId,
-                                                      static_cast<int>(newBaudRate),
-                                                      newParity,
-                                                      static_cast<int>(newStopBits),
-                                                      read->registerValues.at(4),
-                                                      delayBefore,
-                                                      delayAfter};
-            markBlockWrite(CommWrite);
-            return;
-        }
+        if (read->answered)
+            values = {newUnitId,
+                      static_cast<int>(newBaudRate),
+                      newParity,
+                      static_cast<int>(newStopBits),
+                      read->registerValues.at(4),
+                      delayBefore,
+                      delayAfter};
     }
-    emit saveRefused(notReadYet(tr("the board's communication settings")));
+    if (values.isEmpty()) {
+        emit saveRefused(notReadYet(tr("the board's communication settings")));
+        return;
+    }
+    saveRegisterBlock(CommWrite, values, tr("Save Comm Data"));
 }

@@ -53,8 +53,10 @@ void ModbusMaster::decodeReply()
     // Only the board's own schedule has the entries decoded here.
     if (pollList.size() != PollListSize)
         return;
-    if (currentRequest == pollList.at(RegistrationRead) && answered(RegistrationRead))
+    if (currentRequest == pollList.at(RegistrationRead) && answered(RegistrationRead)) {
         checkIdentity();
+        identifyOpenRecords();
+    }
     if (answered(RunningModeRead)) {
         const int flag = pollList.at(RunningModeRead)->registerValues.at(0);
         deliver([this, flag] { emit defaultConfig(flag); });

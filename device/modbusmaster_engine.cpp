@@ -12,6 +12,12 @@ void ModbusMaster::finishQueuedWrite(bool ok, const QString &failure)
     QString message;
     {
         QMutexLocker locker(&requestLock);
+        // A read queued ahead (the board's serial number) is no step of a
+        // sequence: its failure must not be reported as one.
+        if (currentRequest != nullptr &&
+            currentRequest->requestType == ModbusRequest::ReadHoldingRegisters)
+            return;
+        noteSequenceStep(ok, failure);
         if (!ok)
             sequenceFailures.append(
                 tr("write to register %1: %2")
@@ -48,6 +54,10 @@ void ModbusMaster::loadQueuedWrite(ModbusRequest *request, const PendingWrite &w
 // Calibration tab, where writes follow one another, no message interrupts.
 void ModbusMaster::pollWriteAnswered()
 {
+    {
+        QMutexLocker locker(&requestLock);
+        finishBlockRecord(true, QString());
+    }
     if (!noQueuedWriteLeft() || currentTab == CalibrationTab)
         return;
     const QString saved =
@@ -55,8 +65,12 @@ void ModbusMaster::pollWriteAnswered()
     deliver([this, saved] { emit modbusOKMessage(saved); });
 }
 
-void ModbusMaster::pollRequestFailed(const QString &text)
+void ModbusMaster::pollRequestFailed(const QString &reason, const QString &text)
 {
+    {
+        QMutexLocker locker(&requestLock);
+        finishBlockRecord(false, reason);
+    }
     if (functionCode != 16 || !noQueuedWriteLeft() || currentTab == CalibrationTab)
         return;
     deliver([this, text] { emit modbusOKMessage(text); });

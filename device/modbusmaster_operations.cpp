@@ -46,13 +46,10 @@ QString ModbusMaster::queueRegistration(const QList<quint32> &values, quint64 ti
         return tr("not connected");
     if (identityCheckPending)
         return tr("the port opened again and the board has not been read since");
-    const int first = pendingWrites.size();
-    queueGuardedSequence(RegistrationAccessWrite, RegistrationWrite, 0);
-    for (int i = first; i < pendingWrites.size(); ++i) {
-        pendingWrites[i].ticket = ticket;
-        if (pendingWrites.at(i).index == RegistrationWrite)
-            pendingWrites[i].longs = values;
-    }
+    queueGuardedSequence(RegistrationAccessWrite, RegistrationWrite, 0, ticket);
+    for (PendingWrite &w : pendingWrites)
+        if (w.ticket == ticket && w.index == RegistrationWrite)
+            w.longs = values;
     return QString();
 }
 

@@ -53,10 +53,19 @@ void ModbusMaster::setConfigurationCode(const QString &text)
 
 void ModbusMaster::saveRegData()
 {
-    QMutexLocker locker(&requestLock);
-    registrationValues = {toRegistrationValue(joinParts(serialNumber1, serialNumber2)),
-                          toRegistrationValue(joinParts(firmwareVersion1, firmwareVersion2)),
-                          toRegistrationValue(configurationCode)};
+    const QList<quint32> values{toRegistrationValue(joinParts(serialNumber1, serialNumber2)),
+                                toRegistrationValue(joinParts(firmwareVersion1, firmwareVersion2)),
+                                toRegistrationValue(configurationCode)};
+    {
+        QMutexLocker locker(&requestLock);
+        registrationValues = values;
+    }
     // The data entry's own value is unused: the engine takes registrationValues.
-    queueGuardedSequence(RegistrationAccessWrite, RegistrationWrite, 0);
+    queueRecordedSequence(tr("Save register data"), RegistrationAccessWrite, RegistrationWrite, 0,
+                          QStringLiteral("serial number=%1;firmware version=%2;"
+                                         "configuration code=%3;")
+                              .arg(values.at(0))
+                              .arg(values.at(1))
+                              .arg(values.at(2)),
+                          values.at(0));
 }

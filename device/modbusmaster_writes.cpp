@@ -5,27 +5,54 @@
 
 #include "boardcodes.h"
 
-void ModbusMaster::markBlockWrite(int index)
+void ModbusMaster::markBlockWrite(int index, qint64 record)
 {
-    if (holdWhileUnidentified())
+    if (holdWhileUnidentified()) {
+        finishRecord(record, QStringLiteral("not sent"),
+                     tr("the port opened again and the board has not been read since"));
         return;
+    }
+    // A second Save before the first went out sends only its own values.
+    if (blockRecords.contains(index))
+        finishRecord(blockRecords.take(index), QStringLiteral("not sent"),
+                     tr("replaced by a later one before it went out"));
+    if (record > 0)
+        blockRecords.insert(index, record);
     pollList.at(index)->pending = true;
     jumpIndex = index;
     wake();
 }
 
-void ModbusMaster::queueGuardedSequence(int accessIndex, int commandIndex, int value)
+void ModbusMaster::queueGuardedSequence(int accessIndex, int commandIndex, int value,
+                                        quint64 ticket)
 {
     // A sequence that has not started yet is replaced; one whose unlock has
     // gone out runs to its closing write first, so the board is never left
     // unlocked and no command is cut off from its own unlock.
-    if (holdWhileUnidentified())
+    if (holdWhileUnidentified()) {
+        if (sequenceRecords.contains(ticket))
+            finishRecord(sequenceRecords.take(ticket).record, QStringLiteral("not sent"),
+                         tr("the port opened again and the board has not been read since"));
         return;
-    if (!sequenceRunning)
-        pendingWrites.clear();
-    pendingWrites.append({accessIndex, BoardCodes::unlockCode, true, false});
-    pendingWrites.append({commandIndex, value, false, false});
-    pendingWrites.append({accessIndex, 1, false, true});
+    }
+    if (!sequenceRunning) {
+        // Reads queued ahead (the board's serial number) still go out.
+        QList<PendingWrite> kept;
+        QList<PendingWrite> replaced;
+        for (const PendingWrite &w : qAsConst(pendingWrites))
+            (pollList.at(w.index)->requestType == ModbusRequest::ReadHoldingRegisters ? kept
+                                                                                      : replaced)
+                .append(w);
+        dropSequenceRecords(replaced, tr("replaced by a later one before it went out"));
+        pendingWrites = kept;
+    }
+    const PendingWrite steps[] = {{accessIndex, BoardCodes::unlockCode, true, false},
+                                  {commandIndex, value, false, false},
+                                  {accessIndex, 1, false, true}};
+    for (PendingWrite step : steps) {
+        step.ticket = ticket;
+        pendingWrites.append(step);
+    }
     wake();
 }
 

@@ -238,6 +238,12 @@ bool RecordStore::finish(qint64 id, const QString &outcome, const QString &detai
         {now(), outcome, detail, id});
 }
 
+bool RecordStore::identify(qint64 id, const QString &boardSerial)
+{
+    return exec(QStringLiteral("UPDATE records SET board_serial = ? WHERE id = ?"),
+                {boardSerial, id});
+}
+
 bool RecordStore::reserveSerial(qint64 id, const QDate &day, quint32 *serial)
 {
     const QString dayText = day.toString(QStringLiteral("yyMMdd"));

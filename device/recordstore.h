@@ -44,6 +44,8 @@ public:
     // The board as read and the values about to be sent, before the write.
     bool plan(qint64 id, const QString &boardSerial, const QString &valuesSent);
     bool finish(qint64 id, const QString &outcome, const QString &detail);
+    // The board's serial number, when it was read after the record began.
+    bool identify(qint64 id, const QString &boardSerial);
 
     // Takes the next serial number of `day` (YYMMDD then a three-digit
     // counter) for the record `id`, in one transaction committed before it

@@ -55,7 +55,7 @@ void mbmProcessingError::process()
     if (m->currentIsQueued)
         m->finishQueuedWrite(false, reason);
     else
-        m->pollRequestFailed(text);
+        m->pollRequestFailed(reason, text);
     m->advancePollIndex();
     m->setState(m->idleState.id);
 }

@@ -113,6 +113,7 @@ int PollingMaster::endConnection()
 
 int PollingMaster::dropQueuedWrites()
 {
+    writesDropping();
     int dropped = pendingWrites.size();
     pendingWrites.clear();
     for (ModbusRequest *r : qAsConst(pollList)) {

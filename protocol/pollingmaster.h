@@ -80,8 +80,17 @@ public:
     virtual void finishQueuedWrite(bool ok, const QString &failure) = 0;
     // A write of the poll list (not a queued one) has been answered.
     virtual void pollWriteAnswered() {}
-    // A request of the poll list failed; `text` is the status text shown.
-    virtual void pollRequestFailed(const QString &text) { Q_UNUSED(text) }
+    // A request of the poll list failed: `reason` in plain words, `text` the
+    // status text shown.
+    virtual void pollRequestFailed(const QString &reason, const QString &text)
+    {
+        Q_UNUSED(reason)
+        Q_UNUSED(text)
+    }
+    // Every queued write, and every write of the poll list not yet answered,
+    // is about to be dropped (the connection ends or the port opened
+    // again). Under requestLock, before anything is cleared.
+    virtual void writesDropping() {}
     // The link opened its port again: the device behind it may be another
     // one. Runs in the tick thread under requestLock, before anything more
     // goes out.

@@ -4,6 +4,8 @@
 #include "device/boardfile.h"
 #include "device/boardreader.h"
 #include "device/boardrestorer.h"
+#include "device/recordjournal.h"
+#include "device/writerecord.h"
 #include "device/modbusmaster.h"
 #include "ui/boardfinderdialog.h"
 #include "ui/connectiontab.h"
@@ -53,6 +55,24 @@ void BoardFileActions::tell(const QString &text, bool failed)
     box.exec();
 }
 
+std::unique_ptr<WriteRecord> BoardFileActions::startRecord(const QString &operation,
+                                                           const QString &nothingDone)
+{
+    if (journal == nullptr)
+        return std::make_unique<WriteRecord>(WriteRecord::unrecorded());
+    QString error;
+    RecordStore *store = journal->store(&error);
+    auto record = store != nullptr ? std::make_unique<WriteRecord>(
+                                         *store, operation, QString::fromStdString(master->portPath))
+                                   : nullptr;
+    if (record && record->start())
+        return record;
+    tell(tr("%1: the production records cannot be written (%2).")
+             .arg(nothingDone, store != nullptr ? store->errorString() : error),
+         true);
+    return nullptr;
+}
+
 void BoardFileActions::saveToFile()
 {
     if (!boardConnected())
@@ -61,18 +81,27 @@ void BoardFileActions::saveToFile()
                                                       tr("Board files (*.json)"));
     if (path.isEmpty())
         return;
+    const std::unique_ptr<WriteRecord> record = startRecord(QStringLiteral("save"), tr("Nothing saved"));
+    if (!record)
+        return;
     const BoardValues values = BoardReader(*master).readAll(readTimeoutMs);
     if (values.isEmpty()) {
+        record->finish(QStringLiteral("not saved"), tr("the board did not answer every read"));
         tell(tr("The board did not answer every read; nothing was saved."), true);
         return;
     }
+    record->plan(WriteRecord::serialOf(values), {});
     const BoardFile file(values, QDateTime::currentDateTimeUtc(), QStringLiteral(QX57RV_VERSION));
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(file.toJson()) < 0 || !out.commit()) {
+        record->finish(QStringLiteral("not saved"), path + QStringLiteral(": ") + out.errorString());
         tell(tr("Cannot write %1: %2").arg(path, out.errorString()), true);
         return;
     }
-    tell(tr("%n value(s) saved to %1.", nullptr, values.size()).arg(path), false);
+    const bool recorded = record->finish(QStringLiteral("saved"), path);
+    tell(tr("%n value(s) saved to %1.", nullptr, values.size()).arg(path) +
+             (recorded ? QString() : tr(" The record of this save is not complete.")),
+         !recorded);
 }
 
 void BoardFileActions::restoreFromFile()
@@ -104,6 +133,15 @@ void BoardFileActions::restoreFromFile()
     RestoreDialog review(board, file, window);
     if (review.exec() != QDialog::Accepted)
         return;
+    const std::unique_ptr<WriteRecord> record =
+        startRecord(QStringLiteral("restore"), tr("Nothing was written"));
+    if (!record)
+        return;
+    if (!record->plan(WriteRecord::serialOf(board), WriteRecord::toSend(review.rows()))) {
+        record->finish(QStringLiteral("not sent"), tr("the record could not be completed"));
+        tell(tr("Nothing was written: the production records cannot be written."), true);
+        return;
+    }
     // A Disconnect or a login change by the user meanwhile would cut the
     // restore short; its writes go out whatever tab is shown.
     window->setEnabled(false);
@@ -112,7 +150,10 @@ void BoardFileActions::restoreFromFile()
         BoardRestorer(*master, readTimeoutMs).restore(review.rows(), file);
     emit restoring(false);
     window->setEnabled(true);
-    tell(report(result), !result.ok());
+    const bool recorded = record->finish(result);
+    tell(report(result) +
+             (recorded ? QString() : tr("\nThe record of this restore is not complete.")),
+         !result.ok() || !recorded);
 }
 
 QString BoardFileActions::report(const BoardRestorer::Result &result)

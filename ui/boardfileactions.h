@@ -4,9 +4,12 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 
 class ConnectionTab;
 class ModbusMaster;
+class RecordJournal;
+class WriteRecord;
 class QAction;
 class QWidget;
 
@@ -26,6 +29,8 @@ public:
     QAction *saveAction() const { return save; }
     QAction *restoreAction() const { return restore; }
     QAction *findAction() const { return find; }
+    // Where restores and saves are recorded; none: not recorded.
+    void recordIn(RecordJournal *recordJournal) { journal = recordJournal; }
 
 signals:
     // The finder is about to take the line: the window disconnects.
@@ -48,11 +53,15 @@ private:
     void tell(const QString &text, bool failed);
     // What became of every value of a restore, for the closing box.
     static QString report(const BoardRestorer::Result &result);
+    // Starts the record of an operation; nullptr (and the user told why,
+    // with `nothingDone`) when the records cannot be written.
+    std::unique_ptr<WriteRecord> startRecord(const QString &operation, const QString &nothingDone);
 
     QWidget *window;
     ModbusMaster *master;
     ConnectionTab *connectionPage;
     std::function<bool()> writesAllowed;
+    RecordJournal *journal = nullptr;
     QAction *save;
     QAction *restore;
     QAction *find;

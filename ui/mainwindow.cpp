@@ -2,7 +2,6 @@
 
 #include "device/modbusmaster.h"
 #include "device/passwordcheck.h"
-#include "device/recordstore.h"
 #include "ui/boardfileactions.h"
 #include "ui/busmonitor.h"
 #include "ui/calibrationtab.h"
@@ -11,7 +10,7 @@
 #include "ui/loginwait.h"
 #include "ui/measurementtab.h"
 #include "ui/mycheckbox.h"
-#include "ui/productionrecordsdialog.h"
+#include "ui/productionrecords.h"
 #include "ui/registertab.h"
 #include "ui/settingstab.h"
 #include "ui/steadylabel.h"
@@ -109,8 +108,10 @@ void MainWindow::createActions()
     stopRecordingAction = createAction(QString(), tr("&Stop Recording"), QKeySequence(),
                                        tr("Stop recording the measured values"));
     stopRecordingAction->setEnabled(false);
-    recordsAction = createAction(QString(), tr("&Production records..."), QKeySequence(),
-                                 tr("Show the production records of this station or line"));
+    productionRecords = new ProductionRecords(this, master);
+    connect(productionRecords, &ProductionRecords::recordLost, this, [this](const QString &text) {
+        statusBar()->showMessage(tr("Production records: %1").arg(text));
+    });
 }
 
 QAction *MainWindow::createAction(const QString &icon, const QString &text,
@@ -129,6 +130,7 @@ void MainWindow::createMenus()
     boardFileActions = new BoardFileActions(this, master, connectionTab, [this] {
         return tabWidget->isTabEnabled(ModbusMaster::SettingsTab);
     });
+    boardFileActions->recordIn(&productionRecords->journal());
     connect(boardFileActions, &BoardFileActions::lineNeeded, this, [this] {
         if (master->connected)
             disconnectBoard();
@@ -140,7 +142,8 @@ void MainWindow::createMenus()
     fileMenu->addAction(boardFileActions->restoreAction());
     fileMenu->addAction(boardFileActions->findAction());
     fileMenu->addSeparator();
-    fileMenu->addAction(recordsAction);
+    fileMenu->addAction(productionRecords->showAction());
+    fileMenu->addAction(productionRecords->databaseAction());
     fileMenu->addSeparator();
     fileMenu->addAction(recordAction);
     fileMenu->addAction(stopRecordingAction);
@@ -241,7 +244,9 @@ void MainWindow::wireWatching()
     connect(master, &ModbusMaster::Measurement_Values, recorder, &CsvRecorder::addValues);
     connect(tabWidget, &QTabWidget::currentChanged, this, &MainWindow::followTab);
     connect(recordAction, &QAction::triggered, this, &MainWindow::chooseRecordingFile);
-    connect(recordsAction, &QAction::triggered, this, &MainWindow::showProductionRecords);
+    connect(registerTab, &RegisterTab::nextSerialWanted, productionRecords, [this] {
+        productionRecords->reserveSerial([this](quint32 serial) { registerTab->offerSerial(serial); });
+    });
     connect(stopRecordingAction, &QAction::triggered, this, &MainWindow::stopRecording);
     connect(recorder, &CsvRecorder::rowsWritten, this, &MainWindow::showRecordingRows);
     connect(recorder, &CsvRecorder::recordingChanged, this, &MainWindow::showRecordingState);
@@ -512,18 +517,3 @@ bool MainWindow::askPassword(QString *typed)
     return accepted && loginThrottle.remainingMs() == 0;
 }
 
-// Opened for the dialog alone: the records of a line live in a shared
-// database, and the window holds no connection to it while nothing asks.
-void MainWindow::showProductionRecords()
-{
-    RecordStore store(recordsLocation);
-    if (!store.open()) {
-        QMessageBox box(QMessageBox::Warning, tr("Production records"),
-                        tr("The production records cannot be opened: %1").arg(store.errorString()),
-                        QMessageBox::Ok, this);
-        box.exec();
-        return;
-    }
-    ProductionRecordsDialog dialog(store, this);
-    dialog.exec();
-}

@@ -13,6 +13,7 @@ class CalibrationTab;
 class ConnectionTab;
 class CsvRecorder;
 class MeasurementTab;
+class ProductionRecords;
 class ModbusMaster;
 class QAction;
 class QDockWidget;
@@ -50,9 +51,9 @@ public:
     CsvRecorder *csvRecorder() const { return recorder; }
     QDockWidget *trendPanel() const { return trendDock; }
     QDockWidget *busMonitorPanel() const { return monitorDock; }
-    // Where File > Production records looks (--database); by default
-    // QX57RV_DATABASE, or the station's own file.
-    void setRecordsLocation(const QString &url) { recordsLocation = url; }
+    // Where the production records are kept (--database); by default
+    // QX57RV_DATABASE, the window's setting, or the station's own file.
+    ProductionRecords *records() const { return productionRecords; }
 
 private:
     QTabWidget *tabWidget;
@@ -76,9 +77,7 @@ private:
     QAction *exitAction;
     QAction *aboutAction;
     QAction *recordAction;
-    QAction *recordsAction;
-    // The production records: empty for the station's own SQLite file.
-    QString recordsLocation = qEnvironmentVariable("QX57RV_DATABASE");
+    ProductionRecords *productionRecords;
     QAction *stopRecordingAction;
     QLabel *connectionLabel;
     // The unit ID the open connection polls, beside its line settings.
@@ -131,7 +130,6 @@ public slots:
     // file cannot be written.
     bool startRecording(const QString &path);
     void stopRecording();
-    void showProductionRecords();
 
 private:
     void createTabs();

@@ -72,6 +72,7 @@ QGroupBox *RegisterTab::createGroup()
 
     auto *saveBox = new QHBoxLayout;
     saveBox->setContentsMargins(0, 15, 0, 0);
+    saveBox->addWidget(nextSerialButton);
     saveBox->addWidget(saveButton);
 
     auto *grid = new QGridLayout;
@@ -124,13 +125,27 @@ void RegisterTab::createSaveButton()
     saveButton->setDefault(true);
     saveButton->setEnabled(false);
     connect(saveButton, &QPushButton::clicked, this, &RegisterTab::saveRegData);
+    nextSerialButton = new QPushButton(tr("Next serial number"));
+    nextSerialButton->setAccessibleName(nextSerialButton->text());
+    nextSerialButton->setToolTip(
+        tr("Reserve the next serial number of today in the production records"));
+    nextSerialButton->setEnabled(false);
+    connect(nextSerialButton, &QPushButton::clicked, this, &RegisterTab::nextSerialWanted);
+}
+
+void RegisterTab::offerSerial(quint32 serial)
+{
+    const QString digits = nineDigits(QString::number(serial));
+    serialDateEdit->setText(digits.left(6));
+    serialSequenceEdit->setText(digits.mid(6));
 }
 
 void RegisterTab::setConnected(bool connected)
 {
     for (QWidget *w :
          std::initializer_list<QWidget *>{serialDateEdit, serialSequenceEdit, firmwareDateEdit,
-                                          firmwareSequenceEdit, configurationCodeEdit, saveButton})
+                                          firmwareSequenceEdit, configurationCodeEdit, saveButton,
+                                          nextSerialButton})
         w->setEnabled(connected);
 }
 

@@ -42,8 +42,11 @@ public:
     QLineEdit *firmwareSequenceEdit;
     QLineEdit *configurationCodeEdit;
     QPushButton *saveButton;
+    QPushButton *nextSerialButton;
 
 signals:
+    // The user asks for the next serial number of the production records.
+    void nextSerialWanted();
     // Save register data was refused before anything was sent; the reason.
     void saveRefused(QString reason);
 
@@ -52,6 +55,9 @@ public slots:
     void setConnected(bool connected);
     // After a Disconnect: the next connection fills the fields again.
     void prepareForNextConnection() { filled = false; }
+    // Shows a serial number reserved for this board in the serial fields,
+    // where the user sees it before Save register data writes it.
+    void offerSerial(quint32 serial);
 
 private slots:
     void updateRegValues(const QStringList &list);

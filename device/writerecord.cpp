@@ -1,4 +1,4 @@
-#include "cli/writerecord.h"
+#include "device/writerecord.h"
 
 #include "version.h"
 
@@ -11,22 +11,28 @@
 
 bool WriteRecord::start()
 {
-    recordId = store.start(
+    if (store == nullptr)
+        return true;
+    recordId = store->start(
         {stationName(), operatorName(), QStringLiteral(QX57RV_VERSION), port, operation});
     return recordId >= 0;
 }
 
 bool WriteRecord::plan(const QString &boardSerial, const BoardValues &values)
 {
-    return store.plan(recordId, boardSerial, valuesText(values));
+    if (store == nullptr)
+        return true;
+    return store->plan(recordId, boardSerial, valuesText(values));
 }
 
 bool WriteRecord::finish(const QString &outcome, const QString &detail)
 {
+    if (store == nullptr)
+        return true;
     if (interrupted != nullptr && *interrupted)
-        return store.finish(recordId, QStringLiteral("interrupted"),
+        return store->finish(recordId, QStringLiteral("interrupted"),
                             detail.isEmpty() ? outcome : outcome + QStringLiteral(": ") + detail);
-    return store.finish(recordId, outcome, detail);
+    return store->finish(recordId, outcome, detail);
 }
 
 bool WriteRecord::finish(const BoardRestorer::Result &result)
@@ -91,4 +97,21 @@ QString WriteRecord::valuesText(const BoardValues &values)
     for (const BoardValue &v : values)
         text += QStringLiteral("%1=%2;").arg(v.name).arg(v.raw);
     return text;
+}
+
+QString WriteRecord::serialOf(const BoardValues &board)
+{
+    for (const BoardValue &v : board)
+        if (v.name == QLatin1String("serial number"))
+            return QString::number(v.raw);
+    return QString();
+}
+
+BoardValues WriteRecord::toSend(const QList<BoardDiff::Row> &rows)
+{
+    BoardValues sent;
+    for (const BoardDiff::Row &row : rows)
+        if (row.action == BoardDiff::Write)
+            sent.append({row.name, 0, row.inFile});
+    return sent;
 }

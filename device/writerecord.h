@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/boarddiff.h"
 #include "device/boardrestorer.h"
 #include "device/boardvalue.h"
 #include "device/recordstore.h"
@@ -14,9 +15,12 @@ class WriteRecord
 {
 public:
     WriteRecord(RecordStore &store, const QString &operation, const QString &port)
-        : store(store), operation(operation), port(port)
+        : store(&store), operation(operation), port(port)
     {
     }
+    // Where nothing is recorded (a window without records, in tests): every
+    // step succeeds.
+    static WriteRecord unrecorded() { return WriteRecord(); }
 
     bool start();
     qint64 id() const { return recordId; }
@@ -37,9 +41,15 @@ public:
     static QString operatorName();
     // "name=value;" for each value, as the records keep and search them.
     static QString valuesText(const BoardValues &values);
+    // The board's serial number among values read from it; empty if absent.
+    static QString serialOf(const BoardValues &board);
+    // What a restore writes, by name, with the values of the file.
+    static BoardValues toSend(const QList<BoardDiff::Row> &rows);
 
 private:
-    RecordStore &store;
+    WriteRecord() = default;
+
+    RecordStore *store = nullptr;
     QString operation;
     QString port;
     qint64 recordId = -1;

@@ -1,0 +1,220 @@
+// Every write a page makes is in the journal before its first frame leaves,
+// names the board it went to, and is completed with what became of it; a
+// journal that cannot record stops the write before anything is sent.
+#include "device/modbusmaster.h"
+#include "device/writejournal.h"
+#include "support/boardrig.h"
+
+#include "boardcodes.h"
+
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+// Keeps what the master tells it, and checks at each begin() that the
+// board has not yet served a write at the operation's address.
+class TestJournal : public WriteJournal
+{
+public:
+    struct Entry
+    {
+        Operation operation;
+        bool wireClean = false;
+        QString serialLater;
+        QString outcome;
+        QString detail;
+    };
+
+    std::function<bool()> wireClean;
+    bool refuse = false;
+    QList<Entry> entries;
+
+    qint64 begin(const Operation &operation, QString *refusal) override
+    {
+        if (refuse) {
+            *refusal = QStringLiteral("the test's database is down");
+            return -1;
+        }
+        entries.append({operation, wireClean(), QString(), QString(), QString()});
+        return entries.size();
+    }
+    void boardIdentified(qint64 id, const QString &boardSerial) override
+    {
+        entries[int(id) - 1].serialLater = boardSerial;
+    }
+    void finish(qint64 id, const QString &outcome, const QString &detail) override
+    {
+        Entry &e = entries[int(id) - 1];
+        QVERIFY2(e.outcome.isEmpty(), "a record is completed once");
+        e.outcome = outcome;
+        e.detail = detail;
+    }
+};
+
+struct Operation
+{
+    int tab;
+    int address;
+    std::function<void(ModbusMaster &)> press;
+    QString name;
+    QString valuesPart;
+};
+
+const QMap<QString, Operation> &operations()
+{
+    static const QMap<QString, Operation> table{
+        {"block write",
+         {ModbusMaster::SettingsTab, 939,
+          [](ModbusMaster &m) {
+              m.setSens_3("250");
+              m.saveSensitivity();
+          },
+          "Save Sensitivity", "sensitivity 3=250;"}},
+        {"block with the board's own values",
+         {ModbusMaster::SettingsTab, 904,
+          [](ModbusMaster &m) {
+              m.setNewAvgTime("64");
+              m.saveCfg();
+          },
+          "Save Cfg", "periods=64;"}},
+        {"calibration reference",
+         {ModbusMaster::CalibrationTab, 1012,
+          [](ModbusMaster &m) {
+              m.setICal_3("2.5");
+              m.calcI3Coef();
+          },
+          "Calibrate NOW! of sensor 3", "sensor reference 3=2.5;"}},
+        {"guarded command",
+         {ModbusMaster::CalibrationTab, 919, [](ModbusMaster &m) { m.calcIOffsets(); },
+          "Calculate I Offsets",
+          QStringLiteral("offset command=%1;").arg(BoardCodes::offsetCodeI)}},
+        {"registration",
+         {ModbusMaster::SettingsTab, 909,
+          [](ModbusMaster &m) {
+              m.setSerialNumber_1("241216");
+              m.setSerialNumber_2("042");
+              m.setFirmwareVersion_1("240101");
+              m.setFirmwareVersion_2("001");
+              m.setConfigurationCode("7");
+              m.saveRegData();
+          },
+          "Save register data", "serial number=241216042;"}},
+    };
+    return table;
+}
+
+} // namespace
+
+class TestWriteJournal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void operations_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("faults");
+        QTest::addColumn<QString>("outcome");
+        for (const QString &name : ::operations().keys())
+            QTest::addRow("%s", qPrintable(name)) << name << QStringList() << "written";
+        QTest::newRow("block write refused by the board")
+            << "block write" << QStringList{"--exception", "1:3@939"} << "refused";
+        QTest::newRow("guarded command refused by the board")
+            << "guarded command" << QStringList{"--exception", "1:3@919"} << "refused";
+        QTest::newRow("block write never answered")
+            << "block write" << QStringList{"--drop", "1@939"} << "not answered";
+    }
+
+    // Recorded before the frame, with the board's serial number (read
+    // ahead of the write where the page does not poll it), the values as
+    // sent, and the outcome.
+    void operations()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, faults);
+        QFETCH(QString, outcome);
+        const Operation &op = ::operations()[operation];
+        Rig rig;
+        QVERIFY(rig.start(QStringList{"--serial", "231004099"} + faults));
+        TestJournal journal;
+        journal.wireClean = [&rig, &op] { return rig.boardWrites(op.address).isEmpty(); };
+        rig.master.setWriteJournal(&journal);
+        rig.connectOn(op.tab);
+        // The page's reads have been answered: a Save may carry the board's values.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > 8, 10000);
+
+        op.press(rig.master);
+        QCOMPARE(journal.entries.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!journal.entries.at(0).outcome.isEmpty(), 10000);
+
+        const TestJournal::Entry &e = journal.entries.at(0);
+        QVERIFY2(e.wireClean, "recorded before the first frame");
+        QCOMPARE(e.operation.name, op.name);
+        QVERIFY2(e.operation.values.contains(op.valuesPart), qPrintable(e.operation.values));
+        QCOMPARE(e.operation.boardSerial.isEmpty() ? e.serialLater : e.operation.boardSerial,
+                 QString("231004099"));
+        QCOMPARE(e.outcome, outcome);
+        if (outcome == QLatin1String("written"))
+            QVERIFY(!rig.boardWrites(op.address).isEmpty());
+        else
+            QVERIFY2(!e.detail.isEmpty(), "a failure says why");
+        rig.master.setWriteJournal(nullptr);
+    }
+
+    // A journal that cannot record: the user is told, and the board never
+    // sees the write, while polling goes on.
+    void unrecordableWriteIsNotSent()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        TestJournal journal;
+        journal.refuse = true;
+        rig.master.setWriteJournal(&journal);
+        rig.connectOn(ModbusMaster::SettingsTab);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > 8, 10000);
+
+        for (const Operation &op : ::operations())
+            op.press(rig.master);
+        const int requestsBefore = rig.boardRequests().size();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > requestsBefore + 8, 10000);
+
+        for (const Operation &op : ::operations())
+            QVERIFY2(rig.boardWrites(op.address).isEmpty(), qPrintable(op.name));
+        QVERIFY(journal.entries.isEmpty());
+        QCOMPARE(rig.seen.messages.size(), ::operations().size());
+        for (const QString &message : qAsConst(rig.seen.messages))
+            QVERIFY2(message.contains("the test's database is down"), qPrintable(message));
+        rig.master.setWriteJournal(nullptr);
+    }
+
+    // Writes the connection ends under are recorded as such, not left open:
+    // one on the wire waiting for its answer, one still queued behind it.
+    void disconnectCompletesTheOpenRecords()
+    {
+        Rig rig;
+        // The answer comes long after the close, within the time-out.
+        QVERIFY(rig.start({"--late", "1:2000@939"}, "3000"));
+        TestJournal journal;
+        journal.wireClean = [] { return true; };
+        rig.master.setWriteJournal(&journal);
+        rig.connectOn(ModbusMaster::SettingsTab);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > 8, 10000);
+        rig.master.setSens_1("11");
+        rig.master.saveSensitivity();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.boardWrites(939).isEmpty(), 10000);
+        rig.master.saveCfg();
+        rig.master.closeConnection();
+        QCOMPARE(journal.entries.size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!journal.entries.at(1).outcome.isEmpty(), 5000);
+        QCOMPARE(journal.entries.at(0).outcome, QString("not answered"));
+        QCOMPARE(journal.entries.at(1).outcome, QString("not sent"));
+        QVERIFY(rig.boardWrites(904).isEmpty());
+        rig.master.setWriteJournal(nullptr);
+    }
+};
+
+QTEST_MAIN(TestWriteJournal)
+#include "tst_writejournal.moc"
