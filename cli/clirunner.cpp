@@ -4,12 +4,12 @@
 #include "cli/interruption.h"
 #include "cli/passwordprompt.h"
 #include "cli/serialcounter.h"
-#include "device/writerecord.h"
 #include "device/boardcatalogue.h"
 #include "device/boardfile.h"
 #include "device/boardfinder.h"
 #include "device/boardreader.h"
 #include "device/boardrestorer.h"
+#include "device/writerecord.h"
 #include "version.h"
 
 #include <QDateTime>

@@ -79,7 +79,8 @@ void ModbusMaster::sendReferences(int index, int start, const QList<float> &valu
 void ModbusMaster::calcICoef(int n)
 {
     sendReferences(CurrentConstantsWrite, currentConstantsStart + 2 * (n - 1),
-                   {iCalValues.at(n - 1)}, n, tr("sensor"), tr("Calibrate NOW! of sensor %1").arg(n));
+                   {iCalValues.at(n - 1)}, n, tr("sensor"),
+                   tr("Calibrate NOW! of sensor %1").arg(n));
 }
 
 void ModbusMaster::calcCurrentCoefs()
@@ -93,7 +94,8 @@ void ModbusMaster::calcVCoef(int n)
     if (n == 3)
         qCDebug(lcDevice) << "SENDING: " << vCalValues.at(2);
     sendReferences(VoltageConstantsWrite, voltageConstantsStart + 2 * (n - 1),
-                   {vCalValues.at(n - 1)}, n, tr("voltage"), tr("Calculate Coefficient of voltage %1").arg(n));
+                   {vCalValues.at(n - 1)}, n, tr("voltage"),
+                   tr("Calculate Coefficient of voltage %1").arg(n));
 }
 
 void ModbusMaster::calcVoltageCoefs()
@@ -104,29 +106,29 @@ void ModbusMaster::calcVoltageCoefs()
 
 void ModbusMaster::calcIOffsets()
 {
-    queueRecordedSequence(tr("Calculate I Offsets"), CalibrationAccessWrite, CurrentOffsetsCommandWrite,
-                          BoardCodes::offsetCodeI,
+    queueRecordedSequence(tr("Calculate I Offsets"), CalibrationAccessWrite,
+                          CurrentOffsetsCommandWrite, BoardCodes::offsetCodeI,
                           QStringLiteral("offset command=%1;").arg(BoardCodes::offsetCodeI));
 }
 
 void ModbusMaster::calcV1Offset()
 {
-    queueRecordedSequence(tr("Calculate Offset of voltage 1"), CalibrationAccessWrite, V1OffsetCommandWrite,
-                          BoardCodes::offsetCodeV1,
+    queueRecordedSequence(tr("Calculate Offset of voltage 1"), CalibrationAccessWrite,
+                          V1OffsetCommandWrite, BoardCodes::offsetCodeV1,
                           QStringLiteral("offset command=%1;").arg(BoardCodes::offsetCodeV1));
 }
 
 void ModbusMaster::calcV2Offset()
 {
-    queueRecordedSequence(tr("Calculate Offset of voltage 2"), CalibrationAccessWrite, V2OffsetCommandWrite,
-                          BoardCodes::offsetCodeV2,
+    queueRecordedSequence(tr("Calculate Offset of voltage 2"), CalibrationAccessWrite,
+                          V2OffsetCommandWrite, BoardCodes::offsetCodeV2,
                           QStringLiteral("offset command=%1;").arg(BoardCodes::offsetCodeV2));
 }
 
 void ModbusMaster::calcV3Offset()
 {
-    queueRecordedSequence(tr("Calculate Offset of voltage 3"), CalibrationAccessWrite, V3OffsetCommandWrite,
-                          BoardCodes::offsetCodeV3,
+    queueRecordedSequence(tr("Calculate Offset of voltage 3"), CalibrationAccessWrite,
+                          V3OffsetCommandWrite, BoardCodes::offsetCodeV3,
                           QStringLiteral("offset command=%1;").arg(BoardCodes::offsetCodeV3));
 }
 

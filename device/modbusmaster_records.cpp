@@ -22,10 +22,9 @@ qint64 ModbusMaster::recordOperation(const QString &operation, const QString &va
     const qint64 id = journal->begin(
         {operation, QString::fromStdString(portPath), serial, values, registeredSerial}, &refusal);
     if (id < 0) {
-        emit saveRefused(
-            redText(tr("Not sent: the production records cannot be written (%1). "
-                       "Nothing went to the board.")
-                        .arg(refusal)));
+        emit saveRefused(redText(tr("Not sent: the production records cannot be written (%1). "
+                                    "Nothing went to the board.")
+                                     .arg(refusal)));
         return -1;
     }
     if (serial.isEmpty()) {
@@ -54,8 +53,7 @@ QString ModbusMaster::blockValuesText(int index, const QList<int> &values) const
     return text;
 }
 
-void ModbusMaster::saveRegisterBlock(int index, const QList<int> &values,
-                                     const QString &operation)
+void ModbusMaster::saveRegisterBlock(int index, const QList<int> &values, const QString &operation)
 {
     const qint64 record = recordOperation(operation, blockValuesText(index, values));
     if (record < 0)
@@ -176,7 +174,8 @@ void ModbusMaster::identifyOpenRecords()
     const QList<qint64> records = unidentifiedRecords;
     unidentifiedRecords.clear();
     QMetaObject::invokeMethod(
-        this, [this, records, serial] {
+        this,
+        [this, records, serial] {
             if (journal == nullptr)
                 return;
             for (qint64 record : records)
@@ -190,7 +189,8 @@ void ModbusMaster::finishRecord(qint64 record, const QString &outcome, const QSt
     if (record <= 0)
         return;
     QMetaObject::invokeMethod(
-        this, [this, record, outcome, detail] {
+        this,
+        [this, record, outcome, detail] {
             if (journal != nullptr)
                 journal->finish(record, outcome, detail);
         },

@@ -91,9 +91,9 @@ quint32 RecordJournal::reserveSerial(const QString &port, QString *error)
     RecordStore *records = store(error);
     if (records == nullptr)
         return 0;
-    const qint64 id =
-        records->start({WriteRecord::stationName(), WriteRecord::operatorName(),
-                        QStringLiteral(QX57RV_VERSION), port, QStringLiteral("serial reservation")});
+    const qint64 id = records->start({WriteRecord::stationName(), WriteRecord::operatorName(),
+                                      QStringLiteral(QX57RV_VERSION), port,
+                                      QStringLiteral("serial reservation")});
     quint32 serial = 0;
     if (id < 0 || !records->reserveSerial(id, QDate::currentDate(), &serial)) {
         *error = records->errorString();

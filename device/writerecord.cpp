@@ -31,7 +31,7 @@ bool WriteRecord::finish(const QString &outcome, const QString &detail)
         return true;
     if (interrupted != nullptr && *interrupted)
         return store->finish(recordId, QStringLiteral("interrupted"),
-                            detail.isEmpty() ? outcome : outcome + QStringLiteral(": ") + detail);
+                             detail.isEmpty() ? outcome : outcome + QStringLiteral(": ") + detail);
     return store->finish(recordId, outcome, detail);
 }
 

@@ -4,9 +4,9 @@
 #include "device/boardfile.h"
 #include "device/boardreader.h"
 #include "device/boardrestorer.h"
+#include "device/modbusmaster.h"
 #include "device/recordjournal.h"
 #include "device/writerecord.h"
-#include "device/modbusmaster.h"
 #include "ui/boardfinderdialog.h"
 #include "ui/connectiontab.h"
 #include "ui/restoredialog.h"
@@ -62,9 +62,10 @@ std::unique_ptr<WriteRecord> BoardFileActions::startRecord(const QString &operat
         return std::make_unique<WriteRecord>(WriteRecord::unrecorded());
     QString error;
     RecordStore *store = journal->store(&error);
-    auto record = store != nullptr ? std::make_unique<WriteRecord>(
-                                         *store, operation, QString::fromStdString(master->portPath))
-                                   : nullptr;
+    auto record = store != nullptr
+                      ? std::make_unique<WriteRecord>(*store, operation,
+                                                      QString::fromStdString(master->portPath))
+                      : nullptr;
     if (record && record->start())
         return record;
     tell(tr("%1: the production records cannot be written (%2).")
@@ -81,7 +82,8 @@ void BoardFileActions::saveToFile()
                                                       tr("Board files (*.json)"));
     if (path.isEmpty())
         return;
-    const std::unique_ptr<WriteRecord> record = startRecord(QStringLiteral("save"), tr("Nothing saved"));
+    const std::unique_ptr<WriteRecord> record =
+        startRecord(QStringLiteral("save"), tr("Nothing saved"));
     if (!record)
         return;
     const BoardValues values = BoardReader(*master).readAll(readTimeoutMs);
@@ -94,7 +96,8 @@ void BoardFileActions::saveToFile()
     const BoardFile file(values, QDateTime::currentDateTimeUtc(), QStringLiteral(QX57RV_VERSION));
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(file.toJson()) < 0 || !out.commit()) {
-        record->finish(QStringLiteral("not saved"), path + QStringLiteral(": ") + out.errorString());
+        record->finish(QStringLiteral("not saved"),
+                       path + QStringLiteral(": ") + out.errorString());
         tell(tr("Cannot write %1: %2").arg(path, out.errorString()), true);
         return;
     }

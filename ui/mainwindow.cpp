@@ -245,7 +245,8 @@ void MainWindow::wireWatching()
     connect(tabWidget, &QTabWidget::currentChanged, this, &MainWindow::followTab);
     connect(recordAction, &QAction::triggered, this, &MainWindow::chooseRecordingFile);
     connect(registerTab, &RegisterTab::nextSerialWanted, productionRecords, [this] {
-        productionRecords->reserveSerial([this](quint32 serial) { registerTab->offerSerial(serial); });
+        productionRecords->reserveSerial(
+            [this](quint32 serial) { registerTab->offerSerial(serial); });
     });
     connect(stopRecordingAction, &QAction::triggered, this, &MainWindow::stopRecording);
     connect(recorder, &CsvRecorder::rowsWritten, this, &MainWindow::showRecordingRows);
@@ -516,4 +517,3 @@ bool MainWindow::askPassword(QString *typed)
     *typed = dialog.textValue();
     return accepted && loginThrottle.remainingMs() == 0;
 }
-

@@ -89,9 +89,9 @@ void ProductionRecords::chooseDatabase()
     if (!commandLine.isEmpty() || !environment.isEmpty()) {
         warn(tr("Records database"),
              tr("This run uses %1, given by %2; the setting applies when neither is given.")
-                 .arg(DatabaseUrl(location()).shown(),
-                      commandLine.isEmpty() ? QStringLiteral("QX57RV_DATABASE")
-                                            : QStringLiteral("--database")));
+                 .arg(DatabaseUrl(location()).shown(), commandLine.isEmpty()
+                                                           ? QStringLiteral("QX57RV_DATABASE")
+                                                           : QStringLiteral("--database")));
         return;
     }
     if (settings == nullptr)
@@ -122,8 +122,7 @@ void ProductionRecords::chooseDatabase()
 void ProductionRecords::reserveSerial(const std::function<void(quint32)> &offer)
 {
     QString error;
-    const quint32 serial =
-        records.reserveSerial(QString::fromStdString(master->portPath), &error);
+    const quint32 serial = records.reserveSerial(QString::fromStdString(master->portPath), &error);
     if (serial == 0) {
         warn(tr("Next serial number"), tr("No serial number was reserved: %1").arg(error));
         return;

@@ -142,10 +142,9 @@ void RegisterTab::offerSerial(quint32 serial)
 
 void RegisterTab::setConnected(bool connected)
 {
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{serialDateEdit, serialSequenceEdit, firmwareDateEdit,
-                                          firmwareSequenceEdit, configurationCodeEdit, saveButton,
-                                          nextSerialButton})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             serialDateEdit, serialSequenceEdit, firmwareDateEdit, firmwareSequenceEdit,
+             configurationCodeEdit, saveButton, nextSerialButton})
         w->setEnabled(connected);
 }
 

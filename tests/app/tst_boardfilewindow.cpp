@@ -4,11 +4,13 @@
 // uses the settings the Connection tab shows.
 #include "device/boardfile.h"
 #include "device/modbusmaster.h"
+#include "device/recordstore.h"
 #include "support/boardrig.h"
 #include "support/modalanswerer.h"
 #include "ui/boardfinderdialog.h"
 #include "ui/connectiontab.h"
 #include "ui/mainwindow.h"
+#include "ui/productionrecords.h"
 #include "ui/restoredialog.h"
 
 #include <QAction>
@@ -158,6 +160,8 @@ private slots:
         Rig rig;
         QVERIFY(rig.start());
         MainWindow window(&rig.master, passwordDigest());
+        const QString records = dir.filePath("records.sqlite");
+        window.records()->setCommandLineLocation(records);
         window.show();
         Answers answers;
         answers.path = dir.filePath("board.json");
@@ -195,6 +199,23 @@ private slots:
         QCOMPARE(rig.boardWrites(904), (QList<QList<int>>{{1, 1800, 1800, 0, 64}}));
         QVERIFY(window.isEnabled());
         window.disconnectBoard();
+
+        // Both are in the production records, the restore with what it sent.
+        RecordStore store(records);
+        QList<QStringList> rows;
+        QVERIFY(store.open() && store.rows({}, &rows));
+        const QStringList columns = RecordStore::columns();
+        const auto field = [&columns](const QStringList &row, const char *name) {
+            return row.at(columns.indexOf(name));
+        };
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(field(rows.at(0), "operation"), QString("save"));
+        QCOMPARE(field(rows.at(0), "outcome"), QString("saved"));
+        QCOMPARE(field(rows.at(0), "detail"), dir.filePath("board.json"));
+        QCOMPARE(field(rows.at(1), "operation"), QString("restore"));
+        QCOMPARE(field(rows.at(1), "board serial"), QString("231004017"));
+        QCOMPARE(field(rows.at(1), "values sent"), QString("periods=64;"));
+        QCOMPARE(field(rows.at(1), "outcome"), QString("written and verified"));
     }
 
     // The search sets the master to each address and line it tries. After

@@ -204,13 +204,20 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > 8, 10000);
         rig.master.setSens_1("11");
         rig.master.saveSensitivity();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.boardWrites(939).isEmpty(), 10000);
+        // Built and on its way: the board logs a request only as it answers.
+        const auto sent = [&rig] {
+            QMutexLocker locker(&rig.master.requestLock);
+            return !rig.master.pollList.at(ModbusMaster::SensitivityWrite)->pending;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(sent(), 10000);
         rig.master.saveCfg();
         rig.master.closeConnection();
         QCOMPARE(journal.entries.size(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(!journal.entries.at(1).outcome.isEmpty(), 5000);
         QCOMPARE(journal.entries.at(0).outcome, QString("not answered"));
         QCOMPARE(journal.entries.at(1).outcome, QString("not sent"));
+        QTest::qWait(2500);
+        QCOMPARE(rig.boardWrites(939).size(), 1);
         QVERIFY(rig.boardWrites(904).isEmpty());
         rig.master.setWriteJournal(nullptr);
     }
