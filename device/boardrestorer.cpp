@@ -115,11 +115,13 @@ BoardRestorer::Result BoardRestorer::restore(const Rows &rows, const BoardFile &
     Sent sent;
     const QList<Step> steps = plan(rows, runningModeFlag);
     for (const Step &step : steps) {
-        bool unanswered = false;
-        const QString why = send(step, &unanswered);
+        Outcome failed;
+        const QString why = send(step, &failed);
         if (!why.isEmpty()) {
             result.stopped = step.names.join(QStringLiteral(", ")) + QStringLiteral(": ") + why;
-            if (unanswered)
+            result.refusedByBoard = failed.kind == Outcome::Exception;
+            // A reply spoiled on the line leaves it as open as no reply.
+            if (failed.unanswered())
                 sent.unanswered += step.names;
             break;
         }
@@ -184,19 +186,17 @@ QList<BoardRestorer::Step> BoardRestorer::plan(const Rows &rows, int runningMode
     return steps;
 }
 
-QString BoardRestorer::send(const Step &step, bool *unanswered)
+QString BoardRestorer::send(const Step &step, Outcome *failed)
 {
     const quint64 ticket = master.newTicket();
     int answers = 0;
-    QString failure;
-    static const QString timeoutText =
-        QCoreApplication::translate("ModbusMaster", "Response timout!");
-    const auto count = [ticket, &answers, &failure](quint64 t, bool ok, const QString &why) {
+    Outcome failure;
+    const auto count = [ticket, &answers, &failure](quint64 t, const Outcome &outcome) {
         if (t != ticket)
             return;
         ++answers;
-        if (!ok && failure.isEmpty())
-            failure = why;
+        if (!outcome.ok() && failure.ok())
+            failure = outcome;
     };
     // The answers are counted while this function waits for them, and the
     // connection ends with it: its context is a local of this function too.
@@ -206,12 +206,14 @@ QString BoardRestorer::send(const Step &step, bool *unanswered)
     if (refused.isEmpty())
         BoardReader::waitUntil(
             [this, &step, &answers, &failure] {
-                return answers >= step.writes || !failure.isEmpty() || !lineChanged().isEmpty();
+                return answers >= step.writes || !failure.ok() || !lineChanged().isEmpty();
             },
             timeoutMs);
-    if (!refused.isEmpty())
+    if (!refused.isEmpty()) {
+        failed->kind = Outcome::Refused;
         return tr("not sent: %1").arg(refused);
-    if (answers >= step.writes && failure.isEmpty())
+    }
+    if (answers >= step.writes && failure.ok())
         return QString();
     // Nothing of a restore that stops may go out later, to this board or
     // to another one plugged in on the same port.
@@ -219,10 +221,17 @@ QString BoardRestorer::send(const Step &step, bool *unanswered)
         QMutexLocker locker(&master.requestLock);
         master.withdrawWrites(ticket);
     }
-    // A time-out leaves open whether the board took the write.
-    *unanswered = failure.isEmpty() || failure == timeoutText;
-    if (!failure.isEmpty())
-        return tr("the board answered: %1").arg(failure);
+    if (failure.kind == Outcome::Exception) {
+        *failed = failure;
+        return tr("the board answered: %1").arg(failure.text);
+    }
+    if (!failure.ok()) {
+        *failed = failure;
+        return tr("no valid answer: %1").arg(failure.text);
+    }
+    // Nothing came back before the wait or the connection ended: the board
+    // may have taken the write all the same.
+    failed->kind = Outcome::Timeout;
     const QString changed = lineChanged();
     return changed.isEmpty() ? tr("no answer in time") : changed;
 }

@@ -2,6 +2,7 @@
 
 #include "device/boarddiff.h"
 #include "device/boardfile.h"
+#include "protocol/outcome.h"
 
 #include <QList>
 #include <QStringList>
@@ -32,6 +33,8 @@ public:
         QString stopped;         // why the restore stopped before its end, if it did
         bool readFailed = false; // the read-back did not get every value
         bool portReopened = false;
+        // It stopped at a write the board answered with an exception.
+        bool refusedByBoard = false;
         bool ok() const
         {
             return mismatches.isEmpty() && notWritten.isEmpty() && notVerified.isEmpty() &&
@@ -56,7 +59,7 @@ private:
     QList<Step> plan(const QList<BoardDiff::Row> &rows, int runningModeFlag) const;
     // Sends one step and waits for the board's answers; an empty text when
     // every write was answered, otherwise why the restore stops.
-    QString send(const Step &step, bool *unanswered);
+    QString send(const Step &step, Outcome *failed);
     // Why the restore may not go on (another board, a reopened port, a
     // closed connection), or an empty text.
     QString lineChanged() const;

@@ -82,9 +82,9 @@ public:
     void loadQueuedWrite(ModbusRequest *request, const PendingWrite &write) override;
     // A queued write of a guarded sequence has been answered (ok) or has
     // failed with this text; after the closing write, reports the sequence.
-    void finishQueuedWrite(bool ok, const QString &failure) override;
+    void finishQueuedWrite(const Outcome &outcome) override;
     void pollWriteAnswered() override;
-    void pollRequestFailed(const QString &reason, const QString &text) override;
+    void pollRequestFailed(const Outcome &outcome, const QString &text) override;
     void writesDropping() override;
     void portOpenedAgain() override;
     void passEnded() override;
@@ -177,7 +177,7 @@ signals:
     void readingsCleared();
     // A queued write of an operation has been answered (ok), or failed
     // with this reason.
-    void queuedWriteDone(quint64 ticket, bool ok, QString failure);
+    void queuedWriteDone(quint64 ticket, Outcome outcome);
     // After the port opened again, the board answered with another serial
     // number than before: a user-facing sentence.
     void otherBoardConnected(QString text);
@@ -358,15 +358,15 @@ private:
     void queueRecordedSequence(const QString &operation, int accessIndex, int commandIndex,
                                int value, const QString &values, quint32 registeredSerial = 0);
     // Caller holds requestLock.
-    void finishBlockRecord(bool ok, const QString &reason);
-    void noteSequenceStep(bool ok, const QString &reason);
+    void finishBlockRecord(const Outcome &outcome);
+    void noteSequenceStep(const Outcome &outcome);
     void dropSequenceRecords(const QList<PendingWrite> &writes, const QString &why);
     void identifyOpenRecords();
     // Delivered to the journal in the master's thread, whatever the
     // connection does meanwhile.
     void finishRecord(qint64 record, const QString &outcome, const QString &detail);
-    // "refused" for an exception from the board, "not answered" otherwise.
-    QString failureOutcome() const;
+    // The record's words for an outcome.
+    static QString recordOutcome(const Outcome &outcome);
 
     // Why a save that carries over values of the board was refused: they
     // have not been read from the connected board yet.

@@ -7,7 +7,7 @@
 // Success is reported only when every write of the sequence was answered;
 // a failed step is named, even on the Calibration tab, where a silent
 // failure would look like a finished calibration.
-void ModbusMaster::finishQueuedWrite(bool ok, const QString &failure)
+void ModbusMaster::finishQueuedWrite(const Outcome &outcome)
 {
     QString message;
     {
@@ -17,15 +17,15 @@ void ModbusMaster::finishQueuedWrite(bool ok, const QString &failure)
         if (currentRequest != nullptr &&
             currentRequest->requestType == ModbusRequest::ReadHoldingRegisters)
             return;
-        noteSequenceStep(ok, failure);
-        if (!ok)
+        noteSequenceStep(outcome);
+        if (!outcome.ok())
             sequenceFailures.append(
                 tr("write to register %1: %2")
                     .arg(currentRequest != nullptr ? currentRequest->startAddress : 0)
-                    .arg(failure));
+                    .arg(outcome.text));
         const quint64 ticket = currentWrite.ticket;
         if (ticket != 0)
-            deliver([this, ticket, ok, failure] { emit queuedWriteDone(ticket, ok, failure); });
+            deliver([this, ticket, outcome] { emit queuedWriteDone(ticket, outcome); });
         if (!currentWrite.closesSequence)
             return;
         sequenceRunning = false;
@@ -56,7 +56,7 @@ void ModbusMaster::pollWriteAnswered()
 {
     {
         QMutexLocker locker(&requestLock);
-        finishBlockRecord(true, QString());
+        finishBlockRecord(Outcome{});
     }
     if (!noQueuedWriteLeft() || currentTab == CalibrationTab)
         return;
@@ -65,11 +65,11 @@ void ModbusMaster::pollWriteAnswered()
     deliver([this, saved] { emit modbusOKMessage(saved); });
 }
 
-void ModbusMaster::pollRequestFailed(const QString &reason, const QString &text)
+void ModbusMaster::pollRequestFailed(const Outcome &outcome, const QString &text)
 {
     {
         QMutexLocker locker(&requestLock);
-        finishBlockRecord(false, reason);
+        finishBlockRecord(outcome);
     }
     if (functionCode != 16 || !noQueuedWriteLeft() || currentTab == CalibrationTab)
         return;

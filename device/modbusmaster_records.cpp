@@ -79,38 +79,42 @@ void ModbusMaster::queueRecordedSequence(const QString &operation, int accessInd
     queueGuardedSequence(accessIndex, commandIndex, value, ticket);
 }
 
-QString ModbusMaster::failureOutcome() const
+QString ModbusMaster::recordOutcome(const Outcome &outcome)
 {
-    const int code = errorCode;
-    return code > 0 && code < 100 ? QStringLiteral("refused") : QStringLiteral("not answered");
+    switch (outcome.kind) {
+    case Outcome::Ok:
+        return QStringLiteral("written");
+    case Outcome::Exception:
+        return QStringLiteral("refused");
+    case Outcome::NotSent:
+    case Outcome::Refused:
+        return QStringLiteral("not sent");
+    default:
+        return QStringLiteral("not answered");
+    }
 }
 
-void ModbusMaster::finishBlockRecord(bool ok, const QString &reason)
+void ModbusMaster::finishBlockRecord(const Outcome &outcome)
 {
     const qint64 record = blockRecords.take(pollList.indexOf(currentRequest));
-
-    if (record <= 0)
-        return;
-    if (ok)
-        finishRecord(record, QStringLiteral("written"), QString());
-    else
-        finishRecord(record, failureOutcome(), reason);
+    if (record > 0)
+        finishRecord(record, recordOutcome(outcome), outcome.text);
 }
 
-void ModbusMaster::noteSequenceStep(bool ok, const QString &reason)
+void ModbusMaster::noteSequenceStep(const Outcome &outcome)
 {
     const auto found = sequenceRecords.find(currentWrite.ticket);
     if (found == sequenceRecords.end())
         return;
     if (currentWrite.index == found->commandIndex) {
-        found->outcome = ok ? QStringLiteral("written") : failureOutcome();
-        found->detail = reason;
-    } else if (!ok && found->outcome.isEmpty()) {
+        found->outcome = recordOutcome(outcome);
+        found->detail = outcome.text;
+    } else if (!outcome.ok() && found->outcome.isEmpty()) {
         // The unlock failed: the command still goes out, but may well be
         // refused for it.
-        found->detail = tr("unlock: %1").arg(reason);
-    } else if (!ok) {
-        found->detail = tr("lock afterwards: %1").arg(reason);
+        found->detail = tr("unlock: %1").arg(outcome.text);
+    } else if (!outcome.ok()) {
+        found->detail = tr("lock afterwards: %1").arg(outcome.text);
     }
     if (!currentWrite.closesSequence)
         return;

@@ -48,7 +48,7 @@ QString WriteRecord::outcomeOf(const BoardRestorer::Result &result)
     if (!result.written.isEmpty() || !result.notVerified.isEmpty() ||
         !result.mismatches.isEmpty() || result.readFailed)
         return QStringLiteral("written");
-    if (result.stopped.contains(QLatin1String("the board answered")))
+    if (result.refusedByBoard)
         return QStringLiteral("refused");
     return QStringLiteral("not sent");
 }

@@ -69,6 +69,7 @@ void mbmIdle::clearTransaction(PollingMaster &m)
 {
     m.frameLength = 0;
     m.errorCode = 0;
+    m.replyMismatch = false;
     m.exceptionReply = false;
     std::memset(m.frame, 0, sizeof m.frame);
 }

@@ -52,10 +52,12 @@ void mbmProcessingError::process()
     }
     m->frameTap.outcome(false, reason);
     m->deliver([m, text] { emit m->setModbusInfo(text); });
+    const Outcome outcome =
+        Outcome::fromErrorCode(m->errorCode, m->replyMismatch, m->startAddress, reason);
     if (m->currentIsQueued)
-        m->finishQueuedWrite(false, reason);
+        m->finishQueuedWrite(outcome);
     else
-        m->pollRequestFailed(reason, text);
+        m->pollRequestFailed(outcome, text);
     m->advancePollIndex();
     m->setState(m->idleState.id);
 }

@@ -161,7 +161,7 @@ void mbmProcessingReply::writeSuccess()
                                               : tr("<font color='Blue'>Write OK</font>");
     m->deliver([m, text] { emit m->setModbusInfo(text); });
     if (m->currentIsQueued)
-        m->finishQueuedWrite(true, QString());
+        m->finishQueuedWrite(Outcome{Outcome::Ok, 0, m->startAddress, QString()});
     else
         m->pollWriteAnswered();
     commonSuccess();
@@ -180,5 +180,8 @@ void mbmProcessingReply::commonSuccess()
 void mbmProcessingReply::fail(int code)
 {
     fsm->errorCode = code;
+    // Every failure found in a reply that came is one: only the waiting
+    // state's time-out is a missing reply.
+    fsm->replyMismatch = code == 0;
     fsm->setState(fsm->errorState.id);
 }

@@ -51,6 +51,9 @@ public:
     int byteCount = 0;
     // Written by the tick thread, reset by configure() in the GUI thread.
     std::atomic<int> errorCode{0};
+    // With errorCode 0: a reply came, but not one to this request (tick
+    // thread only).
+    bool replyMismatch = false;
     // Every frame and outcome, for the bus monitor while it is open.
     FrameTap frameTap;
 

@@ -6,6 +6,7 @@
 #include "protocol/mbmwaitingforreply.h"
 #include "protocol/modbus.h"
 #include "protocol/modbusrequest.h"
+#include "protocol/outcome.h"
 #include "protocol/pendingwrite.h"
 #include "protocol/quietplan.h"
 
@@ -76,15 +77,14 @@ public:
     virtual void decodeReply() = 0;
     // Puts the values of a queued write into its request before it is sent.
     virtual void loadQueuedWrite(ModbusRequest *request, const PendingWrite &write);
-    // A queued write has been answered (ok) or has failed with this text.
-    virtual void finishQueuedWrite(bool ok, const QString &failure) = 0;
+    // What became of a queued write (or a read queued ahead).
+    virtual void finishQueuedWrite(const Outcome &outcome) = 0;
     // A write of the poll list (not a queued one) has been answered.
     virtual void pollWriteAnswered() {}
-    // A request of the poll list failed: `reason` in plain words, `text` the
-    // status text shown.
-    virtual void pollRequestFailed(const QString &reason, const QString &text)
+    // A request of the poll list failed; `text` is the status text shown.
+    virtual void pollRequestFailed(const Outcome &outcome, const QString &text)
     {
-        Q_UNUSED(reason)
+        Q_UNUSED(outcome)
         Q_UNUSED(text)
     }
     // Every queued write, and every write of the poll list not yet answered,

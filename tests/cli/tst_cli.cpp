@@ -30,7 +30,7 @@ QByteArray testDigest()
     return QCryptographicHash::hash(testPassword().toUtf8(), QCryptographicHash::Sha256).toHex();
 }
 
-struct Outcome
+struct CliRun
 {
     int code = -1;
     QString out;
@@ -39,11 +39,11 @@ struct Outcome
 
 // The line as a user would type it after the program name; COM4 is the
 // virtual board's link.
-Outcome runCli(const QStringList &arguments)
+CliRun runCli(const QStringList &arguments)
 {
     const CliOptions options(QStringList{"qx57rv-cli", "--port", "COM4", "--timeout", "150"} +
                              arguments);
-    Outcome outcome;
+    CliRun outcome;
     if (options.outcome() != CliOptions::Run) {
         outcome.code = options.outcome() == CliOptions::Refuse ? 2 : 0;
         outcome.err = options.text();
@@ -126,7 +126,7 @@ private slots:
 
     void readPrintsCsvLines()
     {
-        const Outcome o = runCli({"read", "--count", "2", "--every", "50"});
+        const CliRun o = runCli({"read", "--count", "2", "--every", "50"});
         QCOMPARE(o.code, 0);
         const QStringList lines = o.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
@@ -140,7 +140,7 @@ private slots:
         BoardProcess silent;
         QVERIFY(silent.start({"--drop", "1"}));
         qputenv("QX57RV_COM4", silent.linkPath().toLocal8Bit());
-        const Outcome failed = runCli({"read"});
+        const CliRun failed = runCli({"read"});
         QCOMPARE(failed.code, int(CliOptions::BoardError));
         QVERIFY(failed.out.isEmpty());
     }
@@ -155,7 +155,7 @@ private slots:
         QVERIFY2(!BoardFile::fromJson(json, &error).isEmpty(), qPrintable(error));
 
         // Refused at once: the file exists.
-        Outcome o = runCli({"save", path});
+        CliRun o = runCli({"save", path});
         QCOMPARE(o.code, 2);
         QVERIFY2(o.err.contains("exists; give --force"), qPrintable(o.err));
         QCOMPARE(runCli({"save", path, "--force"}).code, 0);
@@ -207,7 +207,7 @@ private slots:
 
         const QString wrongVersion = dir.filePath("v2.json");
         QVERIFY(writeFile(wrongVersion, editedFile(json, "periods", 50, 2)));
-        Outcome o = runCli({"restore", wrongVersion});
+        CliRun o = runCli({"restore", wrongVersion});
         QCOMPARE(o.code, 2);
         QVERIFY(o.err.contains("format version 2"));
 
@@ -248,7 +248,7 @@ private slots:
         QVERIFY(writeFile(otherBoard, editedFile(savedBoard(path), "serial number", 240000001)));
         qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
 
-        Outcome o = runCli({"restore", otherBoard, "--with-registration"});
+        CliRun o = runCli({"restore", otherBoard, "--with-registration"});
         QCOMPARE(o.code, 1);
         QVERIFY2(o.err.contains("refused: serial number: the file is of another board"),
                  qPrintable(o.err));
@@ -276,7 +276,7 @@ private slots:
         if (regularFile)
             QVERIFY(writeFile(path, "kept\n"));
         qputenv("QX57RV_COM4", path.toLocal8Bit());
-        const Outcome o = runCli({"read"});
+        const CliRun o = runCli({"read"});
         QCOMPARE(o.code, int(CliOptions::PortError));
         QVERIFY2(o.err.contains(path + ": not a serial device"), qPrintable(o.err));
         if (regularFile) {
@@ -293,8 +293,8 @@ private slots:
         BoardProcess atTwo;
         QVERIFY(atTwo.start({"--slave", "2"}));
         qputenv("QX57RV_COM4", atTwo.linkPath().toLocal8Bit());
-        const Outcome o = runCli({"scan", "--first", "1", "--last", "60", "--bauds", "19200",
-                                  "--parities", "even", "--stop-at-first"});
+        const CliRun o = runCli({"scan", "--first", "1", "--last", "60", "--bauds", "19200",
+                                 "--parities", "even", "--stop-at-first"});
         QCOMPARE(o.code, 0);
         QCOMPARE(
             o.out.split('\n', Qt::SkipEmptyParts),
@@ -307,7 +307,7 @@ private slots:
     void scanEndsWithAPortErrorWhenThePortGoes()
     {
         QTimer::singleShot(600, [this] { board().stop(); });
-        const Outcome o = runCli(
+        const CliRun o = runCli(
             {"scan", "--first", "2", "--last", "60", "--bauds", "19200", "--parities", "even"});
         QCOMPARE(o.code, int(CliOptions::PortError));
         QVERIFY2(o.err.contains("cannot be opened"), qPrintable(o.err));
@@ -319,7 +319,7 @@ private slots:
         BoardProcess atFour;
         QVERIFY(atFour.start({"--verbose", "--slave", "4"}));
         qputenv("QX57RV_COM4", atFour.linkPath().toLocal8Bit());
-        Outcome o = runCli(
+        CliRun o = runCli(
             {"scan", "--first", "1", "--last", "5", "--bauds", "19200", "--parities", "even"});
         QCOMPARE(o.code, 0);
         QCOMPARE(
@@ -344,7 +344,7 @@ private slots:
     void scanFindsTheBoardAtTheFirstAddressTried()
     {
         QFETCH(QString, last);
-        const Outcome o = runCli(
+        const CliRun o = runCli(
             {"scan", "--first", "1", "--last", last, "--bauds", "19200", "--parities", "even"});
         QVERIFY2(!o.err.contains("No board answered"), qPrintable(o.err));
         QCOMPARE(o.code, 0);
@@ -359,7 +359,7 @@ private slots:
         const QString counter = dir.filePath("serial.txt");
         QVERIFY(writeFile(counter, "240001002\n"));
         qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
-        const Outcome o =
+        const CliRun o =
             runCli({"register", "--next", counter, "--firmware", "230512004", "--code", "77"});
         QCOMPARE(o.code, 0);
         QVERIFY(o.out.contains("registered: serial 240001002, firmware 230512004, code 77"));
@@ -392,7 +392,7 @@ private slots:
             QSKIP("this file system or account cannot make a folder that takes no new files");
         qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
         const QStringList line{"register", "--next", counter, "--firmware", "1", "--code", "2"};
-        Outcome o = runCli(line);
+        CliRun o = runCli(line);
         QCOMPARE(o.code, 0);
         QVERIFY2(o.out.contains("registered: serial 240001002,"), qPrintable(o.err));
         o = runCli(line);
@@ -413,7 +413,7 @@ private slots:
         const QStringList line{
             "register", "--next-from-records", "--firmware", "230512004", "--code", "77"};
         const QString today = QDate::currentDate().toString("yyMMdd");
-        Outcome o = runCli(line);
+        CliRun o = runCli(line);
         QCOMPARE(o.code, 0);
         QVERIFY2(o.out.contains("registered: serial " + today + "001,"), qPrintable(o.out));
         o = runCli(line);
@@ -461,7 +461,7 @@ private slots:
         QVERIFY(faulty.start(QStringList{"--verbose"} + boardFaults));
         qputenv("QX57RV_COM4", faulty.linkPath().toLocal8Bit());
         qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
-        Outcome o = runCli({"register", "--serial", "240001002", "--firmware", "1", "--code", "2"});
+        CliRun o = runCli({"register", "--serial", "240001002", "--firmware", "1", "--code", "2"});
         QCOMPARE(o.code, code);
         o = runCli({"records", "--serial", "240001002"});
         const QStringList lines = o.out.split('\n', Qt::SkipEmptyParts);
@@ -590,7 +590,7 @@ private slots:
         ::kill(pid_t(cli.processId()), SIGINT);
         QVERIFY(cli.waitForFinished(10000));
         QCOMPARE(cli.exitCode(), 130);
-        const Outcome records = runCli({"records"});
+        const CliRun records = runCli({"records"});
         QCOMPARE(records.code, 0);
         QVERIFY2(records.out.contains(",save,") && records.out.contains("interrupted"),
                  qPrintable(records.out));

@@ -287,6 +287,54 @@ private slots:
         QCOMPARE(b.online.last().at(0).toBool(), true);
     }
 
+    // What became of a queued write, by the reply that came: the kind a
+    // caller decides on (was it carried out, refused, or left open?), not
+    // the words shown.
+    void queuedWriteOutcomes_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("exceptionCode");
+        QTest::addColumn<bool>("unanswered");
+        const QByteArray echo = QByteArray::fromHex("01060397004d");
+        QTest::newRow("echo") << withCrc(echo) << int(Outcome::Ok) << 0 << false;
+        QTest::newRow("no reply") << QByteArray() << int(Outcome::Timeout) << 0 << true;
+        QTest::newRow("exception 3")
+            << withCrc(QByteArray::fromHex("018603")) << int(Outcome::Exception) << 3 << false;
+        QTest::newRow("exception with a spoiled CRC")
+            << QByteArray::fromHex("0186030000") << int(Outcome::Crc) << 0 << true;
+        QTest::newRow("echo with a spoiled CRC")
+            << echo + QByteArray::fromHex("0000") << int(Outcome::Crc) << 0 << true;
+        QTest::newRow("reply of another slave")
+            << withCrc(QByteArray::fromHex("02060397004d")) << int(Outcome::Mismatch) << 0 << true;
+        QTest::newRow("echo of another register")
+            << withCrc(QByteArray::fromHex("01060398004d")) << int(Outcome::Mismatch) << 0 << true;
+    }
+
+    void queuedWriteOutcomes()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, kind);
+        QFETCH(int, exceptionCode);
+        QFETCH(bool, unanswered);
+        Bench b;
+        b.master.timeoutTicks = 3;
+        ModbusRequest *w = b.single(919);
+        b.master.pendingWrites = {{0, 77}};
+        b.start({w, b.read(0, 1)});
+        QVERIFY(!b.driver.tickUntilSent().isEmpty());
+        if (!reply.isEmpty())
+            b.driver.feed(reply);
+        b.driver.tickUntilIdle(20);
+        QCOMPARE(b.master.queuedOutcomes.size(), 1);
+        const Outcome &o = b.master.queuedOutcomes.at(0);
+        QCOMPARE(int(o.kind), kind);
+        QCOMPARE(o.exceptionCode, exceptionCode);
+        QCOMPARE(o.unanswered(), unanswered);
+        QCOMPARE(o.address, 919);
+        QCOMPARE(o.text.isEmpty(), o.ok());
+    }
+
     // A queued write is part of a sequence the user started: it goes out
     // next even when its entry belongs to another tab.
     void queuedWriteGoesOutWhateverTheTab()

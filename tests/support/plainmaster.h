@@ -11,10 +11,13 @@ class PlainMaster : public PollingMaster
 {
 public:
     void decodeReply() override {}
-    void finishQueuedWrite(bool ok, const QString &failure) override
+    void finishQueuedWrite(const Outcome &outcome) override { queuedOutcomes << outcome; }
+    void pollRequestFailed(const Outcome &outcome, const QString &text) override
     {
-        queuedOutcomes << (ok ? QStringLiteral("ok") : failure);
+        Q_UNUSED(text)
+        pollOutcomes << outcome;
     }
 
-    QStringList queuedOutcomes;
+    QList<Outcome> queuedOutcomes;
+    QList<Outcome> pollOutcomes;
 };
