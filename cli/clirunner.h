@@ -12,6 +12,9 @@
 #include <QTextStream>
 #include <memory>
 
+class BoardReader;
+class QDateTime;
+class QElapsedTimer;
 class WriteRecord;
 
 // Runs one command of qx57rv-cli with its own master and tick thread: the
@@ -31,8 +34,10 @@ public:
 
     // The exit code (CliOptions::ExitCode, or Interruption::ExitCode).
     int run();
-    // SIGINT or SIGTERM: ends the command under way.
+    // SIGINT or SIGTERM: ends the command under way; from any thread.
     void interrupt();
+    // The password was asked for already, once for several ports.
+    void grantPassword() { passwordGranted = true; }
 
 private:
     int runCommand();
@@ -40,6 +45,15 @@ private:
     bool connectBoard(int slave, unsigned baudRate, const QString &parity);
     int scan();
     int read();
+    // UsageError (and says the shortest) when --every is shorter than a
+    // read can take on this line; Ok otherwise.
+    int refuseInterval();
+    static const QList<int> &measurementBlocks();
+    // The values just read, as a row stamped `time`.
+    QString measurementRow(const QDateTime &time);
+    // Reads the blocks before `slotEnd` (ms on `clock`); the row's status.
+    QString readSlot(BoardReader &reader, const QElapsedTimer &clock, qint64 slotEnd);
+    void waitForSlot(const QElapsedTimer &clock, qint64 slot);
     int save();
     int restore();
     int registerBoard();
@@ -72,10 +86,13 @@ private:
     QByteArray passwordDigest;
     QTextStream &out;
     QTextStream &err;
+    // The engine's wait before each request.
+    static constexpr int scanWaitMs = 40;
     ModbusMaster master;
     Timer timer{&master};
     QString portFailure;
     bool portOpen = false;
     bool interrupted = false;
+    bool passwordGranted = false;
     std::unique_ptr<RecordStore> records;
 };
