@@ -13,6 +13,7 @@
 #include "device/boardrestorer.h"
 #include "device/measurementchannels.h"
 #include "device/measurementcsv.h"
+#include "protocol/fsm.h"
 #include "version.h"
 
 #include <QCoreApplication>
@@ -245,7 +246,7 @@ int CliRunner::refuseInterval()
     for (int index : measurementBlocks())
         registers.append(int(master.pollList.at(index)->registerCount));
     const ReadPace pace(registers, {options.baudRate, options.parity != QLatin1String("None"),
-                                    options.timeoutMs, scanWaitMs});
+                                    options.timeoutMs, scanWaitMs, int(FSM::TickMicroseconds)});
     const int shortest = pace.shortestIntervalMs();
     if (options.everyMs >= shortest)
         return CliOptions::Ok;
@@ -258,21 +259,20 @@ int CliRunner::refuseInterval()
     return CliOptions::UsageError;
 }
 
-QString CliRunner::measurementRow(const QDateTime &time)
+QVector<double> CliRunner::measurementValues()
 {
     QMutexLocker locker(&master.requestLock);
-    return MeasurementCsv::row(time,
-                               MeasurementChannels::fromReads(
-                                   master.pollList.at(ModbusMaster::CurrentsRead)->floatValues,
-                                   master.pollList.at(ModbusMaster::PowersRead)->floatValues,
-                                   master.pollList.at(ModbusMaster::FrequencyRead)->floatValues),
-                               MeasurementCsv::ok());
+    return MeasurementChannels::fromReads(
+        master.pollList.at(ModbusMaster::CurrentsRead)->floatValues,
+        master.pollList.at(ModbusMaster::PowersRead)->floatValues,
+        master.pollList.at(ModbusMaster::FrequencyRead)->floatValues);
 }
 
-// Rows sit on a fixed grid, row k at the first read's start plus k times
-// --every, each stamped with its slot's time: a slot is never dropped, so a
-// script can count rows as time and line up several boards' output. A slot
-// whose read did not end in time gets a row without values, its status
+// Rows sit on a fixed grid: row 0 once the first read has answered, row k
+// k times --every later, each printed at its time and stamped with it, its
+// values read in the interval that ends there. A slot is never dropped, so
+// a script can count rows as time and line up several boards' output. A
+// slot whose read did not end in time gets a row without values, its status
 // saying why ("time-out", or "offline" when the board stopped answering),
 // rather than the last values again: a repeated value would pass for a new
 // measurement in an average or a trend.
@@ -283,32 +283,30 @@ int CliRunner::read()
     if (!connectBoard(options.slave, options.baudRate, options.parity))
         return CliOptions::PortError;
     BoardReader reader(master);
-    const QDateTime start = QDateTime::currentDateTime();
-    QElapsedTimer clock;
-    clock.start();
     // The header with the first row: a board that does not answer the first
     // read prints nothing at all.
     if (!reader.readBlocks(measurementBlocks(), readTimeout(measurementBlocks().size()))) {
         say(err, portFailure.isEmpty() ? QStringLiteral("The board did not answer.") : portFailure);
         return portFailure.isEmpty() ? CliOptions::BoardError : CliOptions::PortError;
     }
+    QElapsedTimer clock;
+    clock.start();
+    const QDateTime start = QDateTime::currentDateTime();
     say(out, MeasurementCsv::header());
-    say(out, measurementRow(start));
+    say(out, MeasurementCsv::row(start, measurementValues(), MeasurementCsv::ok()));
     const int lines = options.count > 0 ? options.count : (options.everyMs > 0 ? -1 : 1);
     bool allRead = true;
     for (int row = 1; (lines < 0 || row < lines) && !interrupted; ++row) {
         const qint64 slot = qint64(row) * options.everyMs;
+        QVector<double> values;
+        const QString status = readSlot(reader, clock, slot, &values);
         waitForSlot(clock, slot);
         if (interrupted)
             break;
-        const QDateTime time = start.addMSecs(slot);
-        const QString status = readSlot(reader, clock, slot + options.everyMs);
-        if (status == MeasurementCsv::ok()) {
-            say(out, measurementRow(time));
+        say(out, MeasurementCsv::row(start.addMSecs(slot), values, status));
+        if (status == MeasurementCsv::ok())
             continue;
-        }
         allRead = false;
-        say(out, MeasurementCsv::row(time, {}, status));
         if (status == MeasurementCsv::disconnected()) {
             say(err, portFailure);
             return CliOptions::PortError;
@@ -317,18 +315,23 @@ int CliRunner::read()
     return allRead ? CliOptions::Ok : CliOptions::BoardError;
 }
 
-QString CliRunner::readSlot(BoardReader &reader, const QElapsedTimer &clock, qint64 slotEnd)
+QString CliRunner::readSlot(BoardReader &reader, const QElapsedTimer &clock, qint64 slot,
+                            QVector<double> *values)
 {
-    // A slot already over (the process was held up) is not read at all: its
-    // values would belong to the next one.
-    const qint64 left = slotEnd - clock.elapsed();
+    // The read ends a little ahead of the slot, so that the row is printed
+    // on it and not one polling step of the wait later. A slot already over
+    // (the process was held up) is not read at all: its values would belong
+    // to the next one.
+    const qint64 left = slot - printMarginMs - clock.elapsed();
     if (left <= 0)
         return QStringLiteral("time-out");
     const BoardReader::Outcome outcome = reader.tryBlocks(measurementBlocks(), int(left));
     if (!portFailure.isEmpty())
         return MeasurementCsv::disconnected();
-    if (outcome == BoardReader::Answered)
+    if (outcome == BoardReader::Answered) {
+        *values = measurementValues();
         return MeasurementCsv::ok();
+    }
     return outcome == BoardReader::OutOfTime ? QStringLiteral("time-out")
                                              : MeasurementCsv::offline();
 }

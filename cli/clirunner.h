@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTextStream>
+#include <QVector>
 #include <memory>
 
 class BoardReader;
@@ -49,10 +50,12 @@ private:
     // read can take on this line; Ok otherwise.
     int refuseInterval();
     static const QList<int> &measurementBlocks();
-    // The values just read, as a row stamped `time`.
-    QString measurementRow(const QDateTime &time);
-    // Reads the blocks before `slotEnd` (ms on `clock`); the row's status.
-    QString readSlot(BoardReader &reader, const QElapsedTimer &clock, qint64 slotEnd);
+    // The values just read, in MeasurementChannels order.
+    QVector<double> measurementValues();
+    // Reads the blocks before `slot` (ms on `clock`); the row's status, and
+    // its values when they were read.
+    QString readSlot(BoardReader &reader, const QElapsedTimer &clock, qint64 slot,
+                     QVector<double> *values);
     void waitForSlot(const QElapsedTimer &clock, qint64 slot);
     int save();
     int restore();
@@ -88,6 +91,9 @@ private:
     QTextStream &err;
     // The engine's wait before each request.
     static constexpr int scanWaitMs = 40;
+    // How long before its slot a row's read must have ended: the read's own
+    // wait notices an answer this late at the most.
+    static constexpr int printMarginMs = 10;
     ModbusMaster master;
     Timer timer{&master};
     QString portFailure;

@@ -1,5 +1,6 @@
 #include "cli/readpace.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -13,18 +14,20 @@ constexpr int runningFlagRegisters = 1;
 
 } // namespace
 
-double ReadPace::transactionUs(int registers) const
+int ReadPace::transactionTicks(int registers) const
 {
     const double frames = requestBytes + replyOverheadBytes + 2.0 * registers;
     // Each of the two frames is ended by three and a half characters of
     // silence.
-    return line.scanWaitMs * 1000.0 + (frames + 2 * 3.5) * characterUs();
+    const double wireUs = (frames + 2 * 3.5) * characterUs();
+    const int scanTicks = std::max(1, line.scanWaitMs * 1000 / line.tickUs);
+    return scanTicks + int(std::ceil(wireUs / line.tickUs)) + 1;
 }
 
 int ReadPace::shortestIntervalMs() const
 {
-    double us = transactionUs(runningFlagRegisters) + line.timeoutMs * 1000.0;
+    int ticks = transactionTicks(runningFlagRegisters);
     for (int registers : replyRegisters)
-        us += transactionUs(registers);
-    return int(std::ceil(us / 1000.0));
+        ticks += transactionTicks(registers);
+    return int(std::ceil((double(ticks) * line.tickUs) / 1000.0)) + line.timeoutMs;
 }

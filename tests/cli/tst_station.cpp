@@ -196,7 +196,7 @@ private slots:
     void interruptionEndsEveryPort()
     {
         const QStringList ports{link(0), link(1), link(2)};
-        const CliOptions options(fleetLine({"read", "--every", "450"}, ports));
+        const CliOptions options(fleetLine({"read", "--every", "600"}, ports));
         QString out, err;
         QTextStream outStream(&out), errStream(&err);
         PortFleet fleet(options, testDigest(), outStream, errStream);

@@ -3,7 +3,7 @@
 # the AppStream file validate, the manual pages render and cover every
 # option of --help, the package holds exactly the expected files, its
 # Depends was computed from the binaries, and the tool runs --version from a
-# clean root that the package was unpacked into, as qx57rv-cli does.
+# clean root that the package was unpacked into, qx57rv-cli as well.
 # Arguments: build directory, source directory.
 set -euo pipefail
 build=$1
