@@ -154,12 +154,12 @@ private slots:
     {
         static const QRegularExpression shortestText(
             QStringLiteral("the shortest at 19200 baud with --timeout 150 is --every (\\d+)\\."));
-        Outcome o = runCli({"read", "--every", "100"});
+        Outcome o = runCli({"read", "--every", "100", "--count", "2"});
         QCOMPARE(o.code, int(CliOptions::UsageError));
         const int shortest = shortestText.match(o.err).captured(1).toInt();
         QVERIFY2(shortest > 100, qPrintable(o.err));
         QVERIFY(o.out.isEmpty());
-        o = runCli({"read", "--every", QString::number(shortest - 1)});
+        o = runCli({"read", "--every", QString::number(shortest - 1), "--count", "2"});
         QCOMPARE(o.code, int(CliOptions::UsageError));
         QCOMPARE(shortestText.match(o.err).captured(1).toInt(), shortest);
         QCOMPARE(requestsServed(board()), 0);
