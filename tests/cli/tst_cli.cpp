@@ -127,7 +127,7 @@ private slots:
 
     void readPrintsCsvLines()
     {
-        const Outcome o = runCli({"read", "--count", "2", "--every", "600"});
+        const Outcome o = runCli({"read", "--count", "2", "--every", "1000"});
         QCOMPARE(o.code, 0);
         const QStringList lines = o.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
