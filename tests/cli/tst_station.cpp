@@ -9,11 +9,13 @@
 #include "support/boardprocess.h"
 
 #include <QCryptographicHash>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -136,6 +138,20 @@ private slots:
         QVERIFY2(linesOf(o.err, link(0)).isEmpty(), qPrintable(o.err));
     }
 
+    // A port that does not open is the worst of the three: the port error.
+    void aPortThatDoesNotOpenIsTheWorst()
+    {
+        BoardProcess silent;
+        QVERIFY(silent.start({"--drop", "1"}));
+        const QString missing = QStringLiteral("/nonexistent/ttyQX");
+        const Outcome o = runFleet({"read"}, {link(0), missing, silent.linkPath()});
+        QCOMPARE(o.code, int(CliOptions::PortError));
+        QCOMPARE(linesOf(o.out, link(0)).size(), 2);
+        QVERIFY2(!linesOf(o.err, missing).isEmpty(), qPrintable(o.err));
+        QVERIFY2(linesOf(o.err, silent.linkPath()).contains("The board did not answer."),
+                 qPrintable(o.err));
+    }
+
     // Each board gets its own number, and only its own registration: three
     // writes (unlock, data, close) each, and the number the port's line
     // names is the one its board carries afterwards.
@@ -216,8 +232,34 @@ private slots:
             QVERIFY2(linesOf(err, port).contains("Interrupted."), qPrintable(err));
     }
 
+#ifdef QX57RV_CLI_EXE
+    // Ctrl-C at the program: every port's read ends, the program with 130.
+    void signalEndsEveryPort()
+    {
+        QProcess cli;
+        cli.start(QStringLiteral(QX57RV_CLI_EXE), {"read", "--every", "1000", "--timeout", "150",
+                                                   "--port", link(0), "--port", link(1)});
+        QVERIFY(cli.waitForStarted());
+        QByteArray rows;
+        QTRY_VERIFY_WITH_TIMEOUT((rows += cli.readAllStandardOutput()).count('\n') >= 4 ||
+                                     cli.state() != QProcess::Running,
+                                 10000);
+        QCOMPARE(cli.state(), QProcess::Running);
+        ::kill(pid_t(cli.processId()), SIGINT);
+        QVERIFY(cli.waitForFinished(10000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 130);
+        const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(linesOf(err, link(i)).contains("Interrupted."), qPrintable(err));
+    }
+#endif
+
 private:
-    QString link(int i) const { return boards.at(size_t(i))->linkPath(); }
+    QString link(int i) const
+    {
+        return boards.at(size_t(i))->linkPath();
+    }
 
     static QStringList fleetLine(const QStringList &arguments, const QStringList &ports)
     {
