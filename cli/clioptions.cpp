@@ -135,7 +135,8 @@ void CliOptions::parse(const QStringList &arguments)
     if (!readCommand(parser.positionalArguments()))
         return;
     QStringList portValues = parser.values(portOption);
-    for (const QString &list : parser.values(portsOption))
+    const QStringList portLists = parser.values(portsOption);
+    for (const QString &list : portLists)
         portValues += list.split(',', Qt::SkipEmptyParts);
     if (!readPorts(portValues) ||
         !readLine(parser.value(slaveOption), parser.value(baudOption), parser.value(parityOption)))
