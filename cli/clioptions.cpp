@@ -32,8 +32,12 @@ const char *const description =
     "--database URL or QX57RV_DATABASE (postgresql://user@host:port/db, or an SQLite file),\n"
     "otherwise the station's own SQLite file. A write is refused when they cannot be written.\n"
     "\n"
+    "Several --port (or --ports a,b,c) run the command on each board at once, each line\n"
+    "of output with its port in front; the password is asked once.\n"
+    "\n"
     "Exit codes: 0 ok, 1 board error or mismatch, 2 usage or bad file, 3 port,\n"
-    "4 password refused, 5 production records cannot be used, 130 interrupted.";
+    "4 password refused, 5 production records cannot be used, 130 interrupted.\n"
+    "With several ports, the highest code of them: the worst outcome.";
 
 } // namespace
 
@@ -51,7 +55,13 @@ void CliOptions::parse(const QStringList &arguments)
     parser.addPositionalArgument(QStringLiteral("command"),
                                  tr("scan, read, save, restore, register or records"));
     const QCommandLineOption portOption(
-        "port", tr("Serial port: COM1 to COM4, or a device path (default COM1)."), tr("port"));
+        "port",
+        tr("Serial port: COM1 to COM4, or a device path (default COM1). Give it again for each "
+           "further board: the command runs on all of them at once."),
+        tr("port"));
+    const QCommandLineOption portsOption(
+        "ports", tr("Several serial ports, comma-separated, as --port given for each."),
+        tr("list"));
     const QCommandLineOption slaveOption(
         "slave", tr("Slave ID of the board, 1 to 247 (default 1)."), tr("id"));
     const QCommandLineOption baudOption(
@@ -100,6 +110,7 @@ void CliOptions::parse(const QStringList &arguments)
     const QCommandLineOption stationOption(
         "station", tr("records: only those of this station (host name)."), tr("name"));
     parser.addOptions({fromRecordsOption, databaseOption, sinceOption, stationOption});
+    parser.addOption(portsOption);
     parser.addOptions({portOption,         slaveOption,       baudOption,     parityOption,
                        timeoutOption,      everyOption,       countOption,    dryRunOption,
                        registrationOption, firstOption,       lastOption,     baudsOption,
@@ -123,8 +134,12 @@ void CliOptions::parse(const QStringList &arguments)
     }
     if (!readCommand(parser.positionalArguments()))
         return;
-    if (!readLine(parser.value(portOption), parser.value(slaveOption), parser.value(baudOption),
-                  parser.value(parityOption)))
+    QStringList portValues = parser.values(portOption);
+    const QStringList portLists = parser.values(portsOption);
+    for (const QString &list : portLists)
+        portValues += list.split(',', Qt::SkipEmptyParts);
+    if (!readPorts(portValues) ||
+        !readLine(parser.value(slaveOption), parser.value(baudOption), parser.value(parityOption)))
         return;
     if (parser.isSet(timeoutOption) &&
         !toNumber(parser.value(timeoutOption), 10, 60000, &timeoutMs)) {
@@ -236,17 +251,34 @@ bool CliOptions::readCommand(const QStringList &positional)
     return true;
 }
 
-bool CliOptions::readLine(const QString &portValue, const QString &slaveValue,
-                          const QString &baudValue, const QString &parityValue)
+bool CliOptions::readPorts(const QStringList &values)
 {
     static const QRegularExpression windowsPort(QStringLiteral("^COM[1-4]$"));
-    if (!portValue.isEmpty()) {
+    QStringList given;
+    for (const QString &value : values) {
+        const QString portValue = value.trimmed();
         if (!windowsPort.match(portValue).hasMatch() && !QDir::isAbsolutePath(portValue))
             return refuse(tr("Invalid port '%1': give COM1 to COM4 or the path of a serial "
                              "device.")
                               .arg(portValue));
-        port = portValue;
+        // Two runners on one line would answer each other's frames.
+        if (given.contains(portValue))
+            return refuse(tr("The port %1 is given twice.").arg(portValue));
+        given.append(portValue);
     }
+    if (given.isEmpty())
+        return true;
+    // One file for several boards would be written by each in turn.
+    if (given.size() > 1 && command == Save)
+        return refuse(tr("save takes one --port."));
+    ports = given;
+    port = given.constFirst();
+    return true;
+}
+
+bool CliOptions::readLine(const QString &slaveValue, const QString &baudValue,
+                          const QString &parityValue)
+{
     if (!slaveValue.isEmpty() && !toNumber(slaveValue, 1, 247, &slave))
         return refuse(tr("Invalid slave ID '%1': give a number from 1 to 247.").arg(slaveValue));
     if (!baudValue.isEmpty()) {

@@ -33,6 +33,9 @@ public:
     Command command = Read;
     QString file; // save, restore
     QString port = QStringLiteral("COM1");
+    // Every --port and --ports given, in order; port is the first. With more
+    // than one the command runs on each at once.
+    QStringList ports{QStringLiteral("COM1")};
     int slave = 1;
     unsigned baudRate = 19200;
     QString parity = QStringLiteral("Even");
@@ -63,8 +66,8 @@ private:
     void parse(const QStringList &arguments);
     bool refuse(const QString &why);
     bool readCommand(const QStringList &positional);
-    bool readLine(const QString &portValue, const QString &slaveValue, const QString &baudValue,
-                  const QString &parityValue);
+    bool readLine(const QString &slaveValue, const QString &baudValue, const QString &parityValue);
+    bool readPorts(const QStringList &values);
     static bool toNumber(const QString &text, int lowest, int highest, int *number);
     static QString parityName(const QString &text);
     bool checkRegister();

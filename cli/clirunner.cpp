@@ -3,15 +3,20 @@
 #include "app/shutdown.h"
 #include "cli/interruption.h"
 #include "cli/passwordprompt.h"
+#include "cli/readpace.h"
 #include "cli/serialcounter.h"
 #include "device/boardcatalogue.h"
 #include "device/boardfile.h"
 #include "device/boardfinder.h"
 #include "device/boardreader.h"
 #include "device/boardrestorer.h"
+#include "device/measurementchannels.h"
+#include "device/measurementcsv.h"
 #include "device/writerecord.h"
+#include "protocol/fsm.h"
 #include "version.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +25,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QThread>
 #include <cerrno>
 
 namespace {
@@ -35,29 +41,6 @@ QString plain(QString text)
 {
     static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
     return text.remove(tags);
-}
-
-QString csvLine(const QList<float> &currents, const QList<float> &powers, float frequency)
-{
-    QStringList fields{QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)};
-    for (float v : currents)
-        fields << QString::number(double(v), 'f', 5);
-    for (float v : powers)
-        fields << QString::number(double(v), 'f', 5);
-    fields << QString::number(double(frequency), 'f', 5);
-    return fields.join(',');
-}
-
-QString csvHeader()
-{
-    QStringList fields{QStringLiteral("time")};
-    for (int i = 1; i <= 12; ++i)
-        fields << QStringLiteral("I%1").arg(i);
-    for (int i = 1; i <= 12; ++i)
-        fields << QStringLiteral("P%1").arg(i);
-    fields << QStringLiteral("V1") << QStringLiteral("V2") << QStringLiteral("V3")
-           << QStringLiteral("f");
-    return fields.join(',');
 }
 
 QString portFailureText(const QString &path, int error)
@@ -83,7 +66,7 @@ CliRunner::CliRunner(const CliOptions &options, const QByteArray &passwordDigest
     // No tab: the engine polls only the running-mode flag, and every other
     // read goes out once, when a command asks for it.
     master.tabChanged(-1);
-    master.setNewScanRate(QStringLiteral("40"));
+    master.setNewScanRate(QString::number(scanWaitMs));
     master.setNewResponseTimeout(QString::number(options.timeoutMs));
     if (options.port.startsWith(QLatin1String("COM")))
         master.setPort(options.port);
@@ -108,10 +91,14 @@ int CliRunner::run()
 
 // The connection closed under it, the command's waits end at once; the
 // port is released (its exclusive use cleared) before the program ends.
+// Called from another thread (the ports of a station), it is queued to the
+// runner's own, whose waits handle events.
 void CliRunner::interrupt()
 {
-    interrupted = true;
-    master.closeConnection();
+    QMetaObject::invokeMethod(&master, [this] {
+        interrupted = true;
+        master.closeConnection();
+    });
 }
 
 int CliRunner::runCommand()
@@ -236,34 +223,120 @@ int CliRunner::scan()
     return CliOptions::Ok;
 }
 
+const QList<int> &CliRunner::measurementBlocks()
+{
+    static const QList<int> blocks{ModbusMaster::CurrentsRead, ModbusMaster::PowersRead,
+                                   ModbusMaster::FrequencyRead};
+    return blocks;
+}
+
+int CliRunner::refuseInterval()
+{
+    if (options.everyMs <= 0)
+        return CliOptions::Ok;
+    QList<int> registers;
+    for (int index : measurementBlocks())
+        registers.append(int(master.pollList.at(index)->registerCount));
+    const ReadPace pace(registers, {options.baudRate, options.parity != QLatin1String("None"),
+                                    options.timeoutMs, scanWaitMs, int(FSM::TickMicroseconds)});
+    const int shortest = pace.shortestIntervalMs();
+    if (options.everyMs >= shortest)
+        return CliOptions::Ok;
+    say(err, QStringLiteral("--every %1 is shorter than one read takes: the shortest at %2 baud "
+                            "with --timeout %3 is --every %4.")
+                 .arg(options.everyMs)
+                 .arg(options.baudRate)
+                 .arg(options.timeoutMs)
+                 .arg(shortest));
+    return CliOptions::UsageError;
+}
+
+QVector<double> CliRunner::measurementValues()
+{
+    QMutexLocker locker(&master.requestLock);
+    return MeasurementChannels::fromReads(
+        master.pollList.at(ModbusMaster::CurrentsRead)->floatValues,
+        master.pollList.at(ModbusMaster::PowersRead)->floatValues,
+        master.pollList.at(ModbusMaster::FrequencyRead)->floatValues);
+}
+
+// Rows sit on a fixed grid: row 0 once the first read has answered, row k
+// k times --every later, each printed at its time and stamped with it, its
+// values read in the interval that ends there. A slot is never dropped, so
+// a script can count rows as time and line up several boards' output. A
+// slot whose read did not end in time gets a row without values, its status
+// saying why ("time-out", or "offline" when the board stopped answering),
+// rather than the last values again: a repeated value would pass for a new
+// measurement in an average or a trend.
 int CliRunner::read()
 {
+    if (const int refused = refuseInterval())
+        return refused;
     if (!connectBoard(options.slave, options.baudRate, options.parity))
         return CliOptions::PortError;
     BoardReader reader(master);
-    const QList<int> blocks{ModbusMaster::CurrentsRead, ModbusMaster::PowersRead,
-                            ModbusMaster::FrequencyRead};
-    const int lines = options.count > 0 ? options.count : (options.everyMs > 0 ? -1 : 1);
-    for (int line = 0; lines < 0 || line < lines; ++line) {
-        QDeadlineTimer next(options.everyMs);
-        if (!reader.readBlocks(blocks, readTimeout(blocks.size()))) {
-            say(err, QStringLiteral("The board did not answer."));
-            return CliOptions::BoardError;
-        }
-        // The header with the first row: a read that fails prints none.
-        if (line == 0)
-            say(out, csvHeader());
-        {
-            QMutexLocker locker(&master.requestLock);
-            say(out,
-                csvLine(master.pollList.at(ModbusMaster::CurrentsRead)->floatValues,
-                        master.pollList.at(ModbusMaster::PowersRead)->floatValues,
-                        master.pollList.at(ModbusMaster::FrequencyRead)->floatValues.value(0)));
-        }
-        if (lines < 0 || line + 1 < lines)
-            BoardReader::waitUntil([&next] { return next.hasExpired(); }, options.everyMs);
+    // The header with the first row: a board that does not answer the first
+    // read prints nothing at all.
+    if (!reader.readBlocks(measurementBlocks(), readTimeout(measurementBlocks().size()))) {
+        say(err, portFailure.isEmpty() ? QStringLiteral("The board did not answer.") : portFailure);
+        return portFailure.isEmpty() ? CliOptions::BoardError : CliOptions::PortError;
     }
-    return CliOptions::Ok;
+    QElapsedTimer clock;
+    clock.start();
+    const QDateTime start = QDateTime::currentDateTime();
+    say(out, MeasurementCsv::header());
+    say(out, MeasurementCsv::row(start, measurementValues(), MeasurementCsv::ok()));
+    const int lines = options.count > 0 ? options.count : (options.everyMs > 0 ? -1 : 1);
+    bool allRead = true;
+    for (int row = 1; (lines < 0 || row < lines) && !interrupted; ++row) {
+        const qint64 slot = qint64(row) * options.everyMs;
+        QVector<double> values;
+        const QString status = readSlot(reader, clock, slot, &values);
+        waitForSlot(clock, slot);
+        if (interrupted)
+            break;
+        say(out, MeasurementCsv::row(start.addMSecs(slot), values, status));
+        if (status == MeasurementCsv::ok())
+            continue;
+        allRead = false;
+        if (status == MeasurementCsv::disconnected()) {
+            say(err, portFailure);
+            return CliOptions::PortError;
+        }
+    }
+    return allRead ? CliOptions::Ok : CliOptions::BoardError;
+}
+
+QString CliRunner::readSlot(BoardReader &reader, const QElapsedTimer &clock, qint64 slot,
+                            QVector<double> *values)
+{
+    // The read ends a little ahead of the slot, so that the row is printed
+    // on it and not one polling step of the wait later. A slot already over
+    // (the process was held up) is not read at all: its values would belong
+    // to the next one.
+    const qint64 left = slot - printMarginMs - clock.elapsed();
+    if (left <= 0)
+        return QStringLiteral("time-out");
+    const BoardReader::Outcome outcome = reader.tryBlocks(measurementBlocks(), int(left));
+    if (!portFailure.isEmpty())
+        return MeasurementCsv::disconnected();
+    if (outcome == BoardReader::Answered) {
+        *values = measurementValues();
+        return MeasurementCsv::ok();
+    }
+    return outcome == BoardReader::OutOfTime ? QStringLiteral("time-out")
+                                             : MeasurementCsv::offline();
+}
+
+// Wakes on the slot rather than up to a polling step after it; the events
+// (an interruption, the master's signals) are handled meanwhile.
+void CliRunner::waitForSlot(const QElapsedTimer &clock, qint64 slot)
+{
+    for (qint64 left = slot - clock.elapsed(); left > 0 && !interrupted;
+         left = slot - clock.elapsed()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::usleep(quint64(qMin<qint64>(left, 2)) * 1000);
+    }
 }
 
 int CliRunner::save()
@@ -379,6 +452,8 @@ void CliRunner::report(const BoardRestorer::Result &result)
 
 int CliRunner::checkPassword()
 {
+    if (passwordGranted)
+        return CliOptions::Ok;
     const PasswordPrompt::Answer answer = PasswordPrompt(passwordDigest).ask();
     if (answer == PasswordPrompt::Granted)
         return CliOptions::Ok;

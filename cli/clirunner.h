@@ -10,8 +10,12 @@
 #include <QByteArray>
 #include <QString>
 #include <QTextStream>
+#include <QVector>
 #include <memory>
 
+class BoardReader;
+class QDateTime;
+class QElapsedTimer;
 class WriteRecord;
 
 // Runs one command of qx57rv-cli with its own master and tick thread: the
@@ -31,8 +35,10 @@ public:
 
     // The exit code (CliOptions::ExitCode, or Interruption::ExitCode).
     int run();
-    // SIGINT or SIGTERM: ends the command under way.
+    // SIGINT or SIGTERM: ends the command under way; from any thread.
     void interrupt();
+    // The password was asked for already, once for several ports.
+    void grantPassword() { passwordGranted = true; }
 
 private:
     int runCommand();
@@ -40,6 +46,17 @@ private:
     bool connectBoard(int slave, unsigned baudRate, const QString &parity);
     int scan();
     int read();
+    // UsageError (and says the shortest) when --every is shorter than a
+    // read can take on this line; Ok otherwise.
+    int refuseInterval();
+    static const QList<int> &measurementBlocks();
+    // The values just read, in MeasurementChannels order.
+    QVector<double> measurementValues();
+    // Reads the blocks before `slot` (ms on `clock`); the row's status, and
+    // its values when they were read.
+    QString readSlot(BoardReader &reader, const QElapsedTimer &clock, qint64 slot,
+                     QVector<double> *values);
+    void waitForSlot(const QElapsedTimer &clock, qint64 slot);
     int save();
     int restore();
     int registerBoard();
@@ -72,10 +89,16 @@ private:
     QByteArray passwordDigest;
     QTextStream &out;
     QTextStream &err;
+    // The engine's wait before each request.
+    static constexpr int scanWaitMs = 40;
+    // How long before its slot a row's read must have ended: the read's own
+    // wait notices an answer this late at the most.
+    static constexpr int printMarginMs = 10;
     ModbusMaster master;
     Timer timer{&master};
     QString portFailure;
     bool portOpen = false;
     bool interrupted = false;
+    bool passwordGranted = false;
     std::unique_ptr<RecordStore> records;
 };

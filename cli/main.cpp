@@ -2,6 +2,7 @@
 #include "cli/clioptions.h"
 #include "cli/clirunner.h"
 #include "cli/interruption.h"
+#include "cli/portfleet.h"
 #include "device/passwordcheck.h"
 
 #include <QCoreApplication>
@@ -25,8 +26,14 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("qx57rv.*.debug=false"));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    CliRunner runner(options, PasswordCheck::compiledDigest(), out, err);
     Interruption interruption;
+    if (options.ports.size() > 1 && options.command != CliOptions::Records) {
+        PortFleet fleet(options, PasswordCheck::compiledDigest(), out, err);
+        QObject::connect(&interruption, &Interruption::arrived, &interruption,
+                         [&fleet] { fleet.interrupt(); });
+        return fleet.run();
+    }
+    CliRunner runner(options, PasswordCheck::compiledDigest(), out, err);
     QObject::connect(&interruption, &Interruption::arrived, &interruption,
                      [&runner] { runner.interrupt(); });
     return runner.run();

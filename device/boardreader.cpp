@@ -38,6 +38,11 @@ bool BoardReader::isQueued(int index) const
 
 bool BoardReader::readBlocks(const QList<int> &readIndexes, int timeoutMs)
 {
+    return tryBlocks(readIndexes, timeoutMs) == Answered;
+}
+
+BoardReader::Outcome BoardReader::tryBlocks(const QList<int> &readIndexes, int timeoutMs)
+{
     QList<int> retries;
     {
         QMutexLocker locker(&master.requestLock);
@@ -80,8 +85,9 @@ bool BoardReader::readBlocks(const QList<int> &readIndexes, int timeoutMs)
     if (!ended) {
         QMutexLocker locker(&master.requestLock);
         withdrawReads(readIndexes);
+        return OutOfTime;
     }
-    return ended && !gaveUp;
+    return gaveUp ? NotAnswered : Answered;
 }
 
 void BoardReader::withdrawReads(const QList<int> &readIndexes)

@@ -21,6 +21,10 @@ public:
     // answered anew; a read that failed is queued again, up to two times.
     // False when one is still unanswered after timeoutMs.
     bool readBlocks(const QList<int> &readIndexes, int timeoutMs);
+    // The same, telling a board that stopped answering (a read failed all
+    // its tries, or three in a row failed) from one that ran out of time.
+    enum Outcome { Answered, NotAnswered, OutOfTime };
+    Outcome tryBlocks(const QList<int> &readIndexes, int timeoutMs);
     // Reads every block of a board file; its values, or none on failure.
     BoardValues readAll(int timeoutMs);
     // Waits until no write is queued or marked; false after timeoutMs.

@@ -1,8 +1,6 @@
 #include "ui/csvrecorder.h"
 
-#include "device/measurementchannels.h"
-
-#include <QStringList>
+#include "device/measurementcsv.h"
 
 CsvRecorder::CsvRecorder(QObject *parent)
     : QObject(parent), now([] { return QDateTime::currentDateTime(); })
@@ -44,24 +42,13 @@ void CsvRecorder::stop()
 
 QString CsvRecorder::header()
 {
-    QStringList columns{QStringLiteral("Time")};
-    for (int i = 0; i < MeasurementChannels::Count; ++i)
-        columns.append(MeasurementChannels::label(i));
-    columns.append(QStringLiteral("Status"));
-    return columns.join(QLatin1Char(','));
+    return MeasurementCsv::header();
 }
 
-// QString::number always writes the C locale's dot; nine significant digits
-// give back the board's float exactly.
 QString CsvRecorder::row(const QDateTime &time, const QVector<double> &values,
                          const QString &status)
 {
-    const QDateTime local = time.toOffsetFromUtc(time.offsetFromUtc());
-    QStringList columns{local.toString(Qt::ISODateWithMs)};
-    for (int i = 0; i < MeasurementChannels::Count; ++i)
-        columns.append(i < values.size() ? QString::number(values.at(i), 'g', 9) : QString());
-    columns.append(status);
-    return columns.join(QLatin1Char(','));
+    return MeasurementCsv::row(time, values, status);
 }
 
 void CsvRecorder::addValues(const QVector<double> &values)
@@ -69,7 +56,7 @@ void CsvRecorder::addValues(const QVector<double> &values)
     if (!isRecording())
         return;
     lastMark.clear();
-    writeRow(row(now(), values, QStringLiteral("ok")));
+    writeRow(row(now(), values, MeasurementCsv::ok()));
 }
 
 void CsvRecorder::markGap(const QString &status)

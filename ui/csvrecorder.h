@@ -7,13 +7,12 @@
 #include <QVector>
 #include <functional>
 
-// Writes one CSV row per measurement pass: the local time in ISO 8601 with
-// milliseconds and its offset, one column per value (MeasurementChannels
-// order, unit in the header), and a status column. Numbers are written in the
-// C locale whatever the user's. A row where the board was offline or polling
-// stopped carries no values, only its status, so old values are never read as
-// new. Every row is flushed to the file as it is written; a write that fails
-// (disk full, file gone) ends the recording with a message.
+// Writes one CSV row per measurement pass, in the layout of MeasurementCsv
+// (the one qx57rv-cli read prints too), stamped with the local time. A row
+// where the board was offline or polling stopped carries no values, only its
+// status, so old values are never read as new. Every row is flushed to the
+// file as it is written; a write that fails (disk full, file gone) ends the
+// recording with a message.
 class CsvRecorder : public QObject
 {
     Q_OBJECT

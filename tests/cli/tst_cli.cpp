@@ -5,6 +5,7 @@
 #include "cli/clioptions.h"
 #include "cli/clirunner.h"
 #include "device/boardfile.h"
+#include "device/measurementcsv.h"
 #include "support/boardprocess.h"
 
 #include <QCryptographicHash>
@@ -126,12 +127,14 @@ private slots:
 
     void readPrintsCsvLines()
     {
-        const CliRun o = runCli({"read", "--count", "2", "--every", "50"});
+        const CliRun o = runCli({"read", "--count", "2", "--every", "1000"});
         QCOMPARE(o.code, 0);
         const QStringList lines = o.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
-        QVERIFY(lines.at(0).startsWith("time,I1,"));
-        QCOMPARE(lines.at(1).split(',').size(), 1 + 12 + 12 + 3 + 1);
+        // The window's recording format, units and status included.
+        QCOMPARE(lines.at(0), MeasurementCsv::header());
+        QCOMPARE(lines.at(1).split(',').size(), 1 + 12 + 12 + 3 + 1 + 1);
+        QVERIFY2(lines.at(1).endsWith(",ok"), qPrintable(lines.at(1)));
         QCOMPARE(lines.at(2).split(',').size(), lines.at(0).split(',').size());
         QCOMPARE(writesServed(board()), 0);
 
@@ -143,6 +146,64 @@ private slots:
         const CliRun failed = runCli({"read"});
         QCOMPARE(failed.code, int(CliOptions::BoardError));
         QVERIFY(failed.out.isEmpty());
+    }
+
+    // Refused before anything goes to the board, naming the shortest
+    // interval; one millisecond under it is refused too, and it is taken.
+    void readRefusesAnIntervalShorterThanARead()
+    {
+        static const QRegularExpression shortestText(
+            QStringLiteral("the shortest at 19200 baud with --timeout 150 is --every (\\d+)\\."));
+        CliRun o = runCli({"read", "--every", "100", "--count", "2"});
+        QCOMPARE(o.code, int(CliOptions::UsageError));
+        const int shortest = shortestText.match(o.err).captured(1).toInt();
+        QVERIFY2(shortest > 100, qPrintable(o.err));
+        QVERIFY(o.out.isEmpty());
+        o = runCli({"read", "--every", QString::number(shortest - 1), "--count", "2"});
+        QCOMPARE(o.code, int(CliOptions::UsageError));
+        QCOMPARE(shortestText.match(o.err).captured(1).toInt(), shortest);
+        QCOMPARE(requestsServed(board()), 0);
+
+        o = runCli({"read", "--every", QString::number(shortest), "--count", "2"});
+        QVERIFY2(o.code != int(CliOptions::UsageError), qPrintable(o.err));
+        QCOMPARE(o.out.split('\n', Qt::SkipEmptyParts).size(), 3);
+    }
+
+    // A board that stops answering for a while: every slot still has its
+    // row, stamped on the grid, and the rows of the pause carry no values,
+    // only why. Some rows missing, the command ends with a board error.
+    void readKeepsEverySlot()
+    {
+        const int every = 600;
+        const int count = 9;
+        const qint64 pid = board().processId();
+        QTimer::singleShot(1500, [pid] { ::kill(pid_t(pid), SIGSTOP); });
+        QTimer::singleShot(3300, [pid] { ::kill(pid_t(pid), SIGCONT); });
+        const CliRun o =
+            runCli({"read", "--every", QString::number(every), "--count", QString::number(count)});
+        ::kill(pid_t(pid), SIGCONT);
+        QCOMPARE(o.code, int(CliOptions::BoardError));
+        const QStringList lines = o.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1 + count);
+        const QString empties = QString(",").repeated(28);
+        QDateTime previous;
+        int gaps = 0;
+        for (const QString &row : lines.mid(1)) {
+            const QStringList fields = row.split(',');
+            QCOMPARE(fields.size(), 30);
+            const QDateTime time = QDateTime::fromString(fields.first(), Qt::ISODateWithMs);
+            QVERIFY2(time.isValid(), qPrintable(row));
+            if (previous.isValid())
+                QCOMPARE(previous.msecsTo(time), qint64(every));
+            previous = time;
+            if (fields.last() == "ok")
+                continue;
+            ++gaps;
+            QVERIFY2(fields.last() == "time-out" || fields.last() == "offline", qPrintable(row));
+            QVERIFY2(row.contains(empties), qPrintable(row));
+        }
+        QVERIFY(gaps > 0);
+        QVERIFY2(lines.at(1).endsWith(",ok") && lines.last().endsWith(",ok"), qPrintable(o.out));
     }
 
     void saveThenRestoreWritesOnlyTheDifference()
@@ -532,7 +593,7 @@ private slots:
         QFETCH(int, signal);
         QProcess cli;
         cli.start(QStringLiteral(QX57RV_CLI_EXE),
-                  {"read", "--port", "COM4", "--every", "100", "--timeout", "150"});
+                  {"read", "--port", "COM4", "--every", "600", "--timeout", "150"});
         QVERIFY(cli.waitForStarted());
         QByteArray rows;
         QTRY_VERIFY_WITH_TIMEOUT((rows += cli.readAllStandardOutput()).count('\n') > 1 ||

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the .deb from a finished build and checks it: the desktop entry and
+# Makes the .deb from a finished build and checks it: the desktop entry and
 # the AppStream file validate, the manual pages render and cover every
 # option of --help, the package holds exactly the expected files, its
 # Depends was computed from the binaries, and the tool runs --version from a
-# clean root that the package was unpacked into.
+# clean root that the package was unpacked into, qx57rv-cli as well.
 # Arguments: build directory, source directory.
 set -euo pipefail
 build=$1
@@ -76,7 +76,11 @@ if [ "$(id -u)" -eq 0 ]; then
 else
     dpkg-deb -x "$deb" "$root"
 fi
-shown=$(env -i PATH=/usr/bin:/bin "$root/usr/bin/qx57rv-config" --version) ||
-    fail "--version from $root"
-[ "$shown" = "qx57rv-config $version" ] || fail "--version shows '$shown', package is $version"
+# Only the root's programs, without the build's environment; the libraries
+# they need are the host's, as the package's Depends brings them.
+for program in qx57rv-config qx57rv-cli; do
+    shown=$(env -i PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen "$root/usr/bin/$program" --version) ||
+        fail "$program --version from $root"
+    [ "$shown" = "$program $version" ] || fail "$program --version shows '$shown', package is $version"
+done
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes; --version: $shown"

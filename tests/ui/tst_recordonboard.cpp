@@ -1,6 +1,9 @@
 // The recorder fed by the real master polling the virtual board: every row
-// of the file holds, number for number, what the board sent in that pass.
+// of the file holds, number for number, what the board sent in that pass, to
+// the six significant digits of the format (checked against known text on
+// its own).
 #include "device/measurementchannels.h"
+#include "device/measurementcsv.h"
 #include "support/boardrig.h"
 #include "ui/csvrecorder.h"
 
@@ -127,9 +130,7 @@ void TestRecordOnBoard::recordedRowsAreTheBoardsValues()
         previous = time;
         QCOMPARE(columns.last(), QString("ok"));
         for (int c = 0; c < MeasurementChannels::Count; ++c) {
-            bool isNumber = false;
-            const float recorded = columns.at(c + 1).toFloat(&isNumber);
-            QVERIFY2(isNumber && recorded == float(passes.at(k).at(c)),
+            QVERIFY2(columns.at(c + 1) == MeasurementCsv::number(passes.at(k).at(c)),
                      qPrintable(QString("row %1, %2: %3, board sent %4")
                                     .arg(k)
                                     .arg(MeasurementChannels::label(c), columns.at(c + 1))

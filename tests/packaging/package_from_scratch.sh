@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Packages the way a release is made, not from the tree the tests were built
+# in (where every target exists already, so a target the package needs but
+# scripts/package does not build would go unnoticed): scripts/package into a
+# clean build folder of its own, then the package's checks on that folder.
+# Arguments: source directory, scratch folder of the test.
+set -euo pipefail
+source=$1
+build=$2/package-build
+rm -rf "$build"
+PACKAGE_BUILD_DIR=$build "$source/scripts/package"
+"$source/tests/packaging/check_package.sh" "$build" "$source"
