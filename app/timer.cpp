@@ -7,9 +7,12 @@
 namespace {
 
 using Clock = FSM::Clock;
-constexpr std::chrono::microseconds period(FSM::TickMicroseconds);
-// A sleep held up by the machine's load says nothing of the usual lateness.
-constexpr std::chrono::microseconds maxLate(1000);
+// A sleep held up by the machine's load says nothing of the usual lateness;
+// nor can the usual lateness of a short tick be longer than the tick.
+std::chrono::microseconds maxLateFor(std::chrono::microseconds period)
+{
+    return std::min(period, std::chrono::microseconds(1000));
+}
 
 } // namespace
 
@@ -28,6 +31,9 @@ void Timer::requestStop()
 // tick falls where it always did.
 void Timer::run()
 {
+    // The machine's own period: it counts its settings in the same ticks.
+    const auto period = machine->tickPeriod();
+    const auto maxLate = maxLateFor(period);
     Clock::duration late{0};
     auto nextTick = Clock::now() + period;
     while (!stopRequested.load()) {
@@ -49,8 +55,10 @@ void Timer::run()
             nextTick += passed * spacing;
             continue;
         }
-        late +=
-            (std::clamp<Clock::duration>(now - deadline, Clock::duration(0), maxLate) - late) / 8;
+        late += (std::clamp<Clock::duration>(now - deadline, Clock::duration(0),
+                                             Clock::duration(maxLate)) -
+                 late) /
+                8;
         machine->tick();
         // A full period after the tick's work, as the tick rules count it.
         nextTick = Clock::now() + period;

@@ -120,6 +120,7 @@ struct Figures
     int polls = 0;
     int bytes = 0;
     double ms = 0;
+    double lineMs = 0; // from the first request to the last reply
     double mbpollMs = 0;
     std::vector<double> turnaroundMs;
 };
@@ -127,7 +128,7 @@ struct Figures
 class Bench
 {
 public:
-    Bench(unsigned baud, int runs) : baud(baud), runs(runs) {}
+    Bench(unsigned baud, int runs, bool trace) : baud(baud), runs(runs), trace(trace) {}
 
     bool start()
     {
@@ -180,13 +181,13 @@ public:
         std::printf("\n%u baud: board turnaround %.2f ms (median of %zu mbpoll transactions); "
                     "median of %d runs\n",
                     baud, perTransaction, turnaround.size(), runs);
-        std::printf("%-9s %6s %6s %6s %9s %9s %9s %8s %8s\n", "command", "trans", "polls", "bytes",
-                    "time ms", "floor ms", "mbpoll ms", "/floor", "/mbpoll");
+        std::printf("%-9s %6s %6s %6s %9s %9s %9s %9s %8s %8s\n", "command", "trans", "polls",
+                    "bytes", "time ms", "line ms", "floor ms", "mbpoll ms", "/floor", "/mbpoll");
         for (const Figures &f : figures) {
             const double floorMs = f.bytes * 11 * 1000.0 / baud + f.transactions * perTransaction;
-            std::printf("%-9s %6d %6d %6d %9.1f %9.1f %9.1f %8.2f %8.2f\n", qPrintable(f.command),
-                        f.transactions, f.polls, f.bytes, f.ms, floorMs, f.mbpollMs, f.ms / floorMs,
-                        f.ms / f.mbpollMs);
+            std::printf("%-9s %6d %6d %6d %9.1f %9.1f %9.1f %9.1f %8.2f %8.2f\n",
+                        qPrintable(f.command), f.transactions, f.polls, f.bytes, f.ms, f.lineMs,
+                        floorMs, f.mbpollMs, f.ms / floorMs, f.ms / f.mbpollMs);
         }
     }
 
@@ -198,6 +199,7 @@ private:
         Figures f;
         f.command = command;
         std::vector<double> times;
+        std::vector<double> lineTimes;
         std::vector<double> mbpollTimes;
         for (int i = 0; i < runs; ++i) {
             tap.takeChunks();
@@ -205,7 +207,12 @@ private:
             if (!runCli(argsOf(i), &ms))
                 return false;
             times.push_back(ms);
-            QVector<Transaction> own = transactions(tap.takeChunks());
+            const QVector<WireTap::Chunk> chunks = tap.takeChunks();
+            if (!chunks.isEmpty())
+                lineTimes.push_back((chunks.last().ns - chunks.first().ns) / 1e6);
+            QVector<Transaction> own = transactions(chunks);
+            if (trace)
+                printTrace(command, chunks, startedNs, endedNs);
             f.polls = 0;
             f.bytes = 0;
             QVector<Transaction> work;
@@ -224,9 +231,34 @@ private:
             mbpollTimes.push_back(mbpollMs);
         }
         f.ms = median(times);
+        f.lineMs = median(lineTimes);
         f.mbpollMs = median(mbpollTimes);
         figures.append(f);
         return true;
+    }
+
+    // Each transaction: when its request was seen, how long the board took,
+    // and the silence before it, in ms from the first byte of the command.
+    static void printTrace(const QString &command, const QVector<WireTap::Chunk> &chunks,
+                           qint64 startedNs, qint64 endedNs)
+    {
+        const qint64 start = chunks.first().ns;
+        std::printf("%s first byte %.3f ms after the command started, which ended %.3f ms "
+                    "after the last byte\n",
+                    qPrintable(command), (start - startedNs) / 1e6,
+                    (endedNs - chunks.last().ns) / 1e6);
+        qint64 lastByte = start;
+        for (const WireTap::Chunk &c : chunks) {
+            if (c.toBoard) {
+                std::printf("%s %9.3f request %2d bytes, line quiet %.3f ms before\n",
+                            qPrintable(command), (c.ns - start) / 1e6, int(c.bytes.size()),
+                            (c.ns - lastByte) / 1e6);
+            } else {
+                std::printf("%s %9.3f reply   %2d bytes\n", qPrintable(command),
+                            (c.ns - start) / 1e6, int(c.bytes.size()));
+            }
+            lastByte = c.ns;
+        }
     }
 
     bool runCli(const QStringList &args, double *ms)
@@ -245,12 +277,14 @@ private:
             QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex();
         QElapsedTimer clock;
         clock.start();
+        startedNs = WireTap::nowNs();
         int code = 0;
         {
             CliRunner runner(options, digest, out, err);
             code = runner.run();
         }
         *ms = clock.nsecsElapsed() / 1e6;
+        endedNs = WireTap::nowNs();
         if (code == CliOptions::Ok)
             return true;
         std::fprintf(stderr, "clispeed: %s failed (%d): %s\n", qPrintable(args.join(' ')), code,
@@ -337,8 +371,11 @@ private:
                              .toJson()) > 0;
     }
 
+    qint64 startedNs = 0;
+    qint64 endedNs = 0;
     unsigned baud;
     int runs;
+    bool trace;
     QTemporaryDir dir;
     BoardProcess board;
     WireTap tap;
@@ -361,12 +398,14 @@ int main(int argc, char **argv)
     const QCommandLineOption baudsOption(QStringLiteral("bauds"),
                                          QStringLiteral("Baud rates (default 19200,57600)."),
                                          QStringLiteral("list"), QStringLiteral("19200,57600"));
-    parser.addOptions({runsOption, baudsOption});
+    const QCommandLineOption traceOption(
+        QStringLiteral("trace"), QStringLiteral("Print every chunk on the line with its time."));
+    parser.addOptions({runsOption, baudsOption, traceOption});
     parser.process(app);
     qputenv("QX57RV_PASSWORD", password.toUtf8());
     const int runs = std::max(1, parser.value(runsOption).toInt());
     for (const QString &baud : parser.value(baudsOption).split(',')) {
-        Bench bench(baud.toUInt(), runs);
+        Bench bench(baud.toUInt(), runs, parser.isSet(traceOption));
         if (!bench.start() || !bench.run())
             return 1;
         bench.print();

@@ -89,9 +89,14 @@ CliRunner::CliRunner(const CliOptions &options, const QByteArray &passwordDigest
                      });
     QObject::connect(&master, &ModbusMaster::portOpened, &master, [this] { portOpen = true; });
     // No tab: the engine polls only the running-mode flag, and every other
-    // read goes out once, when a command asks for it.
+    // read goes out once, when a command asks for it. Nobody watches values
+    // change here, so nothing is paced for the eye: each request follows
+    // the last reply as soon as the line's silence allows (the engine keeps
+    // that silence, and --gap adds to it), on a tick short next to it.
     master.tabChanged(-1);
-    master.setNewScanRate(QStringLiteral("40"));
+    master.setTickPeriod(Tick);
+    master.scanRateUs = 0;
+    master.extraSilence = std::chrono::milliseconds(options.gapMs);
     master.setNewResponseTimeout(QString::number(options.timeoutMs));
     if (options.port.startsWith(QLatin1String("COM")))
         master.setPort(options.port);
