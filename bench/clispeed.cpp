@@ -4,6 +4,7 @@
 #include "cli/clioptions.h"
 #include "cli/clirunner.h"
 #include "device/boardfile.h"
+#include "protocol/linesilence.h"
 #include "support/boardprocess.h"
 #include "wiretap.h"
 
@@ -88,8 +89,10 @@ QVector<Transaction> transactions(const QVector<WireTap::Chunk> &chunks)
             if (found.isEmpty())
                 continue;
             Transaction &t = found.last();
+            // The board's turnaround ends when it sent the reply, before
+            // the reply's own time on the line.
             if (t.replyBytes == 0)
-                t.replyStartNs = c.ns;
+                t.replyStartNs = c.readNs;
             t.replyBytes += c.bytes.size();
             continue;
         }
@@ -129,6 +132,13 @@ class Bench
 {
 public:
     Bench(unsigned baud, int runs, bool trace) : baud(baud), runs(runs), trace(trace) {}
+
+    // Bytes cross the tap at the baud rate, as on a real line.
+    void emulateLine()
+    {
+        tap.emulateLine(baud);
+        lineEmulated = true;
+    }
 
     bool start()
     {
@@ -179,15 +189,21 @@ public:
             turnaround.insert(turnaround.end(), f.turnaroundMs.begin(), f.turnaroundMs.end());
         const double perTransaction = median(turnaround);
         std::printf("\n%u baud: board turnaround %.2f ms (median of %zu mbpoll transactions); "
-                    "median of %d runs\n",
-                    baud, perTransaction, turnaround.size(), runs);
-        std::printf("%-9s %6s %6s %6s %9s %9s %9s %9s %8s %8s\n", "command", "trans", "polls",
-                    "bytes", "time ms", "line ms", "floor ms", "mbpoll ms", "/floor", "/mbpoll");
+                    "median of %d runs; %s\n",
+                    baud, perTransaction, turnaround.size(), runs,
+                    lineEmulated ? "bytes at the baud rate" : "bytes at once");
+        // The floor with the silence the line needs before each request.
+        const double silenceMs = LineSilence::between(baud).count() / 1000.0;
+        std::printf("%-9s %5s %5s %5s %8s %8s %8s %8s %9s %7s %7s %7s\n", "command", "trans",
+                    "polls", "bytes", "time ms", "line ms", "floor ms", "+silence", "mbpoll ms",
+                    "/floor", "/+sil.", "/mbpoll");
         for (const Figures &f : figures) {
             const double floorMs = f.bytes * 11 * 1000.0 / baud + f.transactions * perTransaction;
-            std::printf("%-9s %6d %6d %6d %9.1f %9.1f %9.1f %9.1f %8.2f %8.2f\n",
+            const double withSilence = floorMs + f.transactions * silenceMs;
+            std::printf("%-9s %5d %5d %5d %8.1f %8.1f %8.1f %8.1f %9.1f %7.2f %7.2f %7.2f\n",
                         qPrintable(f.command), f.transactions, f.polls, f.bytes, f.ms, f.lineMs,
-                        floorMs, f.mbpollMs, f.ms / floorMs, f.ms / f.mbpollMs);
+                        floorMs, withSilence, f.mbpollMs, f.ms / floorMs, f.ms / withSilence,
+                        f.ms / f.mbpollMs);
         }
     }
 
@@ -376,6 +392,7 @@ private:
     unsigned baud;
     int runs;
     bool trace;
+    bool lineEmulated = false;
     QTemporaryDir dir;
     BoardProcess board;
     WireTap tap;
@@ -398,14 +415,20 @@ int main(int argc, char **argv)
     const QCommandLineOption baudsOption(QStringLiteral("bauds"),
                                          QStringLiteral("Baud rates (default 19200,57600)."),
                                          QStringLiteral("list"), QStringLiteral("19200,57600"));
+    const QCommandLineOption instantOption(
+        QStringLiteral("instant"),
+        QStringLiteral("Pass bytes on at once, as a bare pseudo-terminal does, instead of at "
+                       "the baud rate."));
     const QCommandLineOption traceOption(
         QStringLiteral("trace"), QStringLiteral("Print every chunk on the line with its time."));
-    parser.addOptions({runsOption, baudsOption, traceOption});
+    parser.addOptions({runsOption, baudsOption, instantOption, traceOption});
     parser.process(app);
     qputenv("QX57RV_PASSWORD", password.toUtf8());
     const int runs = std::max(1, parser.value(runsOption).toInt());
     for (const QString &baud : parser.value(baudsOption).split(',')) {
         Bench bench(baud.toUInt(), runs, parser.isSet(traceOption));
+        if (!parser.isSet(instantOption))
+            bench.emulateLine();
         if (!bench.start() || !bench.run())
             return 1;
         bench.print();
