@@ -9,7 +9,7 @@ namespace {
 using Clock = FSM::Clock;
 // A sleep held up by the machine's load says nothing of the usual lateness;
 // nor can the usual lateness of a short tick be longer than the tick.
-std::chrono::microseconds maxLateFor(std::chrono::microseconds period)
+Clock::duration maxLateFor(std::chrono::microseconds period)
 {
     return std::min(period, std::chrono::microseconds(1000));
 }
@@ -55,10 +55,8 @@ void Timer::run()
             nextTick += passed * spacing;
             continue;
         }
-        late += (std::clamp<Clock::duration>(now - deadline, Clock::duration(0),
-                                             Clock::duration(maxLate)) -
-                 late) /
-                8;
+        late +=
+            (std::clamp<Clock::duration>(now - deadline, Clock::duration(0), maxLate) - late) / 8;
         machine->tick();
         // A full period after the tick's work, as the tick rules count it.
         nextTick = Clock::now() + period;
