@@ -7,9 +7,12 @@
 namespace {
 
 using Clock = FSM::Clock;
-constexpr std::chrono::microseconds period(FSM::TickMicroseconds);
-// A sleep held up by the machine's load says nothing of the usual lateness.
-constexpr std::chrono::microseconds maxLate(1000);
+// A sleep held up by the machine's load says nothing of the usual lateness;
+// nor can the usual lateness of a short tick be longer than the tick.
+Clock::duration maxLateFor(std::chrono::microseconds period)
+{
+    return std::min(period, std::chrono::microseconds(1000));
+}
 
 } // namespace
 
@@ -28,6 +31,9 @@ void Timer::requestStop()
 // tick falls where it always did.
 void Timer::run()
 {
+    // The machine's own period: it counts its settings in the same ticks.
+    const auto period = machine->tickPeriod();
+    const auto maxLate = maxLateFor(period);
     Clock::duration late{0};
     auto nextTick = Clock::now() + period;
     while (!stopRequested.load()) {

@@ -5,8 +5,9 @@
 
 class FSM;
 
-// The engine's heartbeat: sleeps one tick period, then advances the machine
-// by one step. Every timing figure of the engine is counted in these ticks.
+// The engine's heartbeat: sleeps one tick period (the machine's own, as it
+// stands when the thread starts), then advances the machine by one step.
+// Every timing figure of the engine is counted in these ticks.
 // Ticks that would only count down are not woken for: the thread sleeps
 // through them to the next tick with work and passes them in one go, unless
 // something from outside (a byte, a tab change, a queued write) wakes it to

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -148,7 +150,14 @@ bool WireTap::forward(int from, int to, bool toBoard)
     const ssize_t n = ::read(from, buffer, sizeof buffer);
     if (n <= 0)
         return n < 0 && (errno == EINTR || errno == EAGAIN);
-    Chunk chunk{nowNs(), toBoard, QByteArray(buffer, static_cast<int>(n))};
+    const qint64 readNs = nowNs();
+    if (characterNs > 0) {
+        // One frame at a time on the shared line, each byte a character time.
+        lineFreeNs = std::max(lineFreeNs, readNs) + n * characterNs;
+        std::this_thread::sleep_until(
+            std::chrono::steady_clock::time_point(std::chrono::nanoseconds(lineFreeNs)));
+    }
+    Chunk chunk{nowNs(), toBoard, QByteArray(buffer, static_cast<int>(n)), readNs};
     {
         std::lock_guard<std::mutex> guard(lock);
         log.append(chunk);

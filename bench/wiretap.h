@@ -16,15 +16,25 @@ class WireTap
 public:
     struct Chunk
     {
-        qint64 ns = 0;       // monotonic time the tap read the chunk
+        qint64 ns = 0;       // monotonic time the tap passed the chunk on
         bool toBoard = true; // written by the tool (a request) or by the board
         QByteArray bytes;
+        qint64 readNs = 0; // when the tap read it: ns, unless the line is emulated
     };
 
     WireTap() = default;
     ~WireTap();
     WireTap(const WireTap &) = delete;
     WireTap &operator=(const WireTap &) = delete;
+
+    // Makes the tap a line at this rate: a chunk is passed on (and recorded)
+    // once its bytes would have crossed the line, 11 bits a character, and
+    // a chunk waits for the line while another is on it. A pseudo-terminal
+    // alone carries any number of bytes at once. Set before start().
+    void emulateLine(unsigned baudRate)
+    {
+        characterNs = baudRate > 0 ? 11 * 1000000000LL / baudRate : 0;
+    }
 
     // Opens the board's end at boardLink and publishes the tool's end as a
     // symbolic link at toolLink.
@@ -50,5 +60,7 @@ private:
     int stopPipe[2] = {-1, -1};
     std::thread worker;
     mutable std::mutex lock;
+    qint64 characterNs = 0;
+    qint64 lineFreeNs = 0; // tap thread only
     QVector<Chunk> log;
 };

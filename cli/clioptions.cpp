@@ -71,6 +71,11 @@ void CliOptions::parse(const QStringList &arguments)
     const QCommandLineOption timeoutOption(
         "timeout", tr("Response time-out in milliseconds (default 300; for scan, per address)."),
         tr("ms"));
+    const QCommandLineOption gapOption(
+        "gap",
+        tr("Extra quiet time on the line after each reply, in milliseconds, on top of the "
+           "3.5 characters (at least 1.75 ms) it needs (default 0)."),
+        tr("ms"));
     const QCommandLineOption everyOption("every", tr("read: print a line every MS milliseconds."),
                                          tr("ms"));
     const QCommandLineOption countOption("count", tr("read: stop after N lines."), tr("n"));
@@ -115,7 +120,8 @@ void CliOptions::parse(const QStringList &arguments)
                        timeoutOption,      everyOption,       countOption,    dryRunOption,
                        registrationOption, firstOption,       lastOption,     baudsOption,
                        paritiesOption,     serialOption,      firmwareOption, codeOption,
-                       nextOption,         otherSerialOption, forceOption,    stopAtFirstOption});
+                       nextOption,         otherSerialOption, forceOption,    stopAtFirstOption,
+                       gapOption});
 
     if (!parser.parse(arguments)) {
         refuse(parser.errorText());
@@ -144,6 +150,10 @@ void CliOptions::parse(const QStringList &arguments)
     if (parser.isSet(timeoutOption) &&
         !toNumber(parser.value(timeoutOption), 10, 60000, &timeoutMs)) {
         refuse(tr("--timeout takes 10 to 60000 milliseconds."));
+        return;
+    }
+    if (parser.isSet(gapOption) && !toNumber(parser.value(gapOption), 0, 10000, &gapMs)) {
+        refuse(tr("--gap takes 0 to 10000 milliseconds."));
         return;
     }
     if (parser.isSet(everyOption) && !toNumber(parser.value(everyOption), 1, 86400000, &everyMs)) {

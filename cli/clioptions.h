@@ -40,6 +40,8 @@ public:
     unsigned baudRate = 19200;
     QString parity = QStringLiteral("Even");
     int timeoutMs = 300;
+    // Extra quiet time after each reply, beyond the line's own silence.
+    int gapMs = 0;
     // read
     int everyMs = 0;
     int count = 0; // 0: once without --every, endless with it

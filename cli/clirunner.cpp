@@ -14,6 +14,7 @@
 #include "device/measurementcsv.h"
 #include "device/writerecord.h"
 #include "protocol/fsm.h"
+#include "protocol/linesilence.h"
 #include "version.h"
 
 #include <QCoreApplication>
@@ -64,9 +65,14 @@ CliRunner::CliRunner(const CliOptions &options, const QByteArray &passwordDigest
                      });
     QObject::connect(&master, &ModbusMaster::portOpened, &master, [this] { portOpen = true; });
     // No tab: the engine polls only the running-mode flag, and every other
-    // read goes out once, when a command asks for it.
+    // read goes out once, when a command asks for it. Nobody watches values
+    // change here, so nothing is paced for the eye: each request follows
+    // the last reply as soon as the line's silence allows (the engine keeps
+    // that silence, and --gap adds to it), on a tick short next to it.
     master.tabChanged(-1);
-    master.setNewScanRate(QString::number(scanWaitMs));
+    master.setTickPeriod(Tick);
+    master.scanRateUs = 0;
+    master.extraSilence = std::chrono::milliseconds(options.gapMs);
     master.setNewResponseTimeout(QString::number(options.timeoutMs));
     if (options.port.startsWith(QLatin1String("COM")))
         master.setPort(options.port);
@@ -237,8 +243,11 @@ int CliRunner::refuseInterval()
     QList<int> registers;
     for (int index : measurementBlocks())
         registers.append(int(master.pollList.at(index)->registerCount));
+    // The engine waits the line's silence and --gap before each request.
+    const int waitMs = int((LineSilence::between(options.baudRate).count() + 999) / 1000) +
+                       options.gapMs;
     const ReadPace pace(registers, {options.baudRate, options.parity != QLatin1String("None"),
-                                    options.timeoutMs, scanWaitMs, int(FSM::TickMicroseconds)});
+                                    options.timeoutMs, waitMs, int(Tick.count())});
     const int shortest = pace.shortestIntervalMs();
     if (options.everyMs >= shortest)
         return CliOptions::Ok;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTextStream>
 #include <QVector>
+#include <chrono>
 #include <memory>
 
 class BoardReader;
@@ -32,6 +33,17 @@ public:
     ~CliRunner();
     CliRunner(const CliRunner &) = delete;
     CliRunner &operator=(const CliRunner &) = delete;
+
+    // The engine's tick for the command line. After a reply the engine
+    // needs two ticks before it can send again, and the line's silence
+    // (1.75 ms to 2 ms at 19200 baud and above) is counted in whole ticks:
+    // at half a millisecond that costs well under a millisecond per
+    // transaction over the silence itself, where the window's 30.5 ms tick
+    // cost two ticks and more. A shorter tick gains little: a sleeping
+    // thread wakes some tenths of a millisecond late anyway, more so on a
+    // busy machine, and ticks that only count are slept through, so the
+    // short tick costs a few wake-ups per transaction, not 2000 a second.
+    static constexpr std::chrono::microseconds Tick{500};
 
     // The exit code (CliOptions::ExitCode, or Interruption::ExitCode).
     int run();
@@ -90,7 +102,6 @@ private:
     QTextStream &out;
     QTextStream &err;
     // The engine's wait before each request.
-    static constexpr int scanWaitMs = 40;
     // How long before its slot a row's read must have ended: the read's own
     // wait notices an answer this late at the most.
     static constexpr int printMarginMs = 10;

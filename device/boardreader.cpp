@@ -8,6 +8,9 @@
 #include <QMutexLocker>
 #include <QThread>
 
+// Looks every millisecond: the engine answers a request in a few of them on
+// a fast line, and a command's next step should not wait longer than that
+// to see it done.
 bool BoardReader::waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -15,7 +18,7 @@ bool BoardReader::waitUntil(const std::function<bool()> &done, int timeoutMs)
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(5);
+        QThread::msleep(1);
     }
     return true;
 }

@@ -2,7 +2,31 @@
 
 #include "protocol/fsmstate.h"
 
+#include <algorithm>
+
 FSM::FSM() : QObject(nullptr) {}
+
+// A period of zero would make every wait a spin and every count infinite.
+void FSM::setTickPeriod(std::chrono::microseconds period)
+{
+    tickUs.store(std::max<long long>(period.count(), 1));
+}
+
+int FSM::wholeTicksIn(std::chrono::microseconds span) const
+{
+    if (span.count() <= 0)
+        return 0;
+    return static_cast<int>(span.count() / tickUs.load());
+}
+
+int FSM::ticksLasting(Clock::duration span) const
+{
+    const auto us = std::chrono::ceil<std::chrono::microseconds>(span).count();
+    if (us <= 0)
+        return 0;
+    const long long tick = tickUs.load();
+    return static_cast<int>((us + tick - 1) / tick);
+}
 
 void FSM::addState(FSMState *state, bool initial)
 {

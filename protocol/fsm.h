@@ -16,11 +16,28 @@ class FSM : public QObject
     Q_OBJECT
 public:
     static constexpr int MaxStates = 9;
-    // The tick period, and the divisor that turns microsecond settings into
-    // tick counts: the two must stay equal.
+    // The window's tick period, every machine's until told otherwise. The
+    // window's wire behaviour (its scan wait, time-outs and guard times in
+    // whole ticks) was settled at this period and stays with it.
     static constexpr unsigned long TickMicroseconds = 30516;
 
+    using Clock = std::chrono::steady_clock;
+
     FSM();
+
+    // The tick period: the clock ticks at it, and microsecond settings turn
+    // into tick counts by it, so the two can never disagree. Set before the
+    // clock starts and before the settings are turned into ticks.
+    std::chrono::microseconds tickPeriod() const
+    {
+        return std::chrono::microseconds(tickUs.load());
+    }
+    void setTickPeriod(std::chrono::microseconds period);
+    // Whole ticks that fit in `span` (a pace: a scan wait rounded down keeps
+    // its rhythm), and ticks that last at least `span` (a wait that must not
+    // end early: rounded up). Neither is ever below zero.
+    int wholeTicksIn(std::chrono::microseconds span) const;
+    int ticksLasting(Clock::duration span) const;
 
     // Registers a state under its id; an initial state becomes current at
     // once, without its onEnter().
@@ -32,7 +49,6 @@ public:
     // Deferred change, applied at the start of the next tick(); a later
     // request replaces an earlier one.
     void requestState(int id);
-    using Clock = std::chrono::steady_clock;
     // One step: apply a requested change, then run the current handler.
     // `at` is the moment the tick stands for: now, for the tick thread.
     void tick() { tick(Clock::now()); }
@@ -83,6 +99,8 @@ public:
     int stateCount = 0;
 
 private:
+    // Read by the clock's thread, set by whoever owns the machine.
+    std::atomic<long long> tickUs{static_cast<long long>(TickMicroseconds)};
     std::mutex workMutex;
     std::condition_variable workChanged;
     unsigned wakes = 0;

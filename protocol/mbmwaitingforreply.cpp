@@ -67,7 +67,7 @@ bool mbmWaitingForReply::responseTimeHasPassed(int &countdown)
     const auto missing = leftAt + m->responseSpan - m->tickTime;
     if (missing <= SendRecord::Clock::duration::zero())
         return true;
-    countdown = std::max(PollingMaster::toTicksAtLeast(missing), 1);
+    countdown = std::max(m->toTicksAtLeast(missing), 1);
     return false;
 }
 

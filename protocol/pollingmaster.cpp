@@ -1,6 +1,9 @@
 #include "protocol/pollingmaster.h"
 
+#include "protocol/linesilence.h"
+
 #include <QMutexLocker>
+#include <algorithm>
 
 PollingMaster::PollingMaster()
 {
@@ -12,17 +15,10 @@ PollingMaster::PollingMaster()
     }
 }
 
-int PollingMaster::toTicks(unsigned long microseconds)
+int PollingMaster::silenceTicks() const
 {
-    return static_cast<int>(microseconds / FSM::TickMicroseconds);
-}
-
-int PollingMaster::toTicksAtLeast(Clock::duration span)
-{
-    const auto us = std::chrono::ceil<std::chrono::microseconds>(span).count();
-    if (us <= 0)
-        return 0;
-    return static_cast<int>((us + FSM::TickMicroseconds - 1) / FSM::TickMicroseconds);
+    const auto silence = LineSilence::between(static_cast<unsigned>(baudRate)) + extraSilence;
+    return std::max(toTicksAtLeast(silence) - TicksAfterReply, 0);
 }
 
 void PollingMaster::loadQueuedWrite(ModbusRequest *request, const PendingWrite &write)
@@ -89,7 +85,7 @@ void PollingMaster::advancePollIndex()
 void PollingMaster::startConnection()
 {
     quietPlan.pass(*this, Clock::now());
-    scanTicks = toTicks(scanRateUs);
+    scanTicks = std::max(toTicks(scanRateUs), silenceTicks());
     scanCountdown = scanTicks;
     // A reply may come up to the whole time-out after the request left: the
     // time-out, and the guard time after it, are never shorter than asked.

@@ -49,11 +49,21 @@ public:
     // reports on has been closed meanwhile, so nothing of an earlier
     // connection reaches the pages.
     template <typename Emit> void deliver(Emit emitSignal);
-    // Microseconds to ticks, as the tick thread counts them: whole ticks
-    // for the scan wait, so the poll keeps its pace; rounded up for waits
-    // that must last at least the time given.
-    static int toTicks(unsigned long microseconds);
-    static int toTicksAtLeast(Clock::duration span);
+    // Microseconds to ticks of this machine's period: whole ticks for the
+    // scan wait, so the poll keeps its pace; rounded up for waits that must
+    // last at least the time given.
+    int toTicks(unsigned long microseconds) const
+    {
+        return wholeTicksIn(std::chrono::microseconds(microseconds));
+    }
+    int toTicksAtLeast(Clock::duration span) const { return ticksLasting(span); }
+    // After a reply the line must stay silent before the next request; the
+    // ticks the engine spends after a reply (the waiting state sees it
+    // complete, the reply state checks it) already count towards that, and
+    // the scan wait is never shorter than the rest. At the window's tick the
+    // two ticks always cover it.
+    static constexpr int TicksAfterReply = 2;
+    int silenceTicks() const;
     // The tick thread sleeps while there is no connection.
     bool wantsTicks() const override { return connected; }
     // Ticks that only count are slept through; see QuietPlan.
@@ -168,6 +178,10 @@ public:
     // PC side of the link.
     unsigned long scanRateUs = 200000;
     unsigned long responseTimeoutUs = 500000;
+    // Quiet time on the line after every frame beyond the silence it needs:
+    // for slow or picky receivers. Like the two above, it counts from the
+    // next Connect.
+    std::chrono::microseconds extraSilence{0};
 
 signals:
     void isOnline(bool b);

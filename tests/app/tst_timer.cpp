@@ -35,6 +35,7 @@ public:
         first = firstTick;
         apart = spacing;
         passed = 0;
+        ++planned;
         return quiet;
     }
     int passQuietTicks(Clock::time_point now) override
@@ -47,6 +48,7 @@ public:
     std::atomic<int> quiet{0};
     std::atomic<int> passCalls{0};
     std::atomic<int> passed{0};
+    std::atomic<int> planned{0};
     Clock::time_point first;
     Clock::duration apart{};
 };
@@ -103,6 +105,37 @@ private slots:
 
         timer.requestStop();
         QVERIFY(timer.wait(5000));
+    }
+
+    // The clock ticks at the machine's own period, the one its settings were
+    // turned into ticks by: the ticks it plans to sleep through are that far
+    // apart, plus no more lateness than a tick (and a millisecond) can have.
+    void ticksAtTheMachinesOwnPeriod_data()
+    {
+        QTest::addColumn<int>("tickUs");
+        QTest::newRow("window") << int(FSM::TickMicroseconds);
+        QTest::newRow("command line") << 500;
+        QTest::newRow("a millisecond") << 1000;
+    }
+
+    void ticksAtTheMachinesOwnPeriod()
+    {
+        QFETCH(int, tickUs);
+        const std::chrono::microseconds tick(tickUs);
+        QuietMachine machine;
+        CountingState state;
+        machine.addState(&state, true);
+        machine.setTickPeriod(tick);
+        machine.quiet = 1000;
+        Timer timer(&machine);
+        timer.start();
+        QTRY_VERIFY_WITH_TIMEOUT(machine.planned > 0, 5000);
+        timer.requestStop();
+        QVERIFY(timer.wait(5000));
+        const auto apart = machine.apart;
+        QVERIFY2(apart >= tick && apart <= tick + std::min(tick, std::chrono::microseconds(1000)),
+                 qPrintable(QString::number(
+                     std::chrono::duration_cast<std::chrono::microseconds>(apart).count())));
     }
 
     // Ticks that would only count are slept through, not ticked one by one;

@@ -545,6 +545,8 @@ private slots:
         QTest::newRow("register with two sources") << QStringList{
             "register", "--serial", "1", "--next-from-records", "--firmware", "2", "--code", "3"};
         QTest::newRow("records since no date") << QStringList{"records", "--since", "friday"};
+        QTest::newRow("gap not a number") << QStringList{"read", "--gap", "soon"};
+        QTest::newRow("gap over ten seconds") << QStringList{"read", "--gap", "10001"};
         QTest::newRow("register with ten digits")
             << QStringList{"register", "--serial", "1234567890", "--firmware", "2", "--code", "3"};
     }

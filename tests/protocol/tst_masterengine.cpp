@@ -1,5 +1,6 @@
 // The master engine, driven tick by tick by hand: frames on the wire, reply
 // validation, timing, status texts, the online indication and queued writes.
+#include "protocol/linesilence.h"
 #include "support/enginebench.h"
 #include "support/plainmaster.h"
 #include "support/registerimage.h"
@@ -23,6 +24,37 @@ QString lastText(const QSignalSpy &spy)
 }
 
 using Bench = EngineBench<PlainMaster>;
+
+// A master whose Connect the test makes, so that its settings are turned
+// into ticks as they are for a real connection.
+class ConnectingMaster : public PlainMaster
+{
+public:
+    using PollingMaster::startConnection;
+
+    void connectWith(std::chrono::microseconds tick, int baud, unsigned long scanUs,
+                     std::chrono::microseconds gap, unsigned long timeoutUs)
+    {
+        setTickPeriod(tick);
+        baudRate = baud;
+        scanRateUs = scanUs;
+        extraSilence = gap;
+        responseTimeoutUs = timeoutUs;
+        startConnection();
+    }
+};
+
+using ConnectingBench = EngineBench<ConnectingMaster>;
+
+// The rows of the tick-period tables: the window's tick and the command
+// line's, with the settings each uses.
+void addTickColumns()
+{
+    QTest::addColumn<int>("tickUs");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("scanRateUs");
+    QTest::addColumn<int>("gapUs");
+}
 
 } // namespace
 
@@ -431,6 +463,127 @@ private slots:
         QVERIFY(!b.driver.tickUntilSent().isEmpty());
         b.driver.tick(3);
         QCOMPARE(lastText(b.info), red("Response timout!"));
+    }
+
+    // Settings in microseconds become ticks of the machine's own period: the
+    // scan wait whole ticks, never shorter than the line's silence after a
+    // reply; the time-out rounded up, so that it lasts its milliseconds at
+    // any tick.
+    void settingsBecomeTicksOfTheMachinesPeriod_data()
+    {
+        addTickColumns();
+        QTest::addColumn<int>("timeoutUs");
+        QTest::addColumn<int>("scanTicks");
+        QTest::addColumn<int>("timeoutTicks");
+        QTest::newRow("window, defaults") << 30516 << 19200 << 200000 << 0 << 500000 << 6 << 17;
+        QTest::newRow("window, no scan wait at 9600")
+            << 30516 << 9600 << 0 << 0 << 300000 << 0 << 10;
+        QTest::newRow("0.5 ms, 19200") << 500 << 19200 << 0 << 0 << 300000 << 3 << 600;
+        QTest::newRow("0.5 ms, 57600") << 500 << 57600 << 0 << 0 << 300000 << 2 << 600;
+        QTest::newRow("0.5 ms, 57600, 5 ms gap")
+            << 500 << 57600 << 0 << 5000 << 300000 << 12 << 600;
+        QTest::newRow("0.5 ms, scan wait longer than the silence")
+            << 500 << 57600 << 40000 << 0 << 300000 << 80 << 600;
+        QTest::newRow("1 ms, 9600") << 1000 << 9600 << 0 << 0 << 300000 << 3 << 300;
+        QTest::newRow("0.7 ms, time-out not a whole number of ticks")
+            << 700 << 38400 << 0 << 0 << 300000 << 1 << 429;
+    }
+
+    void settingsBecomeTicksOfTheMachinesPeriod()
+    {
+        QFETCH(int, tickUs);
+        QFETCH(int, baud);
+        QFETCH(int, scanRateUs);
+        QFETCH(int, gapUs);
+        QFETCH(int, timeoutUs);
+        QFETCH(int, scanTicks);
+        QFETCH(int, timeoutTicks);
+        ConnectingMaster m;
+        m.connectWith(std::chrono::microseconds(tickUs), baud, scanRateUs,
+                      std::chrono::microseconds(gapUs), timeoutUs);
+        QCOMPARE(m.scanTicks, scanTicks);
+        QCOMPARE(m.timeoutTicks, timeoutTicks);
+        QVERIFY(qint64(m.timeoutTicks) * tickUs >= timeoutUs);
+    }
+
+    // From the tick that finds a reply complete to the tick that sends the
+    // next request, the line has been quiet at least its silence (plus the
+    // gap asked for): a board must see the end of one frame before the next.
+    void nextRequestWaitsTheLinesSilence_data()
+    {
+        addTickColumns();
+        QTest::addColumn<int>("quietTicks");
+        QTest::newRow("window, scan wait") << 30516 << 19200 << 200000 << 0 << 8;
+        QTest::newRow("window, no scan wait at 9600") << 30516 << 9600 << 0 << 0 << 2;
+        QTest::newRow("0.5 ms, 19200") << 500 << 19200 << 0 << 0 << 5;
+        QTest::newRow("0.5 ms, 57600") << 500 << 57600 << 0 << 0 << 4;
+        QTest::newRow("0.5 ms, 57600, 1 ms gap") << 500 << 57600 << 0 << 1000 << 6;
+        QTest::newRow("1 ms, 9600") << 1000 << 9600 << 0 << 0 << 5;
+    }
+
+    void nextRequestWaitsTheLinesSilence()
+    {
+        QFETCH(int, tickUs);
+        QFETCH(int, baud);
+        QFETCH(int, scanRateUs);
+        QFETCH(int, gapUs);
+        QFETCH(int, quietTicks);
+        ConnectingBench b;
+        b.master.connectWith(std::chrono::microseconds(tickUs), baud, scanRateUs,
+                             std::chrono::microseconds(gapUs), 300000);
+        b.start({b.read(0, 1), b.read(1, 1)});
+        RegisterImage image;
+        b.driver.feed(image.answer(b.driver.tickUntilSent()));
+        int ticks = 0;
+        QVERIFY(!b.driver.tickUntilSent(2000, &ticks).isEmpty());
+        QCOMPARE(ticks - 1, quietTicks);
+        const auto silence =
+            LineSilence::between(unsigned(baud)) + std::chrono::microseconds(gapUs);
+        QVERIFY2((ticks - 1) * std::chrono::microseconds(tickUs) >= silence,
+                 qPrintable(QStringLiteral("%1 ticks").arg(ticks - 1)));
+        QCOMPARE(lastText(b.info), readOk);
+    }
+
+    // A reply that comes after its time-out restarts the guard time, and the
+    // next request goes out only once the line has been quiet a whole
+    // time-out: in milliseconds, whatever the tick; its own answer is then
+    // the one taken.
+    void lateReplyGuardLastsItsMillisecondsAtAnyTick_data()
+    {
+        QTest::addColumn<int>("tickUs");
+        QTest::newRow("window") << 30516;
+        QTest::newRow("0.5 ms") << 500;
+        QTest::newRow("1 ms") << 1000;
+        QTest::newRow("0.7 ms") << 700;
+    }
+
+    void lateReplyGuardLastsItsMillisecondsAtAnyTick()
+    {
+        QFETCH(int, tickUs);
+        const std::chrono::microseconds tick(tickUs);
+        const std::chrono::milliseconds timeout(300);
+        ConnectingBench b;
+        ModbusRequest *second = b.read(1, 1);
+        b.master.connectWith(tick, 57600, 0, {}, 300000);
+        b.start({b.read(0, 1), second});
+        QVERIFY(!b.driver.tickUntilSent().isEmpty());
+        int waited = 0;
+        while (lastText(b.info) != red("Response timout!") && waited < 100000) {
+            b.driver.tick();
+            ++waited;
+        }
+        QVERIFY2(waited * tick >= timeout, qPrintable(QString::number(waited)));
+        b.driver.feed(withCrc(QByteArray::fromHex("0103020063"))); // the first one's, late
+        int quiet = 0;
+        const QByteArray request = b.driver.tickUntilSent(100000, &quiet);
+        QCOMPARE(request.toHex(), withCrc(QByteArray::fromHex("010300010001")).toHex());
+        QVERIFY2(quiet * tick >= timeout, qPrintable(QString::number(quiet)));
+        RegisterImage image;
+        image.registers[1] = 7;
+        b.driver.feed(image.answer(request));
+        b.driver.tickUntilIdle();
+        QCOMPARE(lastText(b.info), readOk);
+        QCOMPARE(second->registerValues.at(0), 7);
     }
 
     // A late answer to an earlier request must never be taken for the

@@ -7,7 +7,7 @@ EngineDriver::EngineDriver(PollingMaster &master) : m(master), now(FSM::Clock::n
 
 void EngineDriver::step()
 {
-    now += std::chrono::microseconds(FSM::TickMicroseconds);
+    now += m.tickPeriod();
     m.tick(now);
 }
 

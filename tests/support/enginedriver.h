@@ -10,8 +10,9 @@ class RegisterImage;
 
 // Drives a master's engine by hand, tick by tick, with no serial thread:
 // frames are taken from txQueue and replies put into rxQueue by the test,
-// so every timing is exact. Its clock moves one tick period per tick, so
-// the engine's times (when a frame left, how long ago) are exact too.
+// so every timing is exact. Its clock moves one tick period (the master's
+// own) per tick, so the engine's times (when a frame left, how long ago) are
+// exact too.
 class EngineDriver
 {
 public:
