@@ -59,7 +59,10 @@ void CliOptions::parse(const QStringList &arguments)
     const QCommandLineOption parityOption("parity", tr("Parity: none, odd or even (default even)."),
                                           tr("parity"));
     const QCommandLineOption timeoutOption(
-        "timeout", tr("Response time-out in milliseconds (default 300; for scan, per address)."),
+        "timeout",
+        tr("Response time-out in milliseconds (default 300). For scan, the time a board is "
+           "given to answer at each address after the request and its reply have gone over "
+           "the line (default 20)."),
         tr("ms"));
     const QCommandLineOption everyOption("every", tr("read: print a line every MS milliseconds."),
                                          tr("ms"));
@@ -131,6 +134,8 @@ void CliOptions::parse(const QStringList &arguments)
         refuse(tr("--timeout takes 10 to 60000 milliseconds."));
         return;
     }
+    if (parser.isSet(timeoutOption))
+        scanAllowanceMs = timeoutMs;
     if (parser.isSet(everyOption) && !toNumber(parser.value(everyOption), 1, 86400000, &everyMs)) {
         refuse(tr("--every takes a number of milliseconds."));
         return;

@@ -8,14 +8,14 @@
 #include <QMutexLocker>
 #include <QThread>
 
-bool BoardReader::waitUntil(const std::function<bool()> &done, int timeoutMs)
+bool BoardReader::waitUntil(const std::function<bool()> &done, int timeoutMs, int stepMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, stepMs);
+        QThread::msleep(static_cast<unsigned long>(stepMs));
     }
     return true;
 }

@@ -1,0 +1,66 @@
+// A search against the virtual board: each board is reported as soon as its
+// try is over, while the search goes on, and each try gives the board the
+// plan's time for its baud rate, which the master has again afterwards.
+#include "device/boardfinder.h"
+#include "device/modbusmaster.h"
+#include "support/boardrig.h"
+
+#include <QtTest>
+
+class tst_BoardFinder : public QObject
+{
+    Q_OBJECT
+private slots:
+    void reportsEachBoardWhileItSearches_data()
+    {
+        QTest::addColumn<QStringList>("boardArguments");
+        QTest::newRow("prompt board") << QStringList();
+        // Well within the allowance of 300 ms given below.
+        QTest::newRow("board answering 50 ms late") << QStringList({"--late", "1:50"});
+    }
+
+    void reportsEachBoardWhileItSearches()
+    {
+        QFETCH(QStringList, boardArguments);
+        Rig rig;
+        QVERIFY(rig.start(QStringList{"--slave", "3"} + boardArguments));
+        QStringList events;
+        const QList<BoardFinder::Found> found =
+            BoardFinder(rig.master)
+                .run(
+                    ScanPlan(1, 5, {19200}, {"Even"}, 300),
+                    [&events](int done, int total) {
+                        events << QStringLiteral("tried %1 of %2").arg(done).arg(total);
+                        return true;
+                    },
+                    [&events](const BoardFinder::Found &board) {
+                        events << QStringLiteral("found %1, serial %2")
+                                      .arg(board.step.slave)
+                                      .arg(board.serialNumber);
+                    });
+        QCOMPARE(events, QStringList({"tried 1 of 5", "tried 2 of 5", "found 3, serial 231004017",
+                                      "tried 3 of 5", "tried 4 of 5", "tried 5 of 5"}));
+        QCOMPARE(found.size(), 1);
+    }
+
+    // The engine's response time-out of each try is the plan's for the
+    // try's rate: wire time plus the 100 ms allowance given here.
+    void eachTryIsGivenThePlansTime()
+    {
+        Rig rig;
+        QVERIFY(rig.start({"--slave", "2"}, "500"));
+        QList<unsigned long> timeouts;
+        const QList<BoardFinder::Found> found =
+            BoardFinder(rig.master)
+                .run(ScanPlan(1, 2, {9600, 57600}, {"Even"}, 100), [&](int, int) {
+                    timeouts << rig.master.responseTimeoutUs;
+                    return true;
+                });
+        QCOMPARE(timeouts, (QList<unsigned long>{128646, 128646, 104775, 104775}));
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(rig.master.responseTimeoutUs, 500000ul);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_BoardFinder)
+#include "tst_boardfinder.moc"
