@@ -49,10 +49,10 @@ private slots:
             << QStringList({"--last", "2", "--bauds", "9600,57600", "--parities", "none,odd"}) << 8
             << QStringList({"1 9600 None", "2 9600 None", "1 9600 Odd", "2 9600 Odd"})
             << "2 57600 Odd";
-        QTest::newRow("factory address moved ahead of the others")
-            << QStringList({"--last", "3", "--bauds", "19200,38400", "--parities", "even"}) << 6
-            << QStringList({"1 19200 Even", "2 19200 Even", "3 19200 Even", "1 38400 Even"})
-            << "3 38400 Even";
+        QTest::newRow("factory line ahead of a lower rate")
+            << QStringList({"--last", "3", "--bauds", "9600,19200", "--parities", "even"}) << 6
+            << QStringList({"1 19200 Even", "2 19200 Even", "3 19200 Even", "1 9600 Even"})
+            << "3 9600 Even";
     }
 
     void factorySettingComesFirst()

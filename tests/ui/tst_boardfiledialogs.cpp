@@ -272,6 +272,31 @@ private slots:
         QVERIFY(use->isEnabled());
     }
 
+    // Closed while it searches (Close, Escape, the window's X), the dialog
+    // ends the search there: nothing more goes out on a port the window
+    // is about to take back.
+    void closingTheFinderEndsItsSearch()
+    {
+        Rig rig;
+        QVERIFY(rig.start({"--slave", "2"}));
+        BoardFinderDialog dialog(&rig.master);
+        for (const char *rate : {"9600", "38400", "57600"})
+            checkBox(&dialog, rate)->setChecked(false);
+        dialog.findChildren<QSpinBox *>().at(1)->setValue(4);
+        QList<int> values;
+        connect(dialog.findChild<QProgressBar *>(), &QProgressBar::valueChanged, &dialog,
+                [&](int value) {
+                    values << value;
+                    if (value == 1)
+                        button(&dialog, "Close")->click();
+                });
+        button(&dialog, "Find")->click();
+        QCOMPARE(values, (QList<int>{0, 1}));
+        QCOMPARE(dialog.statusText(),
+                 QStringLiteral("Stopped after 1 of 12 settings: 0 board(s) found."));
+        QVERIFY(!rig.master.connected);
+    }
+
     // A pseudo-terminal carries any rate, so the one virtual board answers
     // at two settings: two rows. The board used is the row selected, also
     // when the keyboard's current row is another one.
