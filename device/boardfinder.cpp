@@ -100,9 +100,10 @@ bool BoardFinder::tryStep(const ScanPlan::Step &step, qint64 tryUs, Found *found
     master.setSlaveID(QString::number(step.slave));
     master.setBaudRate(QString::number(step.baudRate));
     master.setParity(step.parity);
-    // The reply may take the try's time after the request left: the
-    // engine's time-out, taken at the Connect, is just that.
-    master.responseTimeoutUs = static_cast<unsigned long>(tryUs);
+    // The reply may take the try's time after the request left; the
+    // engine's time-out, taken at the Connect, is counted in its ticks.
+    master.responseTimeoutUs =
+        static_cast<unsigned long>(ScanPlan::engineTimeoutUs(tryUs, engineTickUs()));
     if (!waitForRunningMode(tryUs))
         return false;
     found->step = step;

@@ -37,7 +37,7 @@ qint64 ScanPlan::tryUs(unsigned baudRate, int allowanceMs)
 
 qint64 ScanPlan::tickedUs(qint64 tryUs, qint64 tickUs)
 {
-    const qint64 timeoutTicks = std::max<qint64>((tryUs + tickUs - 1) / tickUs, 1);
+    const qint64 timeoutTicks = (engineTimeoutUs(tryUs, tickUs) + tickUs - 1) / tickUs;
     return (timeoutTicks + 2) * tickUs;
 }
 

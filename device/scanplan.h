@@ -53,10 +53,16 @@ public:
     static qint64 wireUs(unsigned baudRate);
     // Time a try at this rate is given: wire time plus the allowance.
     static qint64 tryUs(unsigned baudRate, int allowanceMs = defaultAllowanceMs);
-    // What a try of tryUs takes with an engine that counts in ticks of
-    // tickUs: the first tick after the Connect sends, the time-out is
-    // counted in whole ticks (rounded up), and the outcome is taken on the
-    // tick after it ends.
+    // The engine's response time-out for a try of tryUs, with an engine
+    // that counts in ticks of tickUs. It takes a reply on the first tick
+    // after the reply has come, and a reply first seen on the last tick of
+    // the time-out is late: the time-out is a tick longer than the try, or
+    // a board answering within the try is never found when the try is
+    // shorter than a tick.
+    static qint64 engineTimeoutUs(qint64 tryUs, qint64 tickUs) { return tryUs + tickUs; }
+    // What a try of tryUs takes with that engine: the first tick after the
+    // Connect sends, the time-out is counted in whole ticks (rounded up),
+    // and the outcome is taken on the tick after it ends.
     static qint64 tickedUs(qint64 tryUs, qint64 tickUs);
 
     // Empty lists mean every supported rate or parity; rates and parities
@@ -65,7 +71,6 @@ public:
              const QStringList &parities = {}, int allowanceMs = defaultAllowanceMs);
 
     const QList<Step> &steps() const { return planned; }
-    int allowanceMs() const { return allowance; }
     // Time the try of step i is given.
     qint64 stepUs(int i) const { return tryUs(planned.at(i).baudRate, allowance); }
     // Time the tries from step `from` to the end take at an engine tick of

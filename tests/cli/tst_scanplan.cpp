@@ -101,22 +101,22 @@ private slots:
             QCOMPARE(plan.stepUs(i), tryUs);
     }
 
-    // The engine sends on the first tick after the Connect, counts the
-    // time-out in whole ticks, rounded up, and takes the outcome a tick
-    // later.
+    // The engine sends on the first tick after the Connect, counts its
+    // time-out, a tick longer than the try, in whole ticks, rounded up, and
+    // takes the outcome a tick later.
     void tickedTryTakesWholeTicks_data()
     {
         QTest::addColumn<qint64>("tryUs");
         QTest::addColumn<qint64>("tickUs");
         QTest::addColumn<qint64>("takesUs");
         QTest::newRow("9600 at the window's tick")
-            << qint64(48646) << qint64(30516) << qint64(4 * 30516);
+            << qint64(48646) << qint64(30516) << qint64(5 * 30516);
         QTest::newRow("57600 at the window's tick")
-            << qint64(24775) << qint64(30516) << qint64(3 * 30516);
-        QTest::newRow("exactly one tick") << qint64(30516) << qint64(30516) << qint64(3 * 30516);
+            << qint64(24775) << qint64(30516) << qint64(4 * 30516);
+        QTest::newRow("exactly one tick") << qint64(30516) << qint64(30516) << qint64(4 * 30516);
         QTest::newRow("19200 at a millisecond tick")
-            << qint64(34323) << qint64(1000) << qint64(37000);
-        QTest::newRow("shorter than a tick") << qint64(10) << qint64(1000) << qint64(3000);
+            << qint64(34323) << qint64(1000) << qint64(38000);
+        QTest::newRow("shorter than a tick") << qint64(10) << qint64(1000) << qint64(4000);
     }
 
     void tickedTryTakesWholeTicks()

@@ -1,6 +1,7 @@
 // A search against the virtual board: each board is reported as soon as its
-// try is over, while the search goes on, and each try gives the board the
-// plan's time for its baud rate, which the master has again afterwards.
+// try is over, while the search goes on; each try gives the board the
+// plan's time for its baud rate, which the master has again afterwards, and
+// a board is found at every rate with the window's tick.
 #include "device/boardfinder.h"
 #include "device/modbusmaster.h"
 #include "support/boardrig.h"
@@ -44,7 +45,8 @@ private slots:
     }
 
     // The engine's response time-out of each try is the plan's for the
-    // try's rate: wire time plus the 100 ms allowance given here.
+    // try's rate (wire time plus the 100 ms allowance given here) and the
+    // tick the engine may take the reply late.
     void eachTryIsGivenThePlansTime()
     {
         Rig rig;
@@ -56,9 +58,33 @@ private slots:
                     timeouts << rig.master.responseTimeoutUs;
                     return true;
                 });
-        QCOMPARE(timeouts, (QList<unsigned long>{128646, 128646, 104775, 104775}));
+        const unsigned long tick = BoardFinder::engineTickUs();
+        QCOMPARE(timeouts, (QList<unsigned long>{128646 + tick, 128646 + tick, 104775 + tick,
+                                                 104775 + tick}));
         QCOMPARE(found.size(), 2);
         QCOMPARE(rig.master.responseTimeoutUs, 500000ul);
+    }
+
+    // With the default allowance a try at 38400 or 57600 is shorter than
+    // the window's tick of 30.5 ms; the board is found at every rate all
+    // the same. (A pseudo-terminal carries any rate.)
+    void findsTheBoardAtEveryRate_data()
+    {
+        QTest::addColumn<unsigned>("rate");
+        for (unsigned rate : ScanPlan::supportedBaudRates())
+            QTest::newRow(qPrintable(QString::number(rate))) << rate;
+    }
+
+    void findsTheBoardAtEveryRate()
+    {
+        QFETCH(unsigned, rate);
+        Rig rig;
+        QVERIFY(rig.start());
+        const QList<BoardFinder::Found> found =
+            BoardFinder(rig.master).run(ScanPlan(1, 1, {rate}, {"Even"}));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.at(0).step.baudRate, rate);
+        QCOMPARE(found.at(0).serialNumber, 231004017u);
     }
 };
 

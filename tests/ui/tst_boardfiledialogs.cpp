@@ -135,17 +135,17 @@ private slots:
     }
 
     // Before a search, the dialog says how long the ticked choices take at
-    // the window's tick of 30.5 ms: a try at 9600 or 19200 takes four ticks,
-    // one at 38400 or 57600 three. The label is named as it reads.
+    // the window's tick of 30.5 ms: a try at 9600 or 19200 takes five ticks,
+    // one at 38400 or 57600 four. The label is named as it reads.
     void finderShowsTheTimeBeforeItStarts_data()
     {
         QTest::addColumn<QStringList>("rates");
         QTest::addColumn<int>("last");
         QTest::addColumn<QString>("text");
         QTest::newRow("everything") << QStringList({"9600", "19200", "38400", "57600"}) << 247
-                                    << "2964 setting(s) to try, about 5 min 17 s.";
+                                    << "2964 setting(s) to try, about 6 min 48 s.";
         QTest::newRow("57600, ten addresses")
-            << QStringList({"57600"}) << 10 << "30 setting(s) to try, about 3 s.";
+            << QStringList({"57600"}) << 10 << "30 setting(s) to try, about 4 s.";
         QTest::newRow("9600, one address")
             << QStringList({"9600"}) << 1 << "3 setting(s) to try, about 1 s.";
     }
