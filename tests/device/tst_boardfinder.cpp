@@ -1,10 +1,13 @@
 // A search against the virtual board: each board is reported as soon as its
 // try is over, while the search goes on; each try gives the board the
 // plan's time for its baud rate, which the master has again afterwards, and
-// a board is found at every rate with the window's tick.
+// the engine takes a reply that comes within that time at every rate.
 #include "device/boardfinder.h"
 #include "device/modbusmaster.h"
 #include "support/boardrig.h"
+#include "support/enginebench.h"
+#include "support/plainmaster.h"
+#include "support/statustexts.h"
 
 #include <QtTest>
 
@@ -65,26 +68,36 @@ private slots:
         QCOMPARE(rig.master.responseTimeoutUs, 500000ul);
     }
 
-    // With the default allowance a try at 38400 or 57600 is shorter than
-    // the window's tick of 30.5 ms; the board is found at every rate all
-    // the same. (A pseudo-terminal carries any rate.)
-    void findsTheBoardAtEveryRate_data()
+    // The engine, driven tick by tick, with the time-out the search gives
+    // a try: a reply that has come just within the try's time is taken on
+    // the next tick. With the default allowance a try at 38400 or 57600 is
+    // shorter than the window's tick of 30.5 ms.
+    void aReplyWithinTheTryIsTaken_data()
     {
         QTest::addColumn<unsigned>("rate");
         for (unsigned rate : ScanPlan::supportedBaudRates())
             QTest::newRow(qPrintable(QString::number(rate))) << rate;
     }
 
-    void findsTheBoardAtEveryRate()
+    void aReplyWithinTheTryIsTaken()
     {
         QFETCH(unsigned, rate);
-        Rig rig;
-        QVERIFY(rig.start());
-        const QList<BoardFinder::Found> found =
-            BoardFinder(rig.master).run(ScanPlan(1, 1, {rate}, {"Even"}));
-        QCOMPARE(found.size(), 1);
-        QCOMPARE(found.at(0).step.baudRate, rate);
-        QCOMPARE(found.at(0).serialNumber, 231004017u);
+        const qint64 tickUs = BoardFinder::engineTickUs();
+        const qint64 tryUs = ScanPlan::tryUs(rate);
+        EngineBench<PlainMaster> b;
+        // As a Connect takes the master's response time-out.
+        b.master.responseSpan = std::chrono::microseconds(ScanPlan::engineTimeoutUs(tryUs, tickUs));
+        b.master.timeoutTicks = PollingMaster::toTicksAtLeast(b.master.responseSpan);
+        b.start({b.read(907, 1)});
+        QVERIFY(!b.driver.tickUntilSent().isEmpty());
+        // The ticks that pass before the try's time is up; the reply comes
+        // after the last of them.
+        b.driver.tick(static_cast<int>((tryUs - 1) / tickUs));
+        QVERIFY(b.info.isEmpty());
+        b.driver.feed(QByteArray::fromHex("010302000a3843"));
+        b.driver.tick();
+        b.driver.tickUntilIdle();
+        QCOMPARE(EngineBench<PlainMaster>::lastText(b.info), StatusTexts::readOk);
     }
 };
 
