@@ -69,7 +69,10 @@ void CliOptions::parse(const QStringList &arguments)
     const QCommandLineOption parityOption("parity", tr("Parity: none, odd or even (default even)."),
                                           tr("parity"));
     const QCommandLineOption timeoutOption(
-        "timeout", tr("Response time-out in milliseconds (default 300; for scan, per address)."),
+        "timeout",
+        tr("Response time-out in milliseconds (default 300). For scan, the time a board is "
+           "given to answer at each address after the request and its reply have gone over "
+           "the line (default 20)."),
         tr("ms"));
     const QCommandLineOption gapOption(
         "gap",
@@ -156,6 +159,8 @@ void CliOptions::parse(const QStringList &arguments)
         refuse(tr("--gap takes 0 to 10000 milliseconds."));
         return;
     }
+    if (parser.isSet(timeoutOption))
+        scanAllowanceMs = timeoutMs;
     if (parser.isSet(everyOption) && !toNumber(parser.value(everyOption), 1, 86400000, &everyMs)) {
         refuse(tr("--every takes a number of milliseconds."));
         return;

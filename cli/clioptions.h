@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/scanplan.h"
+
 #include <QCoreApplication>
 #include <QList>
 #include <QString>
@@ -56,6 +58,16 @@ public:
     int lastSlave = 247;
     QList<unsigned> scanBaudRates;
     QStringList scanParities;
+    // What a board is given to answer at each address after the wire time:
+    // --timeout when given. It was the time per address before the wire time
+    // was counted; a station that raised it for a slow board still gives that
+    // board at least as long.
+    int scanAllowanceMs = ScanPlan::defaultAllowanceMs;
+    // The tries of a scan, in order, with the time each is given.
+    ScanPlan scanPlan() const
+    {
+        return ScanPlan(firstSlave, lastSlave, scanBaudRates, scanParities, scanAllowanceMs);
+    }
     // register
     QString serial, firmware, code, counterFile;
     bool serialFromRecords = false;

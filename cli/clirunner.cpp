@@ -169,8 +169,7 @@ int CliRunner::wholeBoardTimeout() const
 
 int CliRunner::scan()
 {
-    const ScanPlan plan(options.firstSlave, options.lastSlave, options.scanBaudRates,
-                        options.scanParities);
+    const ScanPlan plan = options.scanPlan();
     if (plan.steps().isEmpty())
         return CliOptions::UsageError;
     const ScanPlan::Step &first = plan.steps().constFirst();
@@ -180,7 +179,6 @@ int CliRunner::scan()
     // while the scan goes on; progress goes to the error stream. A port that
     // goes away ends the scan: the addresses not yet tried were never asked,
     // so "no board" would be a wrong answer.
-    const int perTryMs = options.timeoutMs + 100;
     int tried = 0;
     int boards = 0;
     QElapsedTimer sinceProgress;
@@ -191,14 +189,14 @@ int CliRunner::scan()
             sinceProgress.restart();
             const ScanPlan::Step &step = plan.steps().at(done - 1);
             say(err, QStringLiteral("scan: %1/%2, address %3 at %4-%5, %6 board(s) found, "
-                                    "at most %7 s left")
+                                    "about %7 s left")
                          .arg(done)
                          .arg(total)
                          .arg(step.slave)
                          .arg(step.baudRate)
                          .arg(QStringView(step.parity).left(1))
                          .arg(boards)
-                         .arg((total - done) * perTryMs / 1000));
+                         .arg((BoardFinder(master).timeLeftUs(plan, done) + 999999) / 1000000));
         }
         return portFailure.isEmpty() && !interrupted && !(options.stopAtFirst && boards > 0);
     };
@@ -212,8 +210,10 @@ int CliRunner::scan()
                      .arg(board.serialNumber)
                      .arg(board.configurationCode));
     };
-    const QList<BoardFinder::Found> found =
-        BoardFinder(master, perTryMs).run(plan, progress, report);
+    say(err, QStringLiteral("scan: %1 settings to try, about %2 s")
+                 .arg(plan.steps().size())
+                 .arg((BoardFinder(master).timeLeftUs(plan, 0) + 999999) / 1000000));
+    const QList<BoardFinder::Found> found = BoardFinder(master).run(plan, progress, report);
     say(err, QStringLiteral("scan: %1 of %2 settings tried, %3 board(s) found")
                  .arg(tried)
                  .arg(plan.steps().size())
@@ -244,8 +244,8 @@ int CliRunner::refuseInterval()
     for (int index : measurementBlocks())
         registers.append(int(master.pollList.at(index)->registerCount));
     // The engine waits the line's silence and --gap before each request.
-    const int waitMs = int((LineSilence::between(options.baudRate).count() + 999) / 1000) +
-                       options.gapMs;
+    const int waitMs =
+        int((LineSilence::between(options.baudRate).count() + 999) / 1000) + options.gapMs;
     const ReadPace pace(registers, {options.baudRate, options.parity != QLatin1String("None"),
                                     options.timeoutMs, waitMs, int(Tick.count())});
     const int shortest = pace.shortestIntervalMs();

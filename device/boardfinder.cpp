@@ -2,6 +2,7 @@
 
 #include "device/boardreader.h"
 #include "device/modbusmaster.h"
+#include "protocol/fsm.h"
 
 #include <QMutexLocker>
 
@@ -43,7 +44,30 @@ void giveBack(ModbusMaster &master, const MasterSettings &settings)
     master.stopBits = settings.stopBits;
 }
 
+// The engine ends every try itself, its time-out counted from the moment
+// the request left the line, however late a loaded machine lets that be.
+// This wait only ends a try whose request never left (a port that did not
+// open); it is far longer than the engine's own.
+int backstopMs(qint64 tickedUs)
+{
+    return static_cast<int>(2 * tickedUs / 1000) + 500;
+}
+
+// The search waits in small steps: at a millisecond tick a try is a few
+// tens of them.
+constexpr int waitStepMs = 1;
+
 } // namespace
+
+qint64 BoardFinder::engineTickUs() const
+{
+    return master.tickPeriod().count();
+}
+
+qint64 BoardFinder::timeLeftUs(const ScanPlan &plan, int from) const
+{
+    return plan.remainingUs(from, engineTickUs());
+}
 
 QList<BoardFinder::Found> BoardFinder::run(const ScanPlan &plan, const Progress &progress,
                                            const Report &report)
@@ -52,14 +76,12 @@ QList<BoardFinder::Found> BoardFinder::run(const ScanPlan &plan, const Progress 
     const MasterSettings before = settingsOf(master);
     // No tab: the engine sends the running-mode read alone, never a write.
     master.tabChanged(-1);
-    // The search sends at once and gives up after the time per address,
-    // whatever pace the user's own polling is set to.
+    // The search sends at once, whatever pace the user's own polling is set to.
     master.scanRateUs = 0;
-    master.responseTimeoutUs = static_cast<unsigned long>(perAddressMs) * 1000;
     const QList<ScanPlan::Step> &steps = plan.steps();
     for (int i = 0; i < steps.size(); ++i) {
         Found board;
-        if (tryStep(steps.at(i), &board)) {
+        if (tryStep(steps.at(i), plan.stepUs(i), &board)) {
             found.append(board);
             if (report)
                 report(board);
@@ -72,28 +94,59 @@ QList<BoardFinder::Found> BoardFinder::run(const ScanPlan &plan, const Progress 
     return found;
 }
 
-bool BoardFinder::tryStep(const ScanPlan::Step &step, Found *found)
+bool BoardFinder::tryStep(const ScanPlan::Step &step, qint64 tryUs, Found *found)
 {
     master.closeConnection();
     master.setSlaveID(QString::number(step.slave));
     master.setBaudRate(QString::number(step.baudRate));
     master.setParity(step.parity);
-    master.openConnection();
-    const bool answered = BoardReader::waitUntil(
-        [this] {
-            QMutexLocker locker(&master.requestLock);
-            return master.pollList.at(ModbusMaster::RunningModeRead)->answered;
-        },
-        perAddressMs);
-    if (!answered)
+    // The reply may take the try's time after the request left; the
+    // engine's time-out, taken at the Connect, is counted in its ticks.
+    master.responseTimeoutUs =
+        static_cast<unsigned long>(ScanPlan::engineTimeoutUs(tryUs, engineTickUs()));
+    if (!waitForRunningMode(tryUs))
         return false;
     found->step = step;
-    if (BoardReader(master).readBlocks({ModbusMaster::RegistrationRead}, 4 * perAddressMs)) {
-        QMutexLocker locker(&master.requestLock);
-        const QList<quint32> &registration =
-            master.pollList.at(ModbusMaster::RegistrationRead)->uintValues;
-        found->serialNumber = registration.value(0);
-        found->configurationCode = registration.value(2);
-    }
+    readRegistration(tryUs, found);
     return true;
+}
+
+// The try ends with the engine's outcome of the running-mode read, the
+// one request of the pass: its reply, its time-out, or the end of the pass
+// after any other failure (an exception, a reply spoiled by a wrong line
+// setting). The counts are read before the Connect, as a Connect leaves
+// them as they were.
+bool BoardFinder::waitForRunningMode(qint64 tryUs)
+{
+    int timeoutsBefore = 0;
+    unsigned passBefore = 0;
+    {
+        QMutexLocker locker(&master.requestLock);
+        timeoutsBefore = master.passTimeouts;
+        passBefore = master.passNumber;
+    }
+    master.openConnection();
+    bool answered = false;
+    BoardReader::waitUntil(
+        [&] {
+            QMutexLocker locker(&master.requestLock);
+            answered = master.pollList.at(ModbusMaster::RunningModeRead)->answered;
+            return answered || master.passTimeouts != timeoutsBefore ||
+                   master.passNumber != passBefore;
+        },
+        backstopMs(ScanPlan::tickedUs(tryUs, engineTickUs())), waitStepMs);
+    return answered;
+}
+
+void BoardFinder::readRegistration(qint64 tryUs, Found *found)
+{
+    // Up to three tries of the read, as the reader makes them.
+    const int timeoutMs = backstopMs(3 * ScanPlan::tickedUs(tryUs, engineTickUs()));
+    if (!BoardReader(master).readBlocks({ModbusMaster::RegistrationRead}, timeoutMs))
+        return;
+    QMutexLocker locker(&master.requestLock);
+    const QList<quint32> &registration =
+        master.pollList.at(ModbusMaster::RegistrationRead)->uintValues;
+    found->serialNumber = registration.value(0);
+    found->configurationCode = registration.value(2);
 }

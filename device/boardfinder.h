@@ -8,9 +8,9 @@
 class ModbusMaster;
 
 // Walks a scan plan with the master: connects at each step's address and
-// line setting, waits a short time for the running-mode flag (the one read
-// every tab sends), and reads the registration block of a board that
-// answers. Only reads go out: no tab is selected while it runs.
+// line setting, waits for the engine's outcome of the running-mode read
+// (the one read every tab sends), and reads the registration block of a
+// board that answers. Only reads go out: no tab is selected while it runs.
 class BoardFinder
 {
 public:
@@ -26,18 +26,25 @@ public:
     // Called for each board as soon as it is found.
     using Report = std::function<void(const Found &board)>;
 
-    BoardFinder(ModbusMaster &master, int perAddressMs) : master(master), perAddressMs(perAddressMs)
-    {
-    }
+    explicit BoardFinder(ModbusMaster &master) : master(master) {}
+
+    // The tick the engine counts its waits in. Every wait of the search is
+    // a whole number of these; nothing else here knows the tick.
+    qint64 engineTickUs() const;
+    // What the tries from step `from` on take with this engine: the time
+    // left of a search that has done `from` steps.
+    qint64 timeLeftUs(const ScanPlan &plan, int from) const;
 
     // The boards found; the master is disconnected afterwards, with every
-    // setting the search changed (tab, pace, address, line) as it was.
+    // setting the search changed (tab, pace, time-out, address, line) as
+    // it was.
     QList<Found> run(const ScanPlan &plan, const Progress &progress = {},
                      const Report &report = {});
 
 private:
-    bool tryStep(const ScanPlan::Step &step, Found *found);
+    bool tryStep(const ScanPlan::Step &step, qint64 tryUs, Found *found);
+    bool waitForRunningMode(qint64 tryUs);
+    void readRegistration(qint64 tryUs, Found *found);
 
     ModbusMaster &master;
-    int perAddressMs;
 };

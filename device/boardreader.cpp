@@ -8,17 +8,14 @@
 #include <QMutexLocker>
 #include <QThread>
 
-// Looks every millisecond: the engine answers a request in a few of them on
-// a fast line, and a command's next step should not wait longer than that
-// to see it done.
-bool BoardReader::waitUntil(const std::function<bool()> &done, int timeoutMs)
+bool BoardReader::waitUntil(const std::function<bool()> &done, int timeoutMs, int stepMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, stepMs);
+        QThread::msleep(static_cast<unsigned long>(stepMs));
     }
     return true;
 }

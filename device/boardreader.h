@@ -29,8 +29,9 @@ public:
     BoardValues readAll(int timeoutMs);
     // Waits until no write is queued or marked; false after timeoutMs.
     bool waitForWrites(int timeoutMs);
-    // Waits, handling events, until `done` holds or timeoutMs have passed.
-    static bool waitUntil(const std::function<bool()> &done, int timeoutMs);
+    // Waits, handling events, until `done` holds or timeoutMs have passed;
+    // `done` is asked every stepMs.
+    static bool waitUntil(const std::function<bool()> &done, int timeoutMs, int stepMs = 5);
 
 private:
     // Caller holds requestLock.

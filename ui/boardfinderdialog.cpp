@@ -32,6 +32,24 @@ QCheckBox *choiceBox(const QString &text, QWidget *parent)
     return box;
 }
 
+// Whole seconds, rounded up: "40 s", "4 min 54 s".
+QString durationText(qint64 us)
+{
+    const qint64 seconds = (us + 999999) / 1000000;
+    if (seconds < 60)
+        return BoardFinderDialog::tr("%1 s").arg(seconds);
+    return BoardFinderDialog::tr("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
+}
+
+// "19200 Even, address 12"
+QString stepText(const ScanPlan::Step &step)
+{
+    return BoardFinderDialog::tr("%1 %2, address %3")
+        .arg(step.baudRate)
+        .arg(step.parity)
+        .arg(step.slave);
+}
+
 } // namespace
 
 BoardFinderDialog::BoardFinderDialog(ModbusMaster *master, QWidget *parent)
@@ -62,6 +80,10 @@ BoardFinderDialog::BoardFinderDialog(ModbusMaster *master, QWidget *parent)
     note->setWordWrap(true);
     setReconnectOnClose(false);
 
+    status = new QLabel(this);
+    status->setWordWrap(true);
+    showEstimate();
+
     progress = new QProgressBar(this);
     progress->setAccessibleName(tr("Progress"));
     results = new QTableWidget(0, 5, this);
@@ -88,6 +110,7 @@ BoardFinderDialog::BoardFinderDialog(ModbusMaster *master, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(note);
     layout->addLayout(form);
+    layout->addWidget(status);
     layout->addWidget(progress);
     layout->addWidget(results);
     layout->addLayout(buttons);
@@ -97,7 +120,18 @@ BoardFinderDialog::BoardFinderDialog(ModbusMaster *master, QWidget *parent)
     connect(useButton, &QPushButton::clicked, this, &BoardFinderDialog::useChosen);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(results, &QTableWidget::itemSelectionChanged, this,
-            [this] { useButton->setEnabled(!results->selectedItems().isEmpty()); });
+            &BoardFinderDialog::updateUseButton);
+    for (QSpinBox *box : {firstBox, lastBox})
+        connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this,
+                &BoardFinderDialog::showEstimate);
+    for (QCheckBox *box : rateBoxes + parityBoxes)
+        connect(box, &QCheckBox::toggled, this, &BoardFinderDialog::showEstimate);
+}
+
+void BoardFinderDialog::setTimePerAddress(int ms)
+{
+    allowanceMs = ms;
+    showEstimate();
 }
 
 // The search takes the port the Connection tab names; the user must know
@@ -129,38 +163,108 @@ ScanPlan BoardFinderDialog::plan() const
     for (const QCheckBox *box : parityBoxes)
         if (box->isChecked())
             parities.append(box->text());
-    return ScanPlan(firstBox->value(), lastBox->value(), rates, parities);
+    return ScanPlan(firstBox->value(), lastBox->value(), rates, parities, allowanceMs);
+}
+
+QString BoardFinderDialog::statusText() const
+{
+    return status->text();
+}
+
+// The label is read out by its text: the name changes with it.
+void BoardFinderDialog::setStatus(const QString &text)
+{
+    status->setText(text);
+    status->setAccessibleName(text);
+}
+
+// Before a search: how long the ticked choices take.
+void BoardFinderDialog::showEstimate()
+{
+    if (running)
+        return;
+    const ScanPlan chosen = plan();
+    setStatus(tr("%n setting(s) to try, about %1.", nullptr, chosen.steps().size())
+                  .arg(durationText(BoardFinder(*master).timeLeftUs(chosen, 0))));
+}
+
+void BoardFinderDialog::showProgress(const ScanPlan &plan, int done)
+{
+    setStatus(tr("Tried %1 (%2 of %3): %n board(s) found, about %4 left.", nullptr, found.size())
+                  .arg(stepText(plan.steps().at(done - 1)))
+                  .arg(done)
+                  .arg(plan.steps().size())
+                  .arg(durationText(BoardFinder(*master).timeLeftUs(plan, done))));
+    progress->setMaximum(plan.steps().size());
+    progress->setValue(done);
+}
+
+void BoardFinderDialog::showEnd(const ScanPlan &plan, int done)
+{
+    const QString text =
+        done < plan.steps().size()
+            ? tr("Stopped after %1 of %2 settings: %n board(s) found.", nullptr, found.size())
+            : tr("Tried %1 of %2 settings: %n board(s) found.", nullptr, found.size());
+    setStatus(text.arg(done).arg(plan.steps().size()));
+}
+
+// A board found goes into the table at once: the user may stop the search
+// as soon as the board wanted is there.
+void BoardFinderDialog::addRow(const BoardFinder::Found &board)
+{
+    found.append(board);
+    const int r = results->rowCount();
+    results->insertRow(r);
+    const QStringList cells{QString::number(board.step.slave), QString::number(board.step.baudRate),
+                            board.step.parity, QString::number(board.serialNumber),
+                            QString::number(board.configurationCode)};
+    for (int c = 0; c < cells.size(); ++c)
+        results->setItem(r, c, new QTableWidgetItem(cells.at(c)));
+}
+
+// A board is used once the search is over: the master is still the
+// search's meanwhile.
+void BoardFinderDialog::updateUseButton()
+{
+    useButton->setEnabled(!running && !results->selectedItems().isEmpty());
 }
 
 void BoardFinderDialog::find()
 {
+    const ScanPlan searched = plan();
     cancelled = false;
+    running = true;
     findButton->setEnabled(false);
     cancelButton->setEnabled(true);
+    found.clear();
     results->setRowCount(0);
+    updateUseButton();
     progress->setValue(0);
-    found = BoardFinder(*master, perAddressMs).run(plan(), [this](int done, int total) {
-        progress->setMaximum(total);
-        progress->setValue(done);
-        return !cancelled;
-    });
-    for (const BoardFinder::Found &board : qAsConst(found)) {
-        const int r = results->rowCount();
-        results->insertRow(r);
-        const QStringList cells{QString::number(board.step.slave),
-                                QString::number(board.step.baudRate), board.step.parity,
-                                QString::number(board.serialNumber),
-                                QString::number(board.configurationCode)};
-        for (int c = 0; c < cells.size(); ++c)
-            results->setItem(r, c, new QTableWidgetItem(cells.at(c)));
-    }
+    int done = 0;
+    BoardFinder(*master).run(
+        searched,
+        [&](int stepsDone, int) {
+            done = stepsDone;
+            showProgress(searched, stepsDone);
+            return !cancelled;
+        },
+        [this](const BoardFinder::Found &board) { addRow(board); });
+    running = false;
+    showEnd(searched, done);
     findButton->setEnabled(true);
     cancelButton->setEnabled(false);
+    updateUseButton();
 }
 
 void BoardFinderDialog::cancel()
 {
     cancelled = true;
+}
+
+void BoardFinderDialog::reject()
+{
+    cancelled = true;
+    QDialog::reject();
 }
 
 void BoardFinderDialog::useChosen()

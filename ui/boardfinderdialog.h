@@ -13,10 +13,11 @@ class QPushButton;
 class QSpinBox;
 class QTableWidget;
 
-// "Find boards": the addresses, baud rates and parities to try, a progress
-// bar and Cancel, and the boards that answered. Choosing one reports its
-// line settings. It names the port it searches and that the connection is
-// closed for it; the master is left disconnected, with its own settings.
+// "Find boards": the addresses, baud rates and parities to try, the time
+// the search will take, a progress bar and Cancel, and the boards that
+// answered, each as soon as it is found. Choosing one reports its line
+// settings. It names the port it searches and that the connection is closed
+// for it; the master is left disconnected, with its own settings.
 class BoardFinderDialog : public QDialog
 {
     Q_OBJECT
@@ -25,15 +26,22 @@ public:
 
     // The plan of the ticked choices (all rates or parities if none).
     ScanPlan plan() const;
-    // How long each address is given to answer; a short wait by default, as
-    // a board answers within a few ticks. A slow line or a loaded machine
-    // needs more.
-    void setTimePerAddress(int ms) { perAddressMs = ms; }
+    // How long a board is given to answer at each address, on top of the
+    // time the request and the reply take on the line; a board turns a
+    // request round in a few milliseconds. A slow board needs more.
+    void setTimePerAddress(int ms);
     // Whether the window opens the connection again when the dialog closes;
     // the dialog says which.
     void setReconnectOnClose(bool reconnect);
     // What the dialog tells about the port and the connection.
     QString lineNote() const;
+    // What the dialog tells about the search: the time it will take before
+    // it starts, then how far it has come.
+    QString statusText() const;
+
+public slots:
+    // Closing the dialog ends a search under way.
+    void reject() override;
 
 signals:
     void boardChosen(int slave, QString baudRate, QString parity);
@@ -42,8 +50,15 @@ private slots:
     void find();
     void cancel();
     void useChosen();
+    void showEstimate();
 
 private:
+    void showProgress(const ScanPlan &plan, int done);
+    void showEnd(const ScanPlan &plan, int done);
+    void addRow(const BoardFinder::Found &board);
+    void setStatus(const QString &text);
+    void updateUseButton();
+
     ModbusMaster *master;
     QSpinBox *firstBox;
     QSpinBox *lastBox;
@@ -55,7 +70,9 @@ private:
     QProgressBar *progress;
     QTableWidget *results;
     QLabel *note;
+    QLabel *status;
     QList<BoardFinder::Found> found;
     bool cancelled = false;
-    int perAddressMs = 200;
+    bool running = false;
+    int allowanceMs = ScanPlan::defaultAllowanceMs;
 };

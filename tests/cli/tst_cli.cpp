@@ -375,6 +375,34 @@ private slots:
         QVERIFY(!o.err.contains("No board answered"));
     }
 
+    // On one stream, as a terminal shows both: the time the scan takes
+    // first, the board found at the second address before the last progress
+    // line, which names the setting, the address, the boards found and the
+    // time left.
+    void scanReportsTheBoardBeforeItEnds()
+    {
+        BoardProcess atTwo;
+        QVERIFY(atTwo.start({"--slave", "2"}));
+        qputenv("QX57RV_COM4", atTwo.linkPath().toLocal8Bit());
+        const CliOptions options({"qx57rv-cli", "scan", "--port", "COM4", "--timeout", "150",
+                                  "--first", "1", "--last", "4", "--bauds", "19200", "--parities",
+                                  "even"});
+        QString all;
+        QTextStream stream(&all);
+        CliRunner runner(options, testDigest(), stream, stream);
+        QCOMPARE(runner.run(), 0);
+        const QStringList lines = all.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(QRegularExpression("^scan: 4 settings to try, about \\d+ s$")
+                     .match(lines.value(0))
+                     .hasMatch(),
+                 qPrintable(all));
+        const int board = lines.indexOf("2,19200,Even,231004017,123456789");
+        const int last =
+            lines.indexOf("scan: 4/4, address 4 at 19200-E, 1 board(s) found, about 0 s left");
+        const int end = lines.indexOf("scan: 4 of 4 settings tried, 1 board(s) found");
+        QVERIFY2(board > 0 && board < last && last < end, qPrintable(all));
+    }
+
     void scanFindsTheBoardAtItsAddress()
     {
         BoardProcess atFour;

@@ -361,8 +361,8 @@ private slots:
         QVERIFY(rig.start({"--slave", "4"}, "150"));
         int steps = 0;
         const QList<BoardFinder::Found> found =
-            BoardFinder(rig.master, 300)
-                .run(ScanPlan(1, 5, {19200}, {"Even"}), [&steps](int done, int total) {
+            BoardFinder(rig.master)
+                .run(ScanPlan(1, 5, {19200}, {"Even"}, 300), [&steps](int done, int total) {
                     steps = done;
                     return total == 5;
                 });
@@ -398,8 +398,8 @@ private slots:
         const unsigned long scanRate = rig.master.scanRateUs;
         const unsigned long timeout = rig.master.responseTimeoutUs;
         const QList<BoardFinder::Found> found =
-            BoardFinder(rig.master, 300)
-                .run(ScanPlan(3, 4, {19200, 57600}, {"None", "Even"}),
+            BoardFinder(rig.master)
+                .run(ScanPlan(3, 4, {19200, 57600}, {"None", "Even"}, 300),
                      [stepsToRun](int done, int) { return done < stepsToRun; });
         QCOMPARE(found.isEmpty(), stepsToRun == 1);
         QVERIFY(!rig.master.connected);
@@ -418,7 +418,7 @@ private slots:
         Rig rig;
         QVERIFY(rig.start({"--slave", "4"}, "150"));
         const QList<BoardFinder::Found> found =
-            BoardFinder(rig.master, 300).run(ScanPlan(1, 5, {19200}, {"Even"}), [](int done, int) {
+            BoardFinder(rig.master).run(ScanPlan(1, 5, {19200}, {"Even"}, 300), [](int done, int) {
                 return done < 2;
             });
         QVERIFY(found.isEmpty());

@@ -10,8 +10,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -125,9 +127,45 @@ private slots:
         QCOMPARE(plan.steps().size(), 6);
         for (const ScanPlan::Step &step : plan.steps())
             QCOMPARE(step.baudRate, 19200u);
-        QCOMPARE(plan.steps().constFirst().parity, QStringLiteral("Odd"));
-        QCOMPARE(plan.steps().constLast().parity, QStringLiteral("Even"));
+        // The factory parity first, then the other one.
+        QCOMPARE(plan.steps().constFirst().parity, QStringLiteral("Even"));
+        QCOMPARE(plan.steps().constFirst().slave, 3);
+        QCOMPARE(plan.steps().constLast().parity, QStringLiteral("Odd"));
         QCOMPARE(plan.steps().constLast().slave, 5);
+    }
+
+    // Before a search, the dialog says how long the ticked choices take at
+    // the window's tick of 30.5 ms: a try at 9600 or 19200 takes five ticks,
+    // one at 38400 or 57600 four. The label is named as it reads.
+    void finderShowsTheTimeBeforeItStarts_data()
+    {
+        QTest::addColumn<QStringList>("rates");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("everything") << QStringList({"9600", "19200", "38400", "57600"}) << 247
+                                    << "2964 setting(s) to try, about 6 min 48 s.";
+        QTest::newRow("57600, ten addresses")
+            << QStringList({"57600"}) << 10 << "30 setting(s) to try, about 4 s.";
+        QTest::newRow("9600, one address")
+            << QStringList({"9600"}) << 1 << "3 setting(s) to try, about 1 s.";
+    }
+
+    void finderShowsTheTimeBeforeItStarts()
+    {
+        QFETCH(QStringList, rates);
+        QFETCH(int, last);
+        QFETCH(QString, text);
+        BoardFinderDialog dialog(nullptr);
+        for (const char *rate : {"9600", "19200", "38400", "57600"})
+            checkBox(&dialog, rate)->setChecked(rates.contains(rate));
+        dialog.findChildren<QSpinBox *>().at(1)->setValue(last);
+        QCOMPARE(dialog.statusText(), text);
+        QLabel *label = nullptr;
+        for (QLabel *l : dialog.findChildren<QLabel *>())
+            if (l->text() == text)
+                label = l;
+        QVERIFY(label != nullptr);
+        QCOMPARE(label->accessibleName(), text);
     }
 
     void everyControlIsNamedAsItsLabel()
@@ -190,6 +228,73 @@ private slots:
         // ... and is given back afterwards.
         QCOMPARE(rig.master.scanRateUs, 200000ul);
         QCOMPARE(rig.master.responseTimeoutUs, 500000ul);
+    }
+
+    // The board found is in the table, and the dialog says so, while the
+    // search is still going on; it can be used once the search is over.
+    void finderShowsEachBoardWhileItSearches()
+    {
+        Rig rig;
+        QVERIFY(rig.start({"--slave", "2"}));
+        BoardFinderDialog dialog(&rig.master);
+        dialog.setTimePerAddress(300);
+        for (const char *rate : {"9600", "38400", "57600"})
+            checkBox(&dialog, rate)->setChecked(false);
+        checkBox(&dialog, "None")->setChecked(false);
+        checkBox(&dialog, "Odd")->setChecked(false);
+        dialog.findChildren<QSpinBox *>().at(1)->setValue(4);
+        auto *results = dialog.findChild<QTableWidget *>();
+        QPushButton *use = button(&dialog, "Use this board");
+        QStringList seen;
+        connect(dialog.findChild<QProgressBar *>(), &QProgressBar::valueChanged, &dialog,
+                [&](int value) {
+                    if (value == 0)
+                        return;
+                    if (results->rowCount() > 0)
+                        results->selectRow(0);
+                    seen << QStringLiteral("%1: %2 row(s), %3: %4")
+                                .arg(value)
+                                .arg(results->rowCount())
+                                .arg(use->isEnabled() ? "usable" : "not usable")
+                                .arg(dialog.statusText());
+                });
+        button(&dialog, "Find")->click();
+        QCOMPARE(seen.size(), 4);
+        QVERIFY2(seen.at(0).startsWith("1: 0 row(s), not usable: Tried 19200 Even, address 1 "
+                                       "(1 of 4): 0 board(s) found, about "),
+                 qPrintable(seen.at(0)));
+        QVERIFY2(seen.at(1).startsWith("2: 1 row(s), not usable: Tried 19200 Even, address 2 "
+                                       "(2 of 4): 1 board(s) found, about "),
+                 qPrintable(seen.at(1)));
+        QVERIFY2(seen.at(1).endsWith(" left."), qPrintable(seen.at(1)));
+        QCOMPARE(column(results, 0), QStringList{"2"});
+        QCOMPARE(dialog.statusText(), QStringLiteral("Tried 4 of 4 settings: 1 board(s) found."));
+        QVERIFY(use->isEnabled());
+    }
+
+    // Closed while it searches (Close, Escape, the window's X), the dialog
+    // ends the search there: nothing more goes out on a port the window
+    // is about to take back.
+    void closingTheFinderEndsItsSearch()
+    {
+        Rig rig;
+        QVERIFY(rig.start({"--slave", "2"}));
+        BoardFinderDialog dialog(&rig.master);
+        for (const char *rate : {"9600", "38400", "57600"})
+            checkBox(&dialog, rate)->setChecked(false);
+        dialog.findChildren<QSpinBox *>().at(1)->setValue(4);
+        QList<int> values;
+        connect(dialog.findChild<QProgressBar *>(), &QProgressBar::valueChanged, &dialog,
+                [&](int value) {
+                    values << value;
+                    if (value == 1)
+                        button(&dialog, "Close")->click();
+                });
+        button(&dialog, "Find")->click();
+        QCOMPARE(values, (QList<int>{0, 1}));
+        QCOMPARE(dialog.statusText(),
+                 QStringLiteral("Stopped after 1 of 12 settings: 0 board(s) found."));
+        QVERIFY(!rig.master.connected);
     }
 
     // A pseudo-terminal carries any rate, so the one virtual board answers
