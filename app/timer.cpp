@@ -32,11 +32,19 @@ void Timer::requestStop()
 void Timer::run()
 {
     // The machine's own period: it counts its settings in the same ticks.
-    const auto period = machine->tickPeriod();
-    const auto maxLate = maxLateFor(period);
+    auto period = machine->tickPeriod();
+    auto maxLate = maxLateFor(period);
     Clock::duration late{0};
     auto nextTick = Clock::now() + period;
     while (!stopRequested.load()) {
+        // A board search ticks the window's engine faster while it runs:
+        // the new period holds from here on, the lateness learnt anew.
+        if (machine->tickPeriod() != period) {
+            period = machine->tickPeriod();
+            maxLate = maxLateFor(period);
+            late = Clock::duration(0);
+            nextTick = Clock::now() + period;
+        }
         if (!machine->wantsTicks()) {
             machine->waitForWork(stopRequested);
             nextTick = Clock::now() + period;

@@ -196,7 +196,7 @@ int CliRunner::scan()
                          .arg(step.baudRate)
                          .arg(QStringView(step.parity).left(1))
                          .arg(boards)
-                         .arg((BoardFinder(master).timeLeftUs(plan, done) + 999999) / 1000000));
+                         .arg((BoardFinder::timeLeftUs(plan, done) + 999999) / 1000000));
         }
         return portFailure.isEmpty() && !interrupted && !(options.stopAtFirst && boards > 0);
     };
@@ -212,7 +212,7 @@ int CliRunner::scan()
     };
     say(err, QStringLiteral("scan: %1 settings to try, about %2 s")
                  .arg(plan.steps().size())
-                 .arg((BoardFinder(master).timeLeftUs(plan, 0) + 999999) / 1000000));
+                 .arg((BoardFinder::timeLeftUs(plan, 0) + 999999) / 1000000));
     const QList<BoardFinder::Found> found = BoardFinder(master).run(plan, progress, report);
     say(err, QStringLiteral("scan: %1 of %2 settings tried, %3 board(s) found")
                  .arg(tried)

@@ -13,6 +13,7 @@ namespace {
 // last address tried; on a shared bus that is another board.
 struct MasterSettings
 {
+    std::chrono::microseconds tick;
     int tab;
     unsigned long scanRateUs;
     unsigned long responseTimeoutUs;
@@ -26,13 +27,14 @@ struct MasterSettings
 
 MasterSettings settingsOf(const ModbusMaster &master)
 {
-    return {master.currentTab, master.scanRateUs, master.responseTimeoutUs,
-            master.slaveId,    master.baudRate,   master.parity,
-            master.portNumber, master.dataBits,   master.stopBits};
+    return {master.tickPeriod(), master.currentTab, master.scanRateUs, master.responseTimeoutUs,
+            master.slaveId,      master.baudRate,   master.parity,     master.portNumber,
+            master.dataBits,     master.stopBits};
 }
 
 void giveBack(ModbusMaster &master, const MasterSettings &settings)
 {
+    master.setTickPeriod(settings.tick);
     master.tabChanged(settings.tab);
     master.scanRateUs = settings.scanRateUs;
     master.responseTimeoutUs = settings.responseTimeoutUs;
@@ -59,12 +61,7 @@ constexpr int waitStepMs = 1;
 
 } // namespace
 
-qint64 BoardFinder::engineTickUs() const
-{
-    return master.tickPeriod().count();
-}
-
-qint64 BoardFinder::timeLeftUs(const ScanPlan &plan, int from) const
+qint64 BoardFinder::timeLeftUs(const ScanPlan &plan, int from)
 {
     return plan.remainingUs(from, engineTickUs());
 }
@@ -76,7 +73,12 @@ QList<BoardFinder::Found> BoardFinder::run(const ScanPlan &plan, const Progress 
     const MasterSettings before = settingsOf(master);
     // No tab: the engine sends the running-mode read alone, never a write.
     master.tabChanged(-1);
-    // The search sends at once, whatever pace the user's own polling is set to.
+    // The search sends at once, whatever pace the user's own polling is set
+    // to, and on a short tick: a try at a fast baud rate lasts less than
+    // one of the window's ticks. Its time-outs are taken at each try's
+    // Connect, in the ticks of this period.
+    master.closeConnection();
+    master.setTickPeriod(SearchTick);
     master.scanRateUs = 0;
     const QList<ScanPlan::Step> &steps = plan.steps();
     for (int i = 0; i < steps.size(); ++i) {

@@ -3,6 +3,7 @@
 #include "device/scanplan.h"
 
 #include <QList>
+#include <chrono>
 #include <functional>
 
 class ModbusMaster;
@@ -28,12 +29,16 @@ public:
 
     explicit BoardFinder(ModbusMaster &master) : master(master) {}
 
+    // The engine's tick while a search runs, in the window as on the
+    // command line.
+    static constexpr std::chrono::microseconds SearchTick{500};
+
     // The tick the engine counts its waits in. Every wait of the search is
     // a whole number of these; nothing else here knows the tick.
-    qint64 engineTickUs() const;
+    static qint64 engineTickUs() { return SearchTick.count(); }
     // What the tries from step `from` on take with this engine: the time
     // left of a search that has done `from` steps.
-    qint64 timeLeftUs(const ScanPlan &plan, int from) const;
+    static qint64 timeLeftUs(const ScanPlan &plan, int from);
 
     // The boards found; the master is disconnected afterwards, with every
     // setting the search changed (tab, pace, time-out, address, line) as

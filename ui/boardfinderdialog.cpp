@@ -185,7 +185,7 @@ void BoardFinderDialog::showEstimate()
         return;
     const ScanPlan chosen = plan();
     setStatus(tr("%n setting(s) to try, about %1.", nullptr, chosen.steps().size())
-                  .arg(durationText(BoardFinder(*master).timeLeftUs(chosen, 0))));
+                  .arg(durationText(BoardFinder::timeLeftUs(chosen, 0))));
 }
 
 void BoardFinderDialog::showProgress(const ScanPlan &plan, int done)
@@ -194,7 +194,7 @@ void BoardFinderDialog::showProgress(const ScanPlan &plan, int done)
                   .arg(stepText(plan.steps().at(done - 1)))
                   .arg(done)
                   .arg(plan.steps().size())
-                  .arg(durationText(BoardFinder(*master).timeLeftUs(plan, done))));
+                  .arg(durationText(BoardFinder::timeLeftUs(plan, done))));
     progress->setMaximum(plan.steps().size());
     progress->setValue(done);
 }

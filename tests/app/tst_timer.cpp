@@ -113,23 +113,35 @@ private slots:
     void ticksAtTheMachinesOwnPeriod_data()
     {
         QTest::addColumn<int>("tickUs");
-        QTest::newRow("window") << int(FSM::TickMicroseconds);
-        QTest::newRow("command line") << 500;
-        QTest::newRow("a millisecond") << 1000;
+        // The period the machine had when its clock started, if another.
+        QTest::addColumn<int>("startUs");
+        QTest::newRow("window") << int(FSM::TickMicroseconds) << 0;
+        QTest::newRow("command line") << 500 << 0;
+        QTest::newRow("a millisecond") << 1000 << 0;
+        // A board search in the window shortens the tick while it runs.
+        QTest::newRow("window, then a search") << 500 << int(FSM::TickMicroseconds);
+        QTest::newRow("a search, then the window again") << int(FSM::TickMicroseconds) << 500;
     }
 
     void ticksAtTheMachinesOwnPeriod()
     {
         QFETCH(int, tickUs);
+        QFETCH(int, startUs);
         const std::chrono::microseconds tick(tickUs);
         QuietMachine machine;
         CountingState state;
         machine.addState(&state, true);
-        machine.setTickPeriod(tick);
+        machine.setTickPeriod(startUs > 0 ? std::chrono::microseconds(startUs) : tick);
         machine.quiet = 1000;
         Timer timer(&machine);
         timer.start();
         QTRY_VERIFY_WITH_TIMEOUT(machine.planned > 0, 5000);
+        if (startUs > 0) {
+            machine.setTickPeriod(tick);
+            const int plannedBefore = machine.planned;
+            machine.wake();
+            QTRY_VERIFY_WITH_TIMEOUT(machine.planned > plannedBefore, 5000);
+        }
         timer.requestStop();
         QVERIFY(timer.wait(5000));
         const auto apart = machine.apart;

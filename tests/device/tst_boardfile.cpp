@@ -253,7 +253,7 @@ private slots:
         QTest::addColumn<QString>("firstStep");
         QTest::addColumn<QString>("lastStep");
         QTest::newRow("everything")
-            << 1 << 247 << QList<unsigned>{} << QStringList{} << 247 * 12 << "1 9600 None"
+            << 1 << 247 << QList<unsigned>{} << QStringList{} << 247 * 12 << "1 19200 Even"
             << "247 57600 Even";
         QTest::newRow("one setting")
             << 1 << 5 << QList<unsigned>{19200} << QStringList{"Even"} << 5 << "1 19200 Even"

@@ -61,7 +61,7 @@ private slots:
                     timeouts << rig.master.responseTimeoutUs;
                     return true;
                 });
-        const unsigned long tick = BoardFinder(rig.master).engineTickUs();
+        const unsigned long tick = BoardFinder::engineTickUs();
         QCOMPARE(timeouts, (QList<unsigned long>{128646 + tick, 128646 + tick, 104775 + tick,
                                                  104775 + tick}));
         QCOMPARE(found.size(), 2);

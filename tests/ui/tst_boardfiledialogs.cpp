@@ -135,17 +135,19 @@ private slots:
     }
 
     // Before a search, the dialog says how long the ticked choices take at
-    // the window's tick of 30.5 ms: a try at 9600 or 19200 takes five ticks,
-    // one at 38400 or 57600 four. The label is named as it reads.
+    // the search's tick of 0.5 ms: a try is its time-out in whole ticks
+    // plus two, 50.5 ms at 9600, 36 at 19200, 29 at 38400 and 26.5 at
+    // 57600; 142 ms for the four, 741 times over for everything (105.2 s,
+    // said rounded up). The label is named as it reads.
     void finderShowsTheTimeBeforeItStarts_data()
     {
         QTest::addColumn<QStringList>("rates");
         QTest::addColumn<int>("last");
         QTest::addColumn<QString>("text");
         QTest::newRow("everything") << QStringList({"9600", "19200", "38400", "57600"}) << 247
-                                    << "2964 setting(s) to try, about 6 min 48 s.";
+                                    << "2964 setting(s) to try, about 1 min 46 s.";
         QTest::newRow("57600, ten addresses")
-            << QStringList({"57600"}) << 10 << "30 setting(s) to try, about 4 s.";
+            << QStringList({"57600"}) << 10 << "30 setting(s) to try, about 1 s.";
         QTest::newRow("9600, one address")
             << QStringList({"9600"}) << 1 << "3 setting(s) to try, about 1 s.";
     }
