@@ -23,7 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QThread>
@@ -38,12 +37,6 @@ void say(QTextStream &stream, const QString &text)
 }
 
 // Status texts of the master are HTML; a terminal wants the words.
-QString plain(QString text)
-{
-    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
-    return text.remove(tags);
-}
-
 QString portFailureText(const QString &path, int error)
 {
     if (error == ENOTTY)
@@ -444,7 +437,7 @@ void CliRunner::report(const BoardRestorer::Result &result)
     for (const QString &name : result.written)
         say(err, QStringLiteral("written: %1").arg(name));
     for (const QString &why : result.refused)
-        say(err, QStringLiteral("refused: %1").arg(plain(why)));
+        say(err, QStringLiteral("refused: %1").arg(why));
     for (const QString &kept : result.kept)
         say(err, kept);
     for (const QString &name : result.notWritten)
