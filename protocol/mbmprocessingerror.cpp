@@ -1,6 +1,7 @@
 #include "protocol/mbmprocessingerror.h"
 
 #include "protocol/pollingmaster.h"
+#include "protocol/statustext.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -42,18 +43,17 @@ void mbmProcessingError::process()
         m->setState(m->idleState.id);
         return;
     }
-    const QString reason = QCoreApplication::translate("ModbusMaster", errorText(m->errorCode));
-    const QString text = Modbus::redText(reason);
+    const Outcome outcome = Outcome::fromErrorCode(m->errorCode, m->replyMismatch, m->startAddress,
+                                                   StatusText::reason(m->errorCode));
+    const QString text = StatusText::of(outcome, m->functionCode);
     if (m->errorCode == 0) {
         ++m->timeoutCount;
         ++m->passTimeouts;
         // The answer may still be on its way: it must not meet the next request.
         m->guardCountdown = std::max(m->timeoutTicks, 1);
     }
-    m->frameTap.outcome(false, reason);
+    m->frameTap.outcome(false, outcome.text);
     m->deliver([m, text] { emit m->setModbusInfo(text); });
-    const Outcome outcome =
-        Outcome::fromErrorCode(m->errorCode, m->replyMismatch, m->startAddress, reason);
     if (m->currentIsQueued)
         m->finishQueuedWrite(outcome);
     else

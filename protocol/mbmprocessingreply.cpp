@@ -2,18 +2,13 @@
 
 #include "protocol/crc16.h"
 #include "protocol/pollingmaster.h"
+#include "protocol/statustext.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
 #include <cstring>
 
 namespace {
-
-// The status texts keep the translation context they have always had.
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ModbusMaster", text);
-}
 
 int word(const std::uint8_t *frame, int at)
 {
@@ -149,7 +144,7 @@ void mbmProcessingReply::readSuccess()
         storeReadData();
         m->decodeReply();
     }
-    const QString text = "<font color='Blue'>" + tr("Read OK") + "</font>";
+    const QString text = StatusText::of(Outcome{}, 3);
     m->deliver([m, text] { emit m->setModbusInfo(text); });
     commonSuccess();
 }
@@ -157,8 +152,7 @@ void mbmProcessingReply::readSuccess()
 void mbmProcessingReply::writeSuccess()
 {
     PollingMaster *m = fsm;
-    const QString text = m->functionCode == 6 ? "<font color='Blue'>" + tr("Write OK") + "</font>"
-                                              : tr("<font color='Blue'>Write OK</font>");
+    const QString text = StatusText::of(Outcome{}, m->functionCode);
     m->deliver([m, text] { emit m->setModbusInfo(text); });
     if (m->currentIsQueued)
         m->finishQueuedWrite(Outcome{Outcome::Ok, 0, m->startAddress, QString()});
