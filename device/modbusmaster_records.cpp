@@ -159,9 +159,9 @@ void ModbusMaster::writesDropping()
         inFlight->detail = unanswered;
     }
     QList<PendingWrite> open;
-    for (quint64 ticket : sequenceRecords.keys()) {
+    for (auto it = sequenceRecords.cbegin(); it != sequenceRecords.cend(); ++it) {
         PendingWrite write;
-        write.ticket = ticket;
+        write.ticket = it.key();
         open.append(write);
     }
     dropSequenceRecords(open, ended);

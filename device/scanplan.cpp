@@ -53,10 +53,12 @@ ScanPlan::ScanPlan(int firstSlave, int lastSlave, const QList<unsigned> &baudRat
     QList<Step> lines;
     if (rates.contains(factory.baudRate) && parityNames.contains(factory.parity))
         lines.append({0, factory.baudRate, factory.parity});
-    for (unsigned rate : supportedBaudRates()) {
+    const QList<unsigned> allRates = supportedBaudRates();
+    const QStringList allParities = supportedParities();
+    for (unsigned rate : allRates) {
         if (!rates.contains(rate))
             continue;
-        for (const QString &parity : supportedParities())
+        for (const QString &parity : allParities)
             if (parityNames.contains(parity) && !sameLine(factory, rate, parity))
                 lines.append({0, rate, parity});
     }

@@ -124,7 +124,8 @@ BoardFinderDialog::BoardFinderDialog(ModbusMaster *master, QWidget *parent)
     for (QSpinBox *box : {firstBox, lastBox})
         connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this,
                 &BoardFinderDialog::showEstimate);
-    for (QCheckBox *box : rateBoxes + parityBoxes)
+    const QList<QCheckBox *> boxes = rateBoxes + parityBoxes;
+    for (QCheckBox *box : boxes)
         connect(box, &QCheckBox::toggled, this, &BoardFinderDialog::showEstimate);
 }
 

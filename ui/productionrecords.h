@@ -31,7 +31,7 @@ public:
     // --database: wins over everything else for this run.
     void setCommandLineLocation(const QString &url);
     // The window's remembered setting (records/database).
-    void useSettings(QSettings *settings);
+    void useSettings(QSettings *remembered);
 
 signals:
     // A write went out but its record could not be completed.
