@@ -7,6 +7,7 @@
 #include "device/recordstore.h"
 #include "support/boardrig.h"
 #include "support/modalanswerer.h"
+#include "support/testpassword.h"
 #include "ui/boardfinderdialog.h"
 #include "ui/connectiontab.h"
 #include "ui/mainwindow.h"
@@ -16,7 +17,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QJsonArray>
@@ -36,16 +36,6 @@
 #include <QtTest>
 
 namespace {
-
-QString password()
-{
-    return QStringLiteral("31337");
-}
-
-QByteArray passwordDigest()
-{
-    return QCryptographicHash::hash(password().toUtf8(), QCryptographicHash::Sha256).toHex();
-}
 
 QAction *fileAction(MainWindow &window, const QString &start)
 {
@@ -69,7 +59,7 @@ struct Answers
     void answer(QWidget *modal)
     {
         if (auto *login = qobject_cast<QInputDialog *>(modal)) {
-            login->setTextValue(password());
+            login->setTextValue(TestPassword::text());
             login->accept();
         } else if (auto *files = qobject_cast<QFileDialog *>(modal)) {
             // selectFile leaves the name field alone while it has the focus,
@@ -159,7 +149,7 @@ private slots:
         QTemporaryDir dir;
         Rig rig;
         QVERIFY(rig.start());
-        MainWindow window(&rig.master, passwordDigest());
+        MainWindow window(&rig.master, TestPassword::digest());
         const QString records = dir.filePath("records.sqlite");
         window.records()->setCommandLineLocation(records);
         window.show();
@@ -308,7 +298,7 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.start());
-        MainWindow window(&rig.master, passwordDigest());
+        MainWindow window(&rig.master, TestPassword::digest());
         window.show();
         Answers answers;
         ModalAnswerer answerer([&answers](QWidget *modal) { answers.answer(modal); }, false);

@@ -4,11 +4,11 @@
 #include "app/timer.h"
 #include "device/modbusmaster.h"
 #include "support/boardprocess.h"
+#include "support/testpassword.h"
 #include "ui/connectiontab.h"
 #include "ui/mainwindow.h"
 #include "ui/settingstab.h"
 
-#include <QCryptographicHash>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,8 +19,6 @@
 #include <QtTest>
 
 namespace {
-
-const QString password = QStringLiteral("bench-login");
 
 // Answers every modal dialog that opens: types the password into the login
 // and closes message boxes, counting them.
@@ -40,7 +38,7 @@ private:
     {
         QWidget *modal = QApplication::activeModalWidget();
         if (auto *login = qobject_cast<QInputDialog *>(modal)) {
-            login->setTextValue(password);
+            login->setTextValue(TestPassword::text());
             login->accept();
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             ++messageBoxes;
@@ -89,9 +87,7 @@ private slots:
             ~Stop() { shutDown(timer, master); }
         } stop{timer, master};
 
-        MainWindow window(
-            &master,
-            QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex());
+        MainWindow window(&master, TestPassword::digest());
         window.show();
         ModalAnswerer answerer;
         window.loginAdmin();

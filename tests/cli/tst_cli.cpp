@@ -7,8 +7,8 @@
 #include "device/boardfile.h"
 #include "device/measurementcsv.h"
 #include "support/boardprocess.h"
+#include "support/testpassword.h"
 
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,16 +20,6 @@
 #include <memory>
 
 namespace {
-
-QString testPassword()
-{
-    return QStringLiteral("40417");
-}
-
-QByteArray testDigest()
-{
-    return QCryptographicHash::hash(testPassword().toUtf8(), QCryptographicHash::Sha256).toHex();
-}
 
 struct CliRun
 {
@@ -52,7 +42,7 @@ CliRun runCli(const QStringList &arguments)
     }
     QTextStream out(&outcome.out);
     QTextStream err(&outcome.err);
-    CliRunner runner(options, testDigest(), out, err);
+    CliRunner runner(options, TestPassword::digest(), out, err);
     outcome.code = runner.run();
     return outcome;
 }
@@ -222,7 +212,7 @@ private slots:
         QCOMPARE(runCli({"save", path, "--force"}).code, 0);
 
         // Unchanged: nothing to write.
-        qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
+        qputenv("QX57RV_PASSWORD", TestPassword::text().toUtf8());
         o = runCli({"restore", path});
         QCOMPARE(o.code, 0);
         QVERIFY(o.err.contains("Nothing to write."));
@@ -251,7 +241,7 @@ private slots:
         QVERIFY(o.out.isEmpty());
         QCOMPARE(requestsServed(board()), served);
 
-        qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
+        qputenv("QX57RV_PASSWORD", TestPassword::text().toUtf8());
         o = runCli({"restore", edited});
         QCOMPARE(o.code, 0);
         QVERIFY(o.err.contains("written: sensitivity 7"));
@@ -277,7 +267,7 @@ private slots:
         QJsonDocument oddRate = QJsonDocument::fromJson(editedFile(json, "baud rate", 12345));
         const QString badRate = dir.filePath("rate.json");
         QVERIFY(writeFile(badRate, editedFile(oddRate.toJson(), "sensitivity 3", 250)));
-        qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
+        qputenv("QX57RV_PASSWORD", TestPassword::text().toUtf8());
         o = runCli({"restore", badRate});
         QCOMPARE(o.code, 2);
         QVERIFY2(o.err.contains("baud rate is 12345"), qPrintable(o.err));
@@ -307,7 +297,7 @@ private slots:
         const QString path = dir.filePath("board.json");
         const QString otherBoard = dir.filePath("a.json");
         QVERIFY(writeFile(otherBoard, editedFile(savedBoard(path), "serial number", 240000001)));
-        qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
+        qputenv("QX57RV_PASSWORD", TestPassword::text().toUtf8());
 
         CliRun o = runCli({"restore", otherBoard, "--with-registration"});
         QCOMPARE(o.code, 1);
@@ -389,7 +379,7 @@ private slots:
                                   "even"});
         QString all;
         QTextStream stream(&all);
-        CliRunner runner(options, testDigest(), stream, stream);
+        CliRunner runner(options, TestPassword::digest(), stream, stream);
         QCOMPARE(runner.run(), 0);
         const QStringList lines = all.split('\n', Qt::SkipEmptyParts);
         QVERIFY2(QRegularExpression("^scan: 4 settings to try, about \\d+ s$")
@@ -447,7 +437,7 @@ private slots:
         QTemporaryDir dir;
         const QString counter = dir.filePath("serial.txt");
         QVERIFY(writeFile(counter, "240001002\n"));
-        qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
+        qputenv("QX57RV_PASSWORD", TestPassword::text().toUtf8());
         const CliRun o =
             runCli({"register", "--next", counter, "--firmware", "230512004", "--code", "77"});
         QCOMPARE(o.code, 0);
@@ -479,7 +469,7 @@ private slots:
         } folder{dir.path()};
         if (!folder.set || writeFile(dir.filePath("probe"), "x"))
             QSKIP("this file system or account cannot make a folder that takes no new files");
-        qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
+        qputenv("QX57RV_PASSWORD", TestPassword::text().toUtf8());
         const QStringList line{"register", "--next", counter, "--firmware", "1", "--code", "2"};
         CliRun o = runCli(line);
         QCOMPARE(o.code, 0);
@@ -497,7 +487,7 @@ private slots:
         const QString path = dir.filePath("board.json");
         const QString edited = dir.filePath("edited.json");
         QVERIFY(writeFile(edited, editedFile(savedBoard(path), "sensitivity 7", 321)));
-        qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
+        qputenv("QX57RV_PASSWORD", TestPassword::text().toUtf8());
         QCOMPARE(runCli({"restore", edited}).code, 0);
         const QStringList line{
             "register", "--next-from-records", "--firmware", "230512004", "--code", "77"};
@@ -549,7 +539,7 @@ private slots:
         BoardProcess faulty;
         QVERIFY(faulty.start(QStringList{"--verbose"} + boardFaults));
         qputenv("QX57RV_COM4", faulty.linkPath().toLocal8Bit());
-        qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
+        qputenv("QX57RV_PASSWORD", TestPassword::text().toUtf8());
         CliRun o = runCli({"register", "--serial", "240001002", "--firmware", "1", "--code", "2"});
         QCOMPARE(o.code, code);
         o = runCli({"records", "--serial", "240001002"});

@@ -8,8 +8,8 @@
 #include "device/databaseurl.h"
 #include "support/boardprocess.h"
 #include "support/pgcluster.h"
+#include "support/testpassword.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -21,11 +21,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray testDigest()
-{
-    return QCryptographicHash::hash("40417", QCryptographicHash::Sha256).toHex();
-}
 
 // One station: `count` runs of the command line given, as a line script
 // calls qx57rv-cli once per board. Exit code 0 when every run succeeded.
@@ -40,7 +35,7 @@ int runStation(int count, const QStringList &arguments)
             err << options.text();
             return CliOptions::UsageError;
         }
-        CliRunner runner(options, testDigest(), out, err);
+        CliRunner runner(options, TestPassword::digest(), out, err);
         if (const int code = runner.run())
             failed = code;
     }

@@ -7,8 +7,8 @@
 #include "cli/portfleet.h"
 #include "device/boardfile.h"
 #include "support/boardprocess.h"
+#include "support/testpassword.h"
 
-#include <QCryptographicHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -20,16 +20,6 @@
 #include <vector>
 
 namespace {
-
-QString testPassword()
-{
-    return QStringLiteral("40417");
-}
-
-QByteArray testDigest()
-{
-    return QCryptographicHash::hash(testPassword().toUtf8(), QCryptographicHash::Sha256).toHex();
-}
 
 struct CliRun
 {
@@ -53,7 +43,7 @@ QString serialOn(const QString &link)
     const CliOptions options({"qx57rv-cli", "save", path, "--port", link, "--timeout", "150"});
     QString out, err;
     QTextStream outStream(&out), errStream(&err);
-    if (CliRunner(options, testDigest(), outStream, errStream).run() != 0)
+    if (CliRunner(options, TestPassword::digest(), outStream, errStream).run() != 0)
         return QString();
     QFile file(path);
     QString error;
@@ -170,7 +160,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("240001002\n");
         file.close();
-        qputenv("QX57RV_PASSWORD", testPassword().toUtf8());
+        qputenv("QX57RV_PASSWORD", TestPassword::text().toUtf8());
         QStringList line{"register", "--firmware", "230512004", "--code", "77"};
         line += fromRecords ? QStringList{"--next-from-records"} : QStringList{"--next", counter};
         const CliRun o = runFleet(line, {link(0), link(1), link(2)});
@@ -215,7 +205,7 @@ private slots:
         const CliOptions options(fleetLine({"read", "--every", "600"}, ports));
         QString out, err;
         QTextStream outStream(&out), errStream(&err);
-        PortFleet fleet(options, testDigest(), outStream, errStream);
+        PortFleet fleet(options, TestPassword::digest(), outStream, errStream);
         // Once every board has answered a frequency read, the last of a row
         // (the output itself belongs to the ports' threads until the end).
         QTimer poll;
@@ -288,7 +278,7 @@ private:
         }
         QTextStream out(&outcome.out);
         QTextStream err(&outcome.err);
-        outcome.code = PortFleet(options, testDigest(), out, err).run();
+        outcome.code = PortFleet(options, TestPassword::digest(), out, err).run();
         return outcome;
     }
 

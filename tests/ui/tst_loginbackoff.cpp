@@ -2,12 +2,12 @@
 // at most 30 s, shown in the login dialog; an attempt made before the wait
 // is over is refused unchecked. Time comes from a clock the test moves.
 #include "device/modbusmaster.h"
+#include "support/testpassword.h"
 #include "ui/loginthrottle.h"
 #include "ui/mainwindow.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QPushButton>
@@ -18,13 +18,6 @@
 #include <functional>
 
 namespace {
-
-const QString password = QStringLiteral("52718");
-
-QByteArray passwordDigest()
-{
-    return QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex();
-}
 
 // Answers the next login dialog with `typed`, after noting what it showed.
 // accept() is called directly, as a script or a stuck key would, whatever
@@ -134,7 +127,7 @@ void TestLoginBackoff::attemptWithinTheWaitIsRefused()
 {
     qint64 now = 0;
     ModbusMaster master;
-    MainWindow window(&master, passwordDigest());
+    MainWindow window(&master, TestPassword::digest());
     window.setLoginClock([&] { return now; });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -153,7 +146,7 @@ void TestLoginBackoff::attemptWithinTheWaitIsRefused()
     // shows in the dialog and does not grow.
     now += 400;
     {
-        LoginAnswer answer(password);
+        LoginAnswer answer(TestPassword::text());
         window.loginAdmin();
         QCOMPARE(answer.label, waitLabel(1));
         QVERIFY(!answer.okEnabled);
@@ -169,14 +162,14 @@ void TestLoginBackoff::attemptWithinTheWaitIsRefused()
     }
     now += 1999;
     {
-        LoginAnswer answer(password);
+        LoginAnswer answer(TestPassword::text());
         window.loginAdmin();
         QCOMPARE(answer.label, waitLabel(1));
         QVERIFY(!tabs->isTabEnabled(ModbusMaster::SettingsTab));
     }
     now += 1;
     {
-        LoginAnswer answer(password);
+        LoginAnswer answer(TestPassword::text());
         window.loginAdmin();
         QVERIFY(answer.okEnabled);
         QVERIFY(tabs->isTabEnabled(ModbusMaster::SettingsTab));

@@ -1,5 +1,6 @@
 #include "device/modbusmaster.h"
 #include "support/modalanswerer.h"
+#include "support/testpassword.h"
 #include "ui/calibrationtab.h"
 #include "ui/connectiontab.h"
 #include "ui/mainwindow.h"
@@ -10,7 +11,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -144,12 +144,6 @@ QString describe(QWidget *widget)
 
 // The window under test is given the digest of a password of the test's
 // own, so the shipped password need not appear in any source.
-const QString testPassword = QStringLiteral("52718");
-
-QByteArray testPasswordDigest()
-{
-    return QCryptographicHash::hash(testPassword.toUtf8(), QCryptographicHash::Sha256).toHex();
-}
 
 } // namespace
 
@@ -225,12 +219,12 @@ void TestMainWindow::login_data()
     QTest::addColumn<bool>("accept");
     QTest::addColumn<bool>("granted");
 
-    QTest::newRow("cancelled") << testPassword << false << false;
+    QTest::newRow("cancelled") << TestPassword::text() << false << false;
     QTest::newRow("empty") << "" << true << false;
     QTest::newRow("last digit off") << "52719" << true << false;
     QTest::newRow("one digit more") << "527180" << true << false;
     QTest::newRow("one digit less") << "5271" << true << false;
-    QTest::newRow("correct") << testPassword << true << true;
+    QTest::newRow("correct") << TestPassword::text() << true << true;
 }
 
 void TestMainWindow::login()
@@ -239,7 +233,7 @@ void TestMainWindow::login()
     QFETCH(bool, accept);
     QFETCH(bool, granted);
     ModbusMaster master;
-    MainWindow window(&master, testPasswordDigest());
+    MainWindow window(&master, TestPassword::digest());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     ModalAnswerer answerer([&](QWidget *modal) { answerLogin(modal, typed, accept); });
