@@ -4,6 +4,7 @@
 #include "app/timer.h"
 #include "device/modbusmaster.h"
 #include "support/boardprocess.h"
+#include "support/labeltext.h"
 #include "support/testpassword.h"
 #include "ui/connectiontab.h"
 #include "ui/mainwindow.h"
@@ -48,16 +49,10 @@ private:
     QTimer poll;
 };
 
-QString labelText(QWidget &window, const QString &name)
-{
-    auto *label = window.findChild<QLabel *>(name);
-    return label != nullptr ? label->text() : QString();
-}
-
 // "<b>1.49876</b>" and the like, as a number.
 double shownNumber(QWidget &window, const QString &name)
 {
-    QString text = labelText(window, name);
+    QString text = labelText(&window, name);
     text.remove(QRegularExpression("<[^>]*>"));
     return text.toDouble();
 }
@@ -113,13 +108,13 @@ private slots:
         QTest::mouseClick(settings->saveSensitivityButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(answerer.messageBoxes >= 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(
-            labelText(window, "sensitivityValue12").remove(QRegularExpression("<[^>]*>")),
+            labelText(&window, "sensitivityValue12").remove(QRegularExpression("<[^>]*>")),
             QStringLiteral("137"), 10000);
 
         // Disconnect keeps the last values on the pages.
         QTest::mouseClick(connection->disconnectButton, Qt::LeftButton);
         QTest::qWait(200);
-        QVERIFY(labelText(window, "sensitivityValue12").contains("137"));
+        QVERIFY(labelText(&window, "sensitivityValue12").contains("137"));
         QCOMPARE(settings->newSensFields[0]->text(), QStringLiteral("0"));
 
         // Reconnect refills the Settings fields from the board.

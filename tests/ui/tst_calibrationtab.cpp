@@ -1,4 +1,5 @@
 #include "device/modbusmaster.h"
+#include "support/labeltext.h"
 #include "ui/calibrationtab.h"
 #include "ui/mycheckbox.h"
 
@@ -62,7 +63,6 @@ private:
     void setInputsEnabled(bool on);
     void clickBox(int i);
     void typeInto(QLineEdit *edit, const QString &text);
-    QString labelText(const QString &name) const;
 
     std::unique_ptr<ModbusMaster> master;
     std::unique_ptr<CalibrationTab> page;
@@ -137,12 +137,6 @@ void TestCalibrationTab::typeInto(QLineEdit *edit, const QString &text)
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, text);
-}
-
-QString TestCalibrationTab::labelText(const QString &name) const
-{
-    auto *label = page->findChild<QLabel *>(name);
-    return label ? label->text() : QStringLiteral("<no label %1>").arg(name);
 }
 
 // One session on the page: each step acts like the user (or the main
@@ -333,24 +327,24 @@ void TestCalibrationTab::listsFillRowsAndThirdVoltage()
     const QStringList full = numbered("e%1", 15);
     emitList(full);
     for (int n = 1; n <= 12; ++n)
-        QCOMPARE(labelText(rowPrefix + QString::number(n)), full[n - 1]);
+        QCOMPARE(labelText(page.get(), rowPrefix + QString::number(n)), full[n - 1]);
     if (!voltageLabel.isEmpty())
-        QCOMPARE(labelText(voltageLabel), QString("e14"));
-    QCOMPARE(labelText("voltageValue"), QString()); // entries 12 and 13 go nowhere
+        QCOMPARE(labelText(page.get(), voltageLabel), QString("e14"));
+    QCOMPARE(labelText(page.get(), "voltageValue"), QString()); // entries 12 and 13 go nowhere
 
     emitList({"s0", "s1", "s2"});
-    QCOMPARE(labelText(rowPrefix + "3"), QString("s2"));
-    QCOMPARE(labelText(rowPrefix + "4"), QString("e3"));
+    QCOMPARE(labelText(page.get(), rowPrefix + "3"), QString("s2"));
+    QCOMPARE(labelText(page.get(), rowPrefix + "4"), QString("e3"));
     if (!voltageLabel.isEmpty())
-        QCOMPARE(labelText(voltageLabel), QString("e14"));
+        QCOMPARE(labelText(page.get(), voltageLabel), QString("e14"));
 }
 
 void TestCalibrationTab::vcValuesShowTheThirdVoltage()
 {
     emit master->Vc_Values({"1.0000", "2.0000", "3.0000"});
-    QCOMPARE(labelText("voltageValue"), QString("3.0000"));
+    QCOMPARE(labelText(page.get(), "voltageValue"), QString("3.0000"));
     emit master->Vc_Values({"9.0000", "9.0000"});
-    QCOMPARE(labelText("voltageValue"), QString("3.0000"));
+    QCOMPARE(labelText(page.get(), "voltageValue"), QString("3.0000"));
 }
 
 void TestCalibrationTab::validators_data()

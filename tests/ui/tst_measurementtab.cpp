@@ -1,4 +1,5 @@
 #include "device/modbusmaster.h"
+#include "support/labeltext.h"
 #include "ui/measurementtab.h"
 #include "ui/valuelabel.h"
 
@@ -26,7 +27,6 @@ private slots:
 
 private:
     void emitList(const QString &signal, const QStringList &list);
-    QString labelText(const QString &name) const;
 
     std::unique_ptr<ModbusMaster> master;
     std::unique_ptr<MeasurementTab> page;
@@ -49,12 +49,6 @@ void TestMeasurementTab::emitList(const QString &signal, const QStringList &list
 {
     QVERIFY(QMetaObject::invokeMethod(master.get(), signal.toLatin1().constData(),
                                       Q_ARG(QStringList, list)));
-}
-
-QString TestMeasurementTab::labelText(const QString &name) const
-{
-    auto *label = page->findChild<QLabel *>(name);
-    return label ? label->text() : QStringLiteral("<no label %1>").arg(name);
 }
 
 namespace {
@@ -94,17 +88,17 @@ void TestMeasurementTab::sensorListsFillLabelsInOrder()
     const QStringList full = numbered("%1.00000", 12);
     emitList(signal, full);
     for (int n = 1; n <= 12; ++n)
-        QCOMPARE(labelText(labelPrefix + QString::number(n)), shown.arg(full[n - 1]));
+        QCOMPARE(labelText(page.get(), labelPrefix + QString::number(n)), shown.arg(full[n - 1]));
 
     emitList(signal, {"-1.5", "2.5", "3.5"});
-    QCOMPARE(labelText(labelPrefix + "1"), shown.arg("-1.5"));
-    QCOMPARE(labelText(labelPrefix + "3"), shown.arg("3.5"));
+    QCOMPARE(labelText(page.get(), labelPrefix + "1"), shown.arg("-1.5"));
+    QCOMPARE(labelText(page.get(), labelPrefix + "3"), shown.arg("3.5"));
     for (int n = 4; n <= 12; ++n)
-        QCOMPARE(labelText(labelPrefix + QString::number(n)), shown.arg(full[n - 1]));
+        QCOMPARE(labelText(page.get(), labelPrefix + QString::number(n)), shown.arg(full[n - 1]));
 
     const QStringList longer = numbered("x%1", 14);
     emitList(signal, longer);
-    QCOMPARE(labelText(labelPrefix + "12"), shown.arg("x12"));
+    QCOMPARE(labelText(page.get(), labelPrefix + "12"), shown.arg("x12"));
 }
 
 void TestMeasurementTab::singleValuesShowTheirEntry_data()
@@ -137,10 +131,10 @@ void TestMeasurementTab::singleValuesShowTheirEntry()
     QFETCH(QStringList, second);
     QFETCH(QString, expected);
 
-    QVERIFY(labelText(label).isEmpty());
+    QVERIFY(labelText(page.get(), label).isEmpty());
     emitList(signal, first);
     emitList(signal, second);
-    QCOMPARE(labelText(label), expected);
+    QCOMPARE(labelText(page.get(), label), expected);
 }
 
 void TestMeasurementTab::oldValuesLookOld_data()

@@ -1,5 +1,6 @@
 #include "device/modbusmaster.h"
 #include "support/debuglog.h"
+#include "support/labeltext.h"
 #include "ui/settingstab.h"
 
 #include <QComboBox>
@@ -61,7 +62,6 @@ private slots:
 private:
     QStringList fieldTexts() const;
     QStringList sensitivityLabelTexts() const;
-    QString labelText(const QString &name) const;
     // Enables what the main window enables when a connection opens.
     void enableLikeConnected();
 
@@ -93,14 +93,8 @@ QStringList TestSettingsTab::sensitivityLabelTexts() const
 {
     QStringList texts;
     for (int n = 1; n <= 12; ++n)
-        texts << labelText("sensitivityValue" + QString::number(n));
+        texts << labelText(page.get(), "sensitivityValue" + QString::number(n));
     return texts;
-}
-
-QString TestSettingsTab::labelText(const QString &name) const
-{
-    auto *label = page->findChild<QLabel *>(name);
-    return label ? label->text() : QStringLiteral("<no label %1>").arg(name);
 }
 
 void TestSettingsTab::enableLikeConnected()
@@ -273,13 +267,13 @@ void TestSettingsTab::boardModeAndPeriodsAreShown()
 
     emit master->Mode_Value(before);
     emit master->Mode_Value(mode);
-    QCOMPARE(labelText("modeValue"), shown);
+    QCOMPARE(labelText(page.get(), "modeValue"), shown);
     // The selector starts from the board's mode, so that Save Cfg keeps it.
     QCOMPARE(page->modeSelector->currentText(), shown);
     QCOMPARE(master->newMode, shown == QLatin1String("AC") ? 1 : 0);
 
     emit master->AvgTime_Value("75");
-    QCOMPARE(labelText("periodsValue"), QString("75"));
+    QCOMPARE(labelText(page.get(), "periodsValue"), QString("75"));
     QCOMPARE(page->periodsField->text(), QString("75"));
     QCOMPARE(master->newAvgTime, 75);
 }
