@@ -1,11 +1,11 @@
 // The whole tool as the user drives it: window, master, tick thread and
 // serial link against the virtual board on a pseudo-terminal.
-#include "app/shutdown.h"
 #include "app/timer.h"
 #include "device/modbusmaster.h"
 #include "support/boardprocess.h"
 #include "support/labeltext.h"
 #include "support/testpassword.h"
+#include "support/threadsstop.h"
 #include "ui/connectiontab.h"
 #include "ui/mainwindow.h"
 #include "ui/settingstab.h"
@@ -75,12 +75,7 @@ private slots:
         ModbusMaster master;
         Timer timer(&master);
         timer.start();
-        struct Stop
-        {
-            Timer &timer;
-            ModbusMaster &master;
-            ~Stop() { shutDown(timer, master); }
-        } stop{timer, master};
+        const ThreadsStop stop(timer, master);
 
         MainWindow window(&master, TestPassword::digest());
         window.show();

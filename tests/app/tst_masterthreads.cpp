@@ -4,6 +4,7 @@
 #include "device/modbusmaster.h"
 #include "support/ptypair.h"
 #include "support/registerimage.h"
+#include "support/threadsstop.h"
 
 #include <QMutexLocker>
 #include <QtTest>
@@ -22,18 +23,7 @@ private slots:
         ModbusMaster master;
         Timer timer(&master);
         timer.start();
-        // Stops the threads however the test ends.
-        struct Stop
-        {
-            Timer &timer;
-            ModbusMaster &master;
-            ~Stop()
-            {
-                timer.requestStop();
-                timer.wait();
-                master.closeConnection();
-            }
-        } stop{timer, master};
+        const ThreadsStop stop(timer, master);
         master.tabChanged(ModbusMaster::ConnectionTab);
         master.openConnection();
 

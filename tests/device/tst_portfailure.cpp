@@ -6,6 +6,7 @@
 #include "device/portfailure.h"
 #include "protocol/serialport.h"
 #include "support/ptypair.h"
+#include "support/threadsstop.h"
 
 #include <QDir>
 #include <QFile>
@@ -254,18 +255,7 @@ void TestPortFailure::monitorListsUnwrittenRequestsAsNotSent()
     master.frameTap.setEnabled(true);
     Timer timer(&master);
     timer.start();
-    // Stopped whatever way the test ends, before the master goes.
-    struct Stop
-    {
-        Timer &timer;
-        ModbusMaster &master;
-        ~Stop()
-        {
-            timer.requestStop();
-            timer.wait();
-            master.closeConnection();
-        }
-    } stop{timer, master};
+    const ThreadsStop stop(timer, master);
     master.openConnection();
     if (opensFirst) {
         QVERIFY(!pty.read(8, 10000).isEmpty());
