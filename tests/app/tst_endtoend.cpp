@@ -4,6 +4,7 @@
 #include "device/modbusmaster.h"
 #include "support/boardprocess.h"
 #include "support/labeltext.h"
+#include "support/modalanswerer.h"
 #include "support/testpassword.h"
 #include "support/threadsstop.h"
 #include "ui/connectiontab.h"
@@ -20,34 +21,6 @@
 #include <QtTest>
 
 namespace {
-
-// Answers every modal dialog that opens: types the password into the login
-// and closes message boxes, counting them.
-class ModalAnswerer : public QObject
-{
-public:
-    ModalAnswerer()
-    {
-        connect(&poll, &QTimer::timeout, this, &ModalAnswerer::answer);
-        poll.start(20);
-    }
-
-    int messageBoxes = 0;
-
-private:
-    void answer()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (auto *login = qobject_cast<QInputDialog *>(modal)) {
-            login->setTextValue(TestPassword::text());
-            login->accept();
-        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            ++messageBoxes;
-            box->accept();
-        }
-    }
-    QTimer poll;
-};
 
 // "<b>1.49876</b>" and the like, as a number.
 double shownNumber(QWidget &window, const QString &name)
@@ -79,7 +52,20 @@ private slots:
 
         MainWindow window(&master, TestPassword::digest());
         window.show();
-        ModalAnswerer answerer;
+        // Types the password into the login; closes message boxes, counted.
+        int messageBoxes = 0;
+        const ModalAnswerer answerer(
+            [&messageBoxes](QWidget *modal) {
+                if (auto *login = qobject_cast<QInputDialog *>(modal)) {
+                    login->setTextValue(TestPassword::text());
+                    login->accept();
+                    return;
+                }
+                if (qobject_cast<QMessageBox *>(modal) != nullptr)
+                    ++messageBoxes;
+                modal->close();
+            },
+            false);
         window.loginAdmin();
         auto *tabs = window.findChild<QTabWidget *>();
         QVERIFY(tabs->isTabEnabled(ModbusMaster::SettingsTab));
@@ -101,7 +87,7 @@ private slots:
         settings->setAllSensField->clear();
         QTest::keyClicks(settings->setAllSensField, "137");
         QTest::mouseClick(settings->saveSensitivityButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(answerer.messageBoxes >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(messageBoxes >= 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(
             labelText(&window, "sensitivityValue12").remove(QRegularExpression("<[^>]*>")),
             QStringLiteral("137"), 10000);
