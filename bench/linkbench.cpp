@@ -3,6 +3,7 @@
 // hung-up one, and how long closing the link takes. See README.md.
 #include "processstats.h"
 #include "runloop.h"
+#include "support/ptypair.h"
 
 #include "protocol/protocol.h"
 #include "protocol/serialdevice.h"
@@ -17,9 +18,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -34,50 +32,18 @@ constexpr double silentShareTarget = 0.005;
 constexpr double hungUpShareTarget = 0.02;
 constexpr double closeTargetMs = 50.0;
 
-// The far end of a pseudo-terminal: the link opens the slave by a symbolic
-// link, as the tool opens an adapter's device node.
-class FarEnd
+// The far end of a pseudo-terminal, the test kit's: the link opens the
+// slave by a symbolic link, as the tool opens an adapter's device node.
+bool openFarEnd(PtyPair &far, const QString &link)
 {
-public:
-    explicit FarEnd(const QString &link) : link(link)
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-            return;
-        QFile::remove(link);
-        ok = QFile::link(QString::fromLocal8Bit(ptsname(master)), link);
-    }
-    ~FarEnd() { hangUp(); }
-    bool isOpen() const { return ok; }
-    // Closing the master hangs the line up; the device node goes with it.
-    void hangUp()
-    {
-        if (master >= 0)
-            ::close(master);
-        master = -1;
-        QFile::remove(link);
-    }
-    // Waits for `count` bytes; false after timeoutMs.
-    bool receive(int count, int timeoutMs)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        char buffer[64];
-        while (count > 0 && clock.elapsed() < timeoutMs) {
-            pollfd fd = {master, POLLIN, 0};
-            if (::poll(&fd, 1, 10) <= 0)
-                continue;
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            count -= n > 0 ? static_cast<int>(n) : 0;
-        }
-        return count <= 0;
-    }
+    return far.isOpen() && pointSymlink(link, far.slaveName());
+}
 
-private:
-    QString link;
-    int master = -1;
-    bool ok = false;
-};
+// Waits for `count` bytes at the far end; false after timeoutMs.
+bool receive(PtyPair &far, int count, int timeoutMs)
+{
+    return far.read(count, timeoutMs).size() >= count;
+}
 
 void sealFrame(Protocol &protocol)
 {
@@ -124,7 +90,8 @@ double cpuShareOver(int ms)
 
 bool measureLatency(const QString &link, int frames)
 {
-    FarEnd far(link);
+    PtyPair far;
+    openFarEnd(far, link);
     Protocol protocol;
     useLink(protocol, link);
     protocol.openPort();
@@ -134,7 +101,7 @@ bool measureLatency(const QString &link, int frames)
         QElapsedTimer clock;
         clock.start();
         sealFrame(protocol);
-        if (!far.receive(readRequest.size(), 2000))
+        if (!receive(far, readRequest.size(), 2000))
             return false;
         latencies.push_back(clock.nsecsElapsed() / 1e6);
     }
@@ -146,7 +113,8 @@ bool measureLatency(const QString &link, int frames)
 
 void measureSilentLine(const QString &link, int seconds)
 {
-    FarEnd far(link);
+    PtyPair far;
+    openFarEnd(far, link);
     Protocol protocol;
     useLink(protocol, link);
     protocol.openPort();
@@ -161,13 +129,16 @@ void measureSilentLine(const QString &link, int seconds)
 
 void measureHangUp(const QString &link, int seconds)
 {
-    FarEnd far(link);
+    PtyPair far;
+    openFarEnd(far, link);
     Protocol protocol;
     useLink(protocol, link);
     protocol.openPort();
     sealFrame(protocol);
-    far.receive(readRequest.size(), 2000);
-    far.hangUp();
+    receive(far, readRequest.size(), 2000);
+    // Closing the master hangs the line up; the device node goes with it.
+    far.closeMaster();
+    QFile::remove(link);
     QThread::msleep(300); // the loss has been noticed
     const unsigned byLine = protocol.linkWaits.byLine.load();
     const double share = cpuShareOver(1000 * seconds);
@@ -178,14 +149,15 @@ void measureHangUp(const QString &link, int seconds)
 
 void measureClose(const QString &link, int trials)
 {
-    FarEnd far(link);
+    PtyPair far;
+    openFarEnd(far, link);
     Protocol protocol;
     useLink(protocol, link);
     std::vector<double> closes;
     for (int i = 0; i < trials; ++i) {
         protocol.openPort();
         sealFrame(protocol);
-        far.receive(readRequest.size(), 2000);
+        receive(far, readRequest.size(), 2000);
         QThread::msleep(5); // the link thread is in its idle wait
         QElapsedTimer clock;
         clock.start();
@@ -215,7 +187,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString link = dir.filePath("ttyUSB0");
     const int seconds = std::max(1, parser.value("seconds").toInt());
-    if (!FarEnd(link).isOpen()) {
+    if (!PtyPair().isOpen()) {
         std::fprintf(stderr, "qx57rv-linkbench: no pseudo-terminal\n");
         return 1;
     }
