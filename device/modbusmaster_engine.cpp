@@ -13,7 +13,9 @@ void ModbusMaster::finishQueuedWrite(const Outcome &outcome)
     {
         QMutexLocker locker(&requestLock);
         // A read queued ahead (the board's serial number) is no step of a
-        // sequence: its failure must not be reported as one.
+        // sequence: its outcome belongs to no operation. (A sequence clears
+        // the failures when it opens, so one ahead of it could not show in
+        // its report either way; this keeps it so if the order changes.)
         if (currentRequest != nullptr &&
             currentRequest->requestType == ModbusRequest::ReadHoldingRegisters)
             return;

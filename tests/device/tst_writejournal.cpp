@@ -4,6 +4,7 @@
 #include "device/modbusmaster.h"
 #include "device/writejournal.h"
 #include "support/boardrig.h"
+#include "support/statustexts.h"
 
 #include "boardcodes.h"
 
@@ -187,6 +188,27 @@ private slots:
         QCOMPARE(rig.seen.messages.size(), ::operations().size());
         for (const QString &message : qAsConst(rig.seen.messages))
             QVERIFY2(message.contains("the test's database is down"), qPrintable(message));
+        rig.master.setWriteJournal(nullptr);
+    }
+
+    // The serial number read ahead of a command fails (the board never
+    // answers that read): the command itself goes out, succeeds, and is
+    // reported as it went, not as a failed step of its sequence.
+    void failedReadAheadIsNoStepOfTheCommand()
+    {
+        Rig rig;
+        QVERIFY(rig.start({"--drop", "1@909"}));
+        TestJournal journal;
+        journal.wireClean = [] { return true; };
+        rig.master.setWriteJournal(&journal);
+        rig.connectOn(ModbusMaster::SettingsTab);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > 8, 10000);
+        rig.master.resetToDefault();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !journal.entries.isEmpty() && !journal.entries.at(0).outcome.isEmpty(), 10000);
+        QCOMPARE(journal.entries.at(0).outcome, QString("written"));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.seen.messages.isEmpty(), 5000);
+        QCOMPARE(rig.seen.messages, QStringList{StatusTexts::restartMessage});
         rig.master.setWriteJournal(nullptr);
     }
 
