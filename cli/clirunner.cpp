@@ -420,7 +420,7 @@ int CliRunner::restore()
     }
     WriteRecord record(*records, QStringLiteral("restore"), options.port);
     record.watch(&interrupted);
-    if (!record.start() || !record.plan(WriteRecord::serialOf(board), WriteRecord::toSend(rows)))
+    if (!record.start(WriteRecord::serialOf(board), WriteRecord::toSend(rows)))
         return recordsFailed(QStringLiteral("nothing written"));
     const BoardRestorer::Result result =
         BoardRestorer(master, wholeBoardTimeout()).restore(rows, file);

@@ -361,6 +361,7 @@ private:
     void finishBlockRecord(const Outcome &outcome);
     void noteSequenceStep(const Outcome &outcome);
     void dropSequenceRecords(const QList<PendingWrite> &writes, const QString &why);
+    void dropSequenceRecord(const OpenSequence &open, const QString &why);
     void identifyOpenRecords();
     // Delivered to the journal in the master's thread, whatever the
     // connection does meanwhile.
@@ -391,6 +392,9 @@ private:
     bool holdWhileUnidentified();
     // The registration read has been answered: the board's identity.
     void checkIdentity();
+    // Queues the serial number's read ahead of the poll cycle, unless it is
+    // queued already.
+    void queueSerialRead();
 
     std::atomic<quint64> lastTicket{0};
     WriteJournal *journal = nullptr;

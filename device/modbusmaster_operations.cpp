@@ -81,7 +81,7 @@ void ModbusMaster::portOpenedAgain()
     const int dropped = dropQueuedWrites();
     identityCheckPending = true;
     pollList.at(RegistrationRead)->answered = false;
-    pendingWrites.append({RegistrationRead, 0, false, false});
+    queueSerialRead();
     if (dropped > 0) {
         const QString text =
             redText(tr("Port opened again: %n queued write(s) not sent", nullptr, dropped));
@@ -93,8 +93,13 @@ void ModbusMaster::portOpenedAgain()
 // again once a pass, so that polling goes on meanwhile.
 void ModbusMaster::passEnded()
 {
-    if (!identityCheckPending)
-        return;
+    if (identityCheckPending)
+        queueSerialRead();
+}
+
+// Caller holds requestLock. One is enough, however many ask before it goes.
+void ModbusMaster::queueSerialRead()
+{
     for (const PendingWrite &w : qAsConst(pendingWrites))
         if (w.index == RegistrationRead)
             return;

@@ -32,7 +32,7 @@ qint64 ModbusMaster::recordOperation(const QString &operation, const QString &va
         // read once, ahead of the write, so the record names the board.
         QMutexLocker locker(&requestLock);
         unidentifiedRecords.append(id);
-        pendingWrites.append({RegistrationRead, 0, false, false});
+        queueSerialRead();
         wake();
     }
     return id;
@@ -124,20 +124,21 @@ void ModbusMaster::noteSequenceStep(const Outcome &outcome)
 
 void ModbusMaster::dropSequenceRecords(const QList<PendingWrite> &writes, const QString &why)
 {
-    for (const PendingWrite &write : writes) {
-        const auto found = sequenceRecords.find(write.ticket);
-        if (found == sequenceRecords.end())
-            continue;
-        // The command may have gone out already, with only the lock left.
-        const bool sent = !found->outcome.isEmpty();
-        QStringList detail;
-        if (sent && !found->detail.isEmpty())
-            detail << found->detail;
-        detail << (sent ? tr("the lock afterwards not sent: %1").arg(why) : why);
-        finishRecord(found->record, sent ? found->outcome : QStringLiteral("not sent"),
-                     detail.join(QStringLiteral("; ")));
-        sequenceRecords.erase(found);
-    }
+    for (const PendingWrite &write : writes)
+        if (sequenceRecords.contains(write.ticket))
+            dropSequenceRecord(sequenceRecords.take(write.ticket), why);
+}
+
+void ModbusMaster::dropSequenceRecord(const OpenSequence &open, const QString &why)
+{
+    // The command may have gone out already, with only the lock left.
+    const bool sent = !open.outcome.isEmpty();
+    QStringList detail;
+    if (sent && !open.detail.isEmpty())
+        detail << open.detail;
+    detail << (sent ? tr("the lock afterwards not sent: %1").arg(why) : why);
+    finishRecord(open.record, sent ? open.outcome : QStringLiteral("not sent"),
+                 detail.join(QStringLiteral("; ")));
 }
 
 // Caller holds requestLock.
@@ -158,13 +159,9 @@ void ModbusMaster::writesDropping()
         inFlight->outcome = QStringLiteral("not answered");
         inFlight->detail = unanswered;
     }
-    QList<PendingWrite> open;
-    for (auto it = sequenceRecords.cbegin(); it != sequenceRecords.cend(); ++it) {
-        PendingWrite write;
-        write.ticket = it.key();
-        open.append(write);
-    }
-    dropSequenceRecords(open, ended);
+    for (const OpenSequence &open : qAsConst(sequenceRecords))
+        dropSequenceRecord(open, ended);
+    sequenceRecords.clear();
     // Their serial read went with the connection: they keep "not read".
     unidentifiedRecords.clear();
 }

@@ -47,8 +47,9 @@ qint64 RecordJournal::begin(const Operation &operation, QString *refusal)
         return -1;
     const qint64 id =
         records->start({WriteRecord::stationName(), WriteRecord::operatorName(),
-                        QStringLiteral(QX57RV_VERSION), operation.port, operation.name});
-    if (id < 0 || !records->plan(id, operation.boardSerial, operation.values)) {
+                        QStringLiteral(QX57RV_VERSION), operation.port, operation.name},
+                       operation.boardSerial, operation.values);
+    if (id < 0) {
         *refusal = records->errorString();
         opened.reset();
         return -1;

@@ -225,6 +225,18 @@ qint64 RecordStore::start(const Start &entry)
     return query.value(0).toLongLong();
 }
 
+qint64 RecordStore::start(const Start &entry, const QString &boardSerial, const QString &valuesSent)
+{
+    if (!begin())
+        return -1;
+    const qint64 id = start(entry);
+    if (id < 0 || !plan(id, boardSerial, valuesSent)) {
+        rollback();
+        return -1;
+    }
+    return commit() ? id : -1;
+}
+
 bool RecordStore::plan(qint64 id, const QString &boardSerial, const QString &valuesSent)
 {
     return exec(QStringLiteral("UPDATE records SET board_serial = ?, values_sent = ? WHERE id = ?"),

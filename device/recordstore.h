@@ -41,6 +41,9 @@ public:
     };
     // A new record, "started, not finished"; its id, or -1.
     qint64 start(const Start &entry);
+    // The same with the board and the values already known: started and
+    // planned in one transaction, one write to the disk.
+    qint64 start(const Start &entry, const QString &boardSerial, const QString &valuesSent);
     // The board as read and the values about to be sent, before the write.
     bool plan(qint64 id, const QString &boardSerial, const QString &valuesSent);
     bool finish(qint64 id, const QString &outcome, const QString &detail);

@@ -18,6 +18,16 @@ bool WriteRecord::start()
     return recordId >= 0;
 }
 
+bool WriteRecord::start(const QString &boardSerial, const BoardValues &values)
+{
+    if (store == nullptr)
+        return true;
+    recordId = store->start(
+        {stationName(), operatorName(), QStringLiteral(QX57RV_VERSION), port, operation},
+        boardSerial, valuesText(values));
+    return recordId >= 0;
+}
+
 bool WriteRecord::plan(const QString &boardSerial, const BoardValues &values)
 {
     if (store == nullptr)

@@ -23,6 +23,9 @@ public:
     static WriteRecord unrecorded() { return WriteRecord(); }
 
     bool start();
+    // Started with the board as read and the values about to be sent, in one
+    // write to the store.
+    bool start(const QString &boardSerial, const BoardValues &values);
     qint64 id() const { return recordId; }
     // The operation ends early once this is true (SIGINT, SIGTERM): its
     // record is completed as interrupted, whatever the outcome says.

@@ -56,7 +56,9 @@ void BoardFileActions::tell(const QString &text, bool failed)
 }
 
 std::unique_ptr<WriteRecord> BoardFileActions::startRecord(const QString &operation,
-                                                           const QString &nothingDone)
+                                                           const QString &nothingDone,
+                                                           const BoardValues &board,
+                                                           const BoardValues &sent)
 {
     if (journal == nullptr)
         return std::make_unique<WriteRecord>(WriteRecord::unrecorded());
@@ -66,7 +68,8 @@ std::unique_ptr<WriteRecord> BoardFileActions::startRecord(const QString &operat
                       ? std::make_unique<WriteRecord>(*store, operation,
                                                       QString::fromStdString(master->portPath))
                       : nullptr;
-    if (record && record->start())
+    if (record &&
+        (board.isEmpty() ? record->start() : record->start(WriteRecord::serialOf(board), sent)))
         return record;
     tell(tr("%1: the production records cannot be written (%2).")
              .arg(nothingDone, store != nullptr ? store->errorString() : error),
@@ -137,14 +140,10 @@ void BoardFileActions::restoreFromFile()
     if (review.exec() != QDialog::Accepted)
         return;
     const std::unique_ptr<WriteRecord> record =
-        startRecord(QStringLiteral("restore"), tr("Nothing was written"));
+        startRecord(QStringLiteral("restore"), tr("Nothing was written"), board,
+                    WriteRecord::toSend(review.rows()));
     if (!record)
         return;
-    if (!record->plan(WriteRecord::serialOf(board), WriteRecord::toSend(review.rows()))) {
-        record->finish(QStringLiteral("not sent"), tr("the record could not be completed"));
-        tell(tr("Nothing was written: the production records cannot be written."), true);
-        return;
-    }
     // A Disconnect or a login change by the user meanwhile would cut the
     // restore short; its writes go out whatever tab is shown.
     window->setEnabled(false);

@@ -55,7 +55,10 @@ private:
     static QString report(const BoardRestorer::Result &result);
     // Starts the record of an operation; nullptr (and the user told why,
     // with `nothingDone`) when the records cannot be written.
-    std::unique_ptr<WriteRecord> startRecord(const QString &operation, const QString &nothingDone);
+    // With `board`, the record is started with its serial number and `sent`.
+    std::unique_ptr<WriteRecord> startRecord(const QString &operation, const QString &nothingDone,
+                                             const BoardValues &board = {},
+                                             const BoardValues &sent = {});
 
     QWidget *window;
     ModbusMaster *master;
