@@ -4,6 +4,7 @@
 #include "app/timer.h"
 #include "device/modbusmaster.h"
 #include "ui/connectiontab.h"
+#include "ui/everytabaction.h"
 #include "ui/mainwindow.h"
 #include "ui/productionrecords.h"
 
@@ -76,6 +77,7 @@ int main(int argc, char **argv)
         window.connectionPage()->usePortMemory(&settings);
     applyStartOptions(*window.connectionPage(), commandLine.options());
     window.records()->useSettings(&settings);
+    window.everyTabChoice()->useSettings(&settings);
     if (!commandLine.options().database.isEmpty())
         window.records()->setCommandLineLocation(commandLine.options().database);
     window.show();

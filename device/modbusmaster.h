@@ -190,6 +190,10 @@ public slots:
     void openConnection();
     void closeConnection();
     void tabChanged(int tabIndex);
+    // While on, the Measurement tab's reads go out on every tab too, and
+    // each full pass over them still makes a sample (Measurement_Values);
+    // the other tabs' pages get only their own values.
+    void measureOnEveryTab(bool on);
 
     void setBaudRate(const QString &text);
     void setPort(const QString &text);
@@ -378,6 +382,8 @@ private:
     bool answeredThisPass(int index) const;
     void publishList(void (ModbusMaster::*signal)(QStringList), const QStringList &list);
     void publishMeasurement();
+    // The pass's sample of every measured value, once all were read in it.
+    void publishMeasurementSample();
     void publishSettings();
     void publishCalibration();
     void publishRegistration();

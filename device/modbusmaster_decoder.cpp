@@ -80,6 +80,8 @@ void ModbusMaster::decodeReply()
     default:
         break;
     }
+    if (currentTab != MeasurementTab && joinedTab == MeasurementTab)
+        publishMeasurementSample();
 }
 
 bool ModbusMaster::answered(int index) const
@@ -112,6 +114,11 @@ void ModbusMaster::publishMeasurement()
     if (answered(FrequencyRead))
         publishList(&ModbusMaster::Freq_Values,
                     fixed(pollList.at(FrequencyRead)->floatValues, 0, 1, 5));
+    publishMeasurementSample();
+}
+
+void ModbusMaster::publishMeasurementSample()
+{
     // The frequency is the pass's last read: its reply closes one pass, and
     // only a pass in which every value has been read makes a sample. A value
     // of an earlier pass (its read failed since, or another tab was shown)
@@ -119,9 +126,9 @@ void ModbusMaster::publishMeasurement()
     const bool closesPass = currentRequest == pollList.at(FrequencyRead);
     if (closesPass && answeredThisPass(CurrentsRead) && answeredThisPass(PowersRead) &&
         answeredThisPass(FrequencyRead)) {
-        const QVector<double> values =
-            MeasurementChannels::fromReads(pollList.at(CurrentsRead)->floatValues, powers,
-                                           pollList.at(FrequencyRead)->floatValues);
+        const QVector<double> values = MeasurementChannels::fromReads(
+            pollList.at(CurrentsRead)->floatValues, pollList.at(PowersRead)->floatValues,
+            pollList.at(FrequencyRead)->floatValues);
         deliver([this, values] { emit Measurement_Values(values); });
     }
 }

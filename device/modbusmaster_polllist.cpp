@@ -112,3 +112,14 @@ void ModbusMaster::tabChanged(int tabIndex)
     currentTab = tabIndex;
     wake();
 }
+
+// Like a tab change, it changes which reads make up a pass.
+void ModbusMaster::measureOnEveryTab(bool on)
+{
+    {
+        QMutexLocker locker(&requestLock);
+        ++passNumber;
+    }
+    joinedTab = on ? int(MeasurementTab) : -1;
+    wake();
+}

@@ -61,7 +61,7 @@ void mbmIdle::chooseRequest()
     } else {
         m->currentRequest = m->pollList.value(m->pollIndex, nullptr);
     }
-    if (!isDue(m->currentRequest, m->currentTab, m->currentIsQueued))
+    if (!isDue(m->currentRequest, m->polledTabs(), m->currentIsQueued))
         m->currentRequest = nullptr;
 }
 
@@ -74,16 +74,18 @@ void mbmIdle::clearTransaction(PollingMaster &m)
     std::memset(m.frame, 0, sizeof m.frame);
 }
 
-bool mbmIdle::isDue(const ModbusRequest *r, int tab, bool queued)
+bool mbmIdle::isDue(const ModbusRequest *r, int tabs, bool queued)
 {
-    return r != nullptr && forTab(r, tab, queued) && !(r->onDemand && !r->pending);
+    return r != nullptr && forTab(r, tabs, queued) && !(r->onDemand && !r->pending);
 }
 
 // A write of a guarded sequence belongs to no tab once queued: the user
 // pressed the button, and an unlock must never wait for a tab change.
-bool mbmIdle::forTab(const ModbusRequest *r, int tab, bool queued)
+bool mbmIdle::forTab(const ModbusRequest *r, int tabs, bool queued)
 {
-    return queued || r->tabIndex == tab || r->tabIndex == PollingMaster::EveryTab;
+    return queued || r->tabIndex == PollingMaster::EveryTab ||
+           (r->tabIndex >= 0 && r->tabIndex < PollingMaster::EveryTab &&
+            ((tabs >> r->tabIndex) & 1) != 0);
 }
 
 // Post-decrement: the request goes out on idle tick scan + 1, and not before
@@ -133,7 +135,7 @@ void mbmIdle::process()
         if (reopened)
             m->portOpenedAgain();
         const ModbusRequest *r = m->currentRequest;
-        if (r == nullptr || !forTab(r, m->currentTab, m->currentIsQueued)) {
+        if (r == nullptr || !forTab(r, m->polledTabs(), m->currentIsQueued)) {
             ++m->pollIndex;
             m->requestState(id);
             return;

@@ -13,12 +13,13 @@ public:
     void onEnter() override;
 
     // The idle state's rules, which the plan of quiet ticks follows too.
-    // A request goes out on the tab shown if it belongs to it or to every
-    // tab; one taken from the queue goes out whatever the tab.
-    static bool forTab(const ModbusRequest *r, int tab, bool queued);
-    // A request chosen on entry is sent at all: for the tab, and a write of
+    // A request goes out if it belongs to one of the tabs polled (a mask,
+    // PollingMaster::polledTabs) or to every tab; one taken from the queue
+    // goes out whatever the tab.
+    static bool forTab(const ModbusRequest *r, int tabs, bool queued);
+    // A request chosen on entry is sent at all: for the tabs, and a write of
     // the list only once marked.
-    static bool isDue(const ModbusRequest *r, int tab, bool queued);
+    static bool isDue(const ModbusRequest *r, int tabs, bool queued);
     // One idle tick of the scan wait and the guard time; true on the tick
     // the request may go out.
     static bool countDown(int &scan, int &guard);

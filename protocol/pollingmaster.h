@@ -134,6 +134,18 @@ public:
     QStringList sequenceFailures;
     ModbusRequest *currentRequest = nullptr;
     std::atomic<int> currentTab{0};
+    // A tab whose requests go out on every tab as well (-1: none): the
+    // measurement reads, so that a trend or recording runs on while the
+    // user calibrates.
+    std::atomic<int> joinedTab{-1};
+    // The tabs whose requests go out now, as a mask of bits by tab index.
+    int polledTabs() const
+    {
+        const int tab = currentTab;
+        const int joined = joinedTab;
+        return (tab >= 0 && tab < EveryTab ? 1 << tab : 0) |
+               (joined >= 0 && joined < EveryTab ? 1 << joined : 0);
+    }
     std::atomic<bool> connected{false};
     int expectedLength = 0;
     // The number the send record gave the frame of the transaction under way.

@@ -70,17 +70,17 @@ void QuietPlan::planWaiting(const PollingMaster &m)
 // the end of a pass to report.
 void QuietPlan::planIdle(const PollingMaster &m)
 {
-    const int tab = m.currentTab;
+    const int tabs = m.polledTabs();
     bool queued = m.currentIsQueued;
     Step s = start;
     s.entered = false;
     while (steps.size() < MaxTicks) {
         if (s.entering) {
-            if (!enterIdle(m, s, tab))
+            if (!enterIdle(m, s, tabs))
                 return;
             queued = false;
         }
-        if (s.request == nullptr || !mbmIdle::forTab(s.request, tab, queued)) {
+        if (s.request == nullptr || !mbmIdle::forTab(s.request, tabs, queued)) {
             ++s.pollIndex;
             s.entering = true;
             steps.append(s);
@@ -92,12 +92,12 @@ void QuietPlan::planIdle(const PollingMaster &m)
     }
 }
 
-bool QuietPlan::enterIdle(const PollingMaster &m, Step &s, int tab)
+bool QuietPlan::enterIdle(const PollingMaster &m, Step &s, int tabs)
 {
     if (s.pollIndex >= m.pollList.size() || m.jumpIndex >= 0 || !m.pendingWrites.isEmpty())
         return false;
     ModbusRequest *r = m.pollList.at(s.pollIndex);
-    const bool due = mbmIdle::isDue(r, tab, false);
+    const bool due = mbmIdle::isDue(r, tabs, false);
     s.request = due ? r : nullptr;
     if (due)
         s.scan = m.scanTicks;

@@ -50,7 +50,7 @@ private:
     void planWaiting(const PollingMaster &m);
     static bool hasInput(PollingMaster &m);
     void planIdle(const PollingMaster &m);
-    static bool enterIdle(const PollingMaster &m, Step &s, int tab);
+    static bool enterIdle(const PollingMaster &m, Step &s, int tabs);
 
     bool matches(const PollingMaster &m) const;
     void apply(PollingMaster &m, const Step &s) const;

@@ -7,6 +7,7 @@
 #include "ui/calibrationtab.h"
 #include "ui/connectiontab.h"
 #include "ui/csvrecorder.h"
+#include "ui/everytabaction.h"
 #include "ui/loginwait.h"
 #include "ui/measurementtab.h"
 #include "ui/mycheckbox.h"
@@ -224,6 +225,9 @@ void MainWindow::createDocks()
     trendDock = createDock(tr("Trend"), trendView, Qt::BottomDockWidgetArea);
     busMonitor = new BusMonitor(&master->frameTap);
     monitorDock = createDock(tr("Bus Monitor"), busMonitor, Qt::BottomDockWidgetArea);
+    everyTabAction = new EveryTabAction(master, this);
+    viewMenu->addSeparator();
+    viewMenu->addAction(everyTabAction);
 }
 
 QDockWidget *MainWindow::createDock(const QString &title, QWidget *content, Qt::DockWidgetArea area)
@@ -304,10 +308,11 @@ void MainWindow::markMeasurementGap(const QString &status)
     recorder->markGap(status);
 }
 
-// Only the Measurement tab polls the measured values.
+// Only the Measurement tab polls the measured values, unless they are
+// measured on every tab.
 void MainWindow::followTab(int index)
 {
-    if (index != ModbusMaster::MeasurementTab)
+    if (index != ModbusMaster::MeasurementTab && !everyTabAction->isChecked())
         markMeasurementGap(QStringLiteral("not measuring"));
 }
 

@@ -12,6 +12,7 @@ class BusMonitor;
 class CalibrationTab;
 class ConnectionTab;
 class CsvRecorder;
+class EveryTabAction;
 class MeasurementTab;
 class ProductionRecords;
 class ModbusMaster;
@@ -54,6 +55,8 @@ public:
     // Where the production records are kept (--database); by default
     // QX57RV_DATABASE, the window's setting, or the station's own file.
     ProductionRecords *records() const { return productionRecords; }
+    // View > Measure on every tab.
+    EveryTabAction *everyTabChoice() const { return everyTabAction; }
 
 private:
     QTabWidget *tabWidget;
@@ -79,6 +82,7 @@ private:
     QAction *recordAction;
     ProductionRecords *productionRecords;
     QAction *stopRecordingAction;
+    EveryTabAction *everyTabAction;
     QLabel *connectionLabel;
     // The unit ID the open connection polls, beside its line settings.
     QLabel *unitLabel;

@@ -63,19 +63,26 @@ QStringList boardReplies(const QByteArray &log)
 }
 
 // One expected row per frequency read (the pass's last), with the currents
-// and powers the board sent last before it.
+// and powers the board sent in that pass. The measured currents are the
+// pass's first read at 0: the Calibration tab reads the same block again
+// later in the pass, for its own page.
 QVector<QVector<double>> passesOf(const QVector<BoardRead> &reads)
 {
     QList<float> currents;
     QList<float> powers;
+    bool currentsOfThisPass = false;
     QVector<QVector<double>> passes;
     for (const BoardRead &r : reads) {
-        if (r.address == 0)
+        if (r.address == 0 && !currentsOfThisPass) {
             currents = r.floats;
-        else if (r.address == 72)
+            currentsOfThisPass = true;
+        } else if (r.address == 72) {
             powers = r.floats;
-        else if (r.address == 114 && !currents.isEmpty() && !powers.isEmpty())
-            passes.append(MeasurementChannels::fromReads(currents, powers, r.floats));
+        } else if (r.address == 114) {
+            if (!currents.isEmpty() && !powers.isEmpty())
+                passes.append(MeasurementChannels::fromReads(currents, powers, r.floats));
+            currentsOfThisPass = false;
+        }
     }
     return passes;
 }
@@ -89,6 +96,8 @@ class TestRecordOnBoard : public QObject
 private slots:
     void recordedRowsAreTheBoardsValues();
     void monitorListsEveryFrameOfTheBoard();
+    void measuringOnEveryTab_data();
+    void measuringOnEveryTab();
 };
 
 void TestRecordOnBoard::recordedRowsAreTheBoardsValues()
@@ -171,6 +180,68 @@ void TestRecordOnBoard::monitorListsEveryFrameOfTheBoard()
     QVERIFY2(board.mid(0, replies.size()) == replies,
              qPrintable(board.join(' ') + " / " + replies.join(' ')));
     QVERIFY(board.size() - replies.size() <= 1);
+}
+
+void TestRecordOnBoard::measuringOnEveryTab_data()
+{
+    QTest::addColumn<bool>("everyTab");
+    QTest::newRow("on: the recording goes on while calibrating") << true;
+    QTest::newRow("off: the Calibration tab polls its own values only") << false;
+}
+
+// On the Calibration tab with the recorder fed as in the window: measuring
+// on every tab adds the Measurement tab's reads to the cycle and a row per
+// pass, each the board's values; off, the wire carries the Calibration
+// tab's reads and those of every tab, as always, and nothing is recorded.
+void TestRecordOnBoard::measuringOnEveryTab()
+{
+    QFETCH(bool, everyTab);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("calibrating.csv");
+    Rig rig;
+    QVERIFY(rig.start());
+    CsvRecorder recorder;
+    QObject::connect(&rig.master, &ModbusMaster::Measurement_Values, &recorder,
+                     &CsvRecorder::addValues);
+    QVERIFY(recorder.start(path));
+    rig.master.measureOnEveryTab(everyTab);
+    rig.connectOn(ModbusMaster::CalibrationTab);
+    if (everyTab)
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.rows() >= 2, 20000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().filter("addr 96 ").size() >= 3, 20000);
+    rig.master.closeConnection();
+    QTest::qWait(200);
+    recorder.stop();
+
+    QStringList addresses;
+    for (const QString &request : rig.boardRequests()) {
+        const QString address = request.section(' ', 3, 3);
+        if (request.startsWith("fc 3 ") && !addresses.contains(address))
+            addresses << address;
+    }
+    std::sort(addresses.begin(), addresses.end(),
+              [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+    const QStringList calibration{"0", "96", "907", "951", "978"};
+    const QStringList measuring{"0", "72", "96", "114", "300", "907", "951", "978"};
+    QCOMPARE(addresses, everyTab ? measuring : calibration);
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList rows =
+        QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts).mid(1);
+    if (!everyTab) {
+        QCOMPARE(rows, QStringList());
+        return;
+    }
+    const QVector<QVector<double>> passes = passesOf(boardReads(rig.board.standardError()));
+    QVERIFY2(rows.size() >= 2 && rows.size() <= passes.size(),
+             qPrintable(QString("%1 rows, %2 passes").arg(rows.size()).arg(passes.size())));
+    for (int k = 0; k < rows.size(); ++k) {
+        const QStringList columns = rows.at(k).split(',');
+        for (int c = 0; c < MeasurementChannels::Count; ++c)
+            QCOMPARE(columns.at(c + 1), MeasurementCsv::number(passes.at(k).at(c)));
+    }
 }
 
 QTEST_MAIN(TestRecordOnBoard)

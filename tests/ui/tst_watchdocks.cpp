@@ -5,6 +5,7 @@
 #include "ui/busmonitor.h"
 #include "ui/busmonitormodel.h"
 #include "ui/csvrecorder.h"
+#include "ui/everytabaction.h"
 #include "ui/mainwindow.h"
 #include "ui/trendview.h"
 
@@ -12,6 +13,8 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -38,6 +41,7 @@ private slots:
     void monitorSwitchesTheTapAndFiltersErrors();
     void statusBarCountsRecordedRows();
     void windowClosedWhileRecording();
+    void measuringOnEveryTabIsRememberedAndLeavesNoGap();
 };
 
 void TestWatchDocks::controlsAreNamedAsTheyRead()
@@ -148,6 +152,36 @@ void TestWatchDocks::windowClosedWhileRecording()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().count('\n'), 2);
+}
+
+// Remembered in the settings and given to the master; while it is on, a
+// change of tab is no gap in the recording, since the values go on.
+void TestWatchDocks::measuringOnEveryTabIsRememberedAndLeavesNoGap()
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("window.ini"), QSettings::IniFormat);
+    settings.setValue("view/measureOnEveryTab", true);
+    ModbusMaster master;
+    MainWindow window(&master, QByteArray());
+    EveryTabAction *choice = window.everyTabChoice();
+    QCOMPARE(choice->text(), QString("&Measure on every tab"));
+    QVERIFY(!choice->isChecked());
+    choice->useSettings(&settings);
+    QVERIFY(choice->isChecked());
+    QCOMPARE(master.joinedTab.load(), int(ModbusMaster::MeasurementTab));
+
+    QVERIFY(window.startRecording(dir.filePath("r.csv")));
+    auto *tabs = window.findChild<QTabWidget *>();
+    QVERIFY(tabs != nullptr);
+    tabs->setCurrentIndex(ModbusMaster::CalibrationTab);
+    QCOMPARE(window.csvRecorder()->rows(), qint64(0));
+
+    tabs->setCurrentIndex(ModbusMaster::MeasurementTab);
+    choice->setChecked(false);
+    QCOMPARE(settings.value("view/measureOnEveryTab").toBool(), false);
+    QCOMPARE(master.joinedTab.load(), -1);
+    tabs->setCurrentIndex(ModbusMaster::CalibrationTab);
+    QCOMPARE(window.csvRecorder()->rows(), qint64(1));
 }
 
 QTEST_MAIN(TestWatchDocks)
