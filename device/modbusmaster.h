@@ -170,6 +170,10 @@ signals:
     // The board's communication block as read on the Connection tab: unit
     // ID, baud rate, parity code, stop bits, mode, delay before, delay after.
     void Comm_Values(QStringList list);
+    // What a write of the pages did to the board, in words that name it
+    // ("Sensitivities 1-12 written"), or what was not saved and why; beside
+    // the status texts, which say only that a write succeeded or failed.
+    void writeResult(QString text, bool ok);
     // A save or command was refused before anything was sent; the reason.
     void saveRefused(QString reason);
     // A connection has been opened: every value shown so far belongs to
@@ -363,6 +367,7 @@ private:
                                int value, const QString &values, quint32 registeredSerial = 0);
     // Caller holds requestLock.
     void finishBlockRecord(const Outcome &outcome);
+    void reportWrite(const Outcome &outcome);
     void noteSequenceStep(const Outcome &outcome);
     void dropSequenceRecords(const QList<PendingWrite> &writes, const QString &why);
     void dropSequenceRecord(const OpenSequence &open, const QString &why);

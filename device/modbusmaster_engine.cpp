@@ -1,6 +1,7 @@
 // What the board makes of the engine's outcomes: the reports of queued
 // sequences and of the poll list's writes.
 #include "device/modbusmaster.h"
+#include "device/writeresult.h"
 
 #include <QMutexLocker>
 
@@ -20,6 +21,7 @@ void ModbusMaster::finishQueuedWrite(const Outcome &outcome)
             currentRequest->requestType == ModbusRequest::ReadHoldingRegisters)
             return;
         noteSequenceStep(outcome);
+        reportWrite(outcome);
         if (!outcome.ok())
             sequenceFailures.append(
                 tr("write to register %1: %2")
@@ -59,6 +61,7 @@ void ModbusMaster::pollWriteAnswered()
     {
         QMutexLocker locker(&requestLock);
         finishBlockRecord(Outcome{});
+        reportWrite(Outcome{});
     }
     if (!noQueuedWriteLeft() || currentTab == CalibrationTab)
         return;
@@ -72,8 +75,28 @@ void ModbusMaster::pollRequestFailed(const Outcome &outcome, const QString &text
     {
         QMutexLocker locker(&requestLock);
         finishBlockRecord(outcome);
+        if (currentRequest != nullptr &&
+            currentRequest->requestType != ModbusRequest::ReadHoldingRegisters)
+            reportWrite(outcome);
     }
     if (functionCode != 16 || !noQueuedWriteLeft() || currentTab == CalibrationTab)
         return;
     deliver([this, text] { emit modbusOKMessage(text); });
+}
+
+// Caller holds requestLock; the request under way is the write concerned.
+// Unlocks, locks and reads are no write of their own to report.
+void ModbusMaster::reportWrite(const Outcome &outcome)
+{
+    const ModbusRequest *r = currentRequest;
+    if (r == nullptr)
+        return;
+    const int registers =
+        r->requestType == ModbusRequest::WriteSingleRegister ? 1 : r->writeRegisterCount();
+    const QString text =
+        WriteResult::of(pollList.indexOf(currentRequest), r->startAddress, registers, outcome);
+    if (text.isEmpty())
+        return;
+    const bool ok = outcome.ok();
+    deliver([this, text, ok] { emit writeResult(text, ok); });
 }

@@ -485,6 +485,9 @@ void MainWindow::wirePortReports()
     connect(master, &ModbusMaster::portOpened, this, &MainWindow::closePortFailure);
     // Stays until the next message: the user must see that the values now
     // shown are another board's.
+    // What each write did, named, beside the status texts and their boxes.
+    connect(master, &ModbusMaster::writeResult, statusBar(),
+            [this](const QString &text) { statusBar()->showMessage(text); });
     connect(master, &ModbusMaster::otherBoardConnected, statusBar(),
             [this](const QString &text) { statusBar()->showMessage(text); });
 }

@@ -119,14 +119,29 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QStringList>("faults");
         QTest::addColumn<QString>("outcome");
+        // What the window says of it, beside the status texts.
+        QTest::addColumn<QString>("result");
+        const QMap<QString, QString> written{
+            {"block write", "Sensitivities 1-12 written"},
+            {"block with the board's own values", "Mode, delays and periods written"},
+            {"calibration reference",
+             "Current reference 3 written: the board calculates its coefficient"},
+            {"guarded command", "Current offsets calculated"},
+            {"registration", "Registration data written"}};
         for (const QString &name : ::operations().keys())
-            QTest::addRow("%s", qPrintable(name)) << name << QStringList() << "written";
+            QTest::addRow("%s", qPrintable(name))
+                << name << QStringList() << "written" << written.value(name);
         QTest::newRow("block write refused by the board")
-            << "block write" << QStringList{"--exception", "1:3@939"} << "refused";
+            << "block write" << QStringList{"--exception", "1:3@939"} << "refused"
+            << "Sensitivity not saved: the board answered exception 3, illegal data value";
         QTest::newRow("guarded command refused by the board")
-            << "guarded command" << QStringList{"--exception", "1:3@919"} << "refused";
+            << "guarded command" << QStringList{"--exception", "1:3@919"} << "refused"
+            << "Current offsets not carried out: the board answered exception 3, illegal data "
+               "value";
         QTest::newRow("block write never answered")
-            << "block write" << QStringList{"--drop", "1@939"} << "not answered";
+            << "block write" << QStringList{"--drop", "1@939"} << "not answered"
+            << "Sensitivity not saved: the board did not answer in time; it may or may not have "
+               "taken it";
     }
 
     // Recorded before the frame, with the board's serial number (read
@@ -137,9 +152,13 @@ private slots:
         QFETCH(QString, operation);
         QFETCH(QStringList, faults);
         QFETCH(QString, outcome);
+        QFETCH(QString, result);
         const Operation &op = ::operations()[operation];
         Rig rig;
         QVERIFY(rig.start(QStringList{"--serial", "231004099"} + faults));
+        QStringList results;
+        QObject::connect(&rig.master, &ModbusMaster::writeResult,
+                         [&results](const QString &text) { results << text; });
         TestJournal journal;
         journal.wireClean = [&rig, &op] { return rig.boardWrites(op.address).isEmpty(); };
         rig.master.setWriteJournal(&journal);
@@ -158,6 +177,7 @@ private slots:
         QCOMPARE(e.operation.boardSerial.isEmpty() ? e.serialLater : e.operation.boardSerial,
                  QString("231004099"));
         QCOMPARE(e.outcome, outcome);
+        QTRY_COMPARE_WITH_TIMEOUT(results, QStringList{result}, 5000);
         if (outcome == QLatin1String("written"))
             QVERIFY(!rig.boardWrites(op.address).isEmpty());
         else
