@@ -1,6 +1,7 @@
 #include "device/boardcatalogue.h"
 
-#include "device/modbusmaster.h"
+#include "device/boardmap.h"
+#include "protocol/modbusrequest.h"
 
 #include <cstring>
 
@@ -8,50 +9,37 @@ namespace {
 
 using Entry = BoardCatalogue::Entry;
 
-void addFamily(QList<Entry> &list, const QString &name, int first, int count, int registers,
-               int readIndex, int offset, quint32 highest, BoardCatalogue::WritePath path)
+// The raw numbers a value may hold, as a board file stores them: a signed
+// or floating value may hold any pattern of its registers' bits.
+void rawRange(const BoardMap::Value &v, BoardMap::Format format, quint32 *lowest, quint32 *highest)
 {
-    for (int i = 0; i < count; ++i)
-        list.append({name.arg(i + 1), first + i * registers, registers, readIndex, offset + i, 0,
-                     highest, path});
+    if (format == BoardMap::Float32 || v.isSigned) {
+        *lowest = 0;
+        *highest = v.registers == 2 ? 0xFFFFFFFFu : 0xFFFFu;
+        return;
+    }
+    *lowest = quint32(v.lowest);
+    *highest = quint32(v.highest);
 }
 
+// Every value of the blocks a board file holds, in their order, with the
+// read that fetches it and how a restore writes it.
 QList<Entry> buildEntries()
 {
-    using C = BoardCatalogue;
-    using M = ModbusMaster;
-    QList<Entry> list = {
-        {QStringLiteral("unit ID"), 900, 1, M::CommRead, 0, 1, 247, C::LineSetting},
-        {QStringLiteral("baud rate"), 901, 1, M::CommRead, 1, 9600, 57600, C::LineSetting},
-        {QStringLiteral("parity"), 902, 1, M::CommRead, 2, 0, 2, C::LineSetting},
-        {QStringLiteral("stop bits"), 903, 1, M::CommRead, 3, 1, 2, C::LineSetting},
-        {QStringLiteral("mode"), 904, 1, M::CommRead, 4, 0, 1, C::CfgBlock},
-        {QStringLiteral("delay before"), 905, 1, M::CommRead, 5, 0, 65535, C::CommBlock},
-        {QStringLiteral("delay after"), 906, 1, M::CommRead, 6, 0, 65535, C::CommBlock},
-        {QStringLiteral("running-mode flag"), 907, 1, M::CfgRead, 3, 0, 65535, C::ReadOnly},
-        {QStringLiteral("periods"), 908, 1, M::CfgRead, 4, 0, 65535, C::CfgBlock},
-        {QStringLiteral("serial number"), 909, 2, M::RegistrationRead, 0, 0, 0xFFFFFFFFu,
-         C::Registration},
-        {QStringLiteral("firmware version"), 911, 2, M::RegistrationRead, 1, 0, 0xFFFFFFFFu,
-         C::Registration},
-        {QStringLiteral("configuration code"), 913, 2, M::RegistrationRead, 2, 0, 0xFFFFFFFFu,
-         C::Registration},
-    };
-    addFamily(list, QStringLiteral("roll value %1"), 929, 4, 1, M::CounterConfigRead, 0, 65535,
-              C::RollValues);
-    addFamily(list, QStringLiteral("counter mode %1"), 933, 4, 1, M::CounterConfigRead, 4, 3,
-              C::CounterModes);
-    addFamily(list, QStringLiteral("sensitivity %1"), 939, 12, 1, M::SensitivityRead, 0, 65535,
-              C::Sensitivity);
-    addFamily(list, QStringLiteral("current offset %1"), 951, 12, 1, M::OffsetsRead, 0, 65535,
-              C::ReadOnly);
-    addFamily(list, QStringLiteral("voltage offset %1"), 963, 3, 1, M::OffsetsRead, 12, 65535,
-              C::ReadOnly);
-    addFamily(list, QStringLiteral("Vscr code %1"), 966, 12, 1, M::VscrRead, 0, 3, C::VscrBlock);
-    addFamily(list, QStringLiteral("current coefficient %1"), 978, 12, 2, M::CoefficientsRead, 0,
-              0xFFFFFFFFu, C::ReadOnly);
-    addFamily(list, QStringLiteral("voltage coefficient %1"), 1002, 3, 2, M::CoefficientsRead, 12,
-              0xFFFFFFFFu, C::ReadOnly);
+    QList<Entry> list;
+    for (BoardMap::Block id : BoardMap::fileBlocks()) {
+        const BoardMap::BlockInfo &block = BoardMap::block(id);
+        for (const BoardMap::Value &v : block.values) {
+            if (v.path == BoardMap::NotInFile)
+                continue;
+            Entry e{v.name,      v.address(block.address),
+                    v.registers, BoardMap::readIndex(id),
+                    v.offset,    0,
+                    0,           BoardCatalogue::WritePath(v.path)};
+            rawRange(v, block.format, &e.lowest, &e.highest);
+            list.append(e);
+        }
+    }
     return list;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/boardmap.h"
 #include "device/boardvalue.h"
 
 #include <QList>
@@ -14,16 +15,18 @@ class BoardCatalogue
 {
 public:
     // How a value reaches the board again, if at all.
+    // How a value reaches the board again, if at all: the register map's
+    // words for it.
     enum WritePath {
-        LineSetting,  // address, baud rate, parity, stop bits: set on the Connection tab
-        CommBlock,    // reply delays, written with the board's own line settings
-        CfgBlock,     // mode and periods
-        Sensitivity,  // the sensitivities block
-        VscrBlock,    // the Vscr codes block
-        RollValues,   // counter roll values
-        CounterModes, // counter modes
-        Registration, // serial number, firmware version, configuration code
-        ReadOnly      // computed by the board: offsets, coefficients, the running-mode flag
+        LineSetting = BoardMap::LineSetting,
+        CommBlock = BoardMap::CommBlock,
+        CfgBlock = BoardMap::CfgBlock,
+        Sensitivity = BoardMap::Sensitivity,
+        VscrBlock = BoardMap::VscrBlock,
+        RollValues = BoardMap::RollValues,
+        CounterModes = BoardMap::CounterModes,
+        Registration = BoardMap::Registration,
+        ReadOnly = BoardMap::Computed
     };
 
     struct Entry

@@ -1,4 +1,5 @@
 #include "ui/calibrationtab.h"
+#include "ui/mapvalidator.h"
 
 #include "device/modbusmaster.h"
 #include "ui/fieldguard.h"
@@ -116,8 +117,9 @@ void showEntry(ValueLabel *label, const QStringList &list, int entry)
 
 CalibrationTab::CalibrationTab(ModbusMaster *master, QWidget *parent)
     : QWidget(parent),
-      currentConstantValidator(new QDoubleValidator(-999.999999, 999.999999, 6, this)),
-      voltageConstantValidator(new QDoubleValidator(0, 1000, 6, this)), master(master)
+      currentConstantValidator(MapValidator::number(QStringLiteral("current reference 1"), this)),
+      voltageConstantValidator(MapValidator::number(QStringLiteral("voltage reference 1"), this)),
+      master(master)
 {
     currentConstantValidator->setNotation(QDoubleValidator::StandardNotation);
     voltageConstantValidator->setNotation(QDoubleValidator::StandardNotation);
@@ -272,12 +274,12 @@ void CalibrationTab::wireSignals()
 void CalibrationTab::watchFields()
 {
     guard = new FieldGuard(this);
-    const QString currentRange =
-        tr("a number from -999.999999 to 999.999999, six decimals at most");
+    const QString currentRange = MapValidator::range(QStringLiteral("current reference 1"));
     for (QLineEdit *field : iCalFields)
         guard->watch(field, field->toolTip(), currentRange);
     guard->watch(setAllICalsField, tr("Set All Icals To:"), currentRange);
-    guard->watch(vCalField, tr("*Vcal:"), tr("a number from 0 to 1000, six decimals at most"));
+    guard->watch(vCalField, tr("*Vcal:"),
+                 MapValidator::range(QStringLiteral("voltage reference 1")));
 }
 
 void CalibrationTab::sendIfAcceptable(const QList<QLineEdit *> &fields,

@@ -1,4 +1,5 @@
 #include "ui/connectiontab.h"
+#include "ui/mapvalidator.h"
 
 #include "device/modbusmaster.h"
 #include "ui/fieldguard.h"
@@ -58,9 +59,9 @@ void addRow(QGridLayout *grid, int row, const QString &label, QWidget *field,
 ConnectionTab::ConnectionTab(ModbusMaster *master, QWidget *parent)
     : QWidget(parent), master(master)
 {
-    addressValidator = new QIntValidator(1, 247, this);
+    addressValidator = MapValidator::whole(QStringLiteral("unit ID"), this);
     timeValidator = new QIntValidator(0, 99999, this);
-    delayValidator = new QIntValidator(0, 65535, this);
+    delayValidator = MapValidator::whole(QStringLiteral("delay before"), this);
 
     auto *layout = new QGridLayout;
     layout->addWidget(createPcGroup(), 0, 0);
@@ -116,9 +117,11 @@ void ConnectionTab::showPendingChanges()
 void ConnectionTab::watchBoardFields()
 {
     guard = new FieldGuard(this);
-    guard->watch(newUnitIdEdit, tr("Unit ID:"), tr("a whole number from 1 to 247"));
-    guard->watch(delayBeforeEdit, tr("Delay Before:"), tr("a whole number from 0 to 65535"));
-    guard->watch(delayAfterEdit, tr("Delay After:"), tr("a whole number from 0 to 65535"));
+    guard->watch(newUnitIdEdit, tr("Unit ID:"), MapValidator::range(QStringLiteral("unit ID")));
+    guard->watch(delayBeforeEdit, tr("Delay Before:"),
+                 MapValidator::range(QStringLiteral("delay before")));
+    guard->watch(delayAfterEdit, tr("Delay After:"),
+                 MapValidator::range(QStringLiteral("delay after")));
     for (QLineEdit *field : {newUnitIdEdit, delayBeforeEdit, delayAfterEdit})
         connect(field, &QLineEdit::textEdited, this, [this, field] { touched.insert(field); });
     for (QComboBox *selector : {newBaudRateCombo, newParityCombo, newStopBitsCombo})

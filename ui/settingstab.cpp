@@ -1,4 +1,5 @@
 #include "ui/settingstab.h"
+#include "ui/mapvalidator.h"
 
 #include "device/modbusmaster.h"
 #include "ui/fieldguard.h"
@@ -62,8 +63,9 @@ QPushButton *commandButton(const QString &icon, const QString &text, const QStri
 } // namespace
 
 SettingsTab::SettingsTab(ModbusMaster *master, QWidget *parent)
-    : QWidget(parent), sensitivityValidator(new QIntValidator(-32768, 32767, this)),
-      periodsValidator(new QIntValidator(0, 65535, this)), master(master),
+    : QWidget(parent),
+      sensitivityValidator(MapValidator::whole(QStringLiteral("sensitivity 1"), this)),
+      periodsValidator(MapValidator::whole(QStringLiteral("periods"), this)), master(master),
       guard(new FieldGuard(this))
 {
     auto *grid = new QGridLayout(this);
@@ -187,11 +189,11 @@ void SettingsTab::wireSignals()
     connect(periodsField, &QLineEdit::textChanged, master, &ModbusMaster::setNewAvgTime);
     connect(periodsField, &QLineEdit::textEdited, this, [this] { periodsTyped = true; });
     connect(master, &ModbusMaster::readingsCleared, this, &SettingsTab::startFollowingTheBoard);
-    const QString sensitivityRange = tr("a whole number from -32768 to 32767");
+    const QString sensitivityRange = MapValidator::range(QStringLiteral("sensitivity 1"));
     for (int i = 0; i < SensorCount; ++i)
         guard->watch(newSensFields[i], newSensFields[i]->toolTip(), sensitivityRange);
     guard->watch(setAllSensField, tr("Set All Sens:"), sensitivityRange);
-    guard->watch(periodsField, tr("Periods:"), tr("a whole number from 0 to 65535"));
+    guard->watch(periodsField, tr("Periods:"), MapValidator::range(QStringLiteral("periods")));
     connect(resetToDefaultsButton, &QPushButton::clicked, master, &ModbusMaster::resetToDefault);
 }
 
