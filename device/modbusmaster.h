@@ -385,6 +385,7 @@ private:
     bool answered(int index) const;
     // Answered in the pass under way, not only at some time before.
     bool answeredThisPass(int index) const;
+    QStringList valueTexts(int index, int decimals, const QString &family = QString()) const;
     void publishList(void (ModbusMaster::*signal)(QStringList), const QStringList &list);
     void publishMeasurement();
     // The pass's sample of every measured value, once all were read in it.

@@ -1,6 +1,7 @@
 // Turns the latest register values of the current tab's reads into display
 // texts. It looks at the whole tab, not at the reply just stored, so every
 // read reply republishes the complete set.
+#include "device/boardmap.h"
 #include "device/measurementchannels.h"
 #include "device/modbusmaster.h"
 
@@ -8,39 +9,21 @@
 
 namespace {
 
-QStringList fixed(const QList<float> &values, int from, int count, int decimals)
+// One value as its page shows it: a float with the page's decimals, a
+// 32-bit number, or a register read as its value says, signed or not.
+QString valueText(const ModbusRequest &read, BoardMap::Format format, const BoardMap::Value &v,
+                  int decimals)
 {
-    const QLocale locale;
-    QStringList list;
-    for (int i = from; i < from + count && i < values.size(); ++i)
-        list.append(locale.toString(double(values.at(i)), 'f', decimals));
-    return list;
-}
-
-QStringList signed16(const QList<int> &values, int from, int count)
-{
-    QStringList list;
-    for (int i = from; i < from + count && i < values.size(); ++i) {
-        const int v = values.at(i);
-        list.append(QString::number(v > 32767 ? v - 65536 : v));
+    switch (format) {
+    case BoardMap::Float32:
+        return QLocale().toString(double(read.floatValues.value(v.offset)), 'f', decimals);
+    case BoardMap::UInt32:
+        return QString::number(static_cast<unsigned long>(read.uintValues.value(v.offset)));
+    default: {
+        const int raw = read.registerValues.value(v.offset);
+        return QString::number(v.isSigned && raw > 32767 ? raw - 65536 : raw);
     }
-    return list;
-}
-
-QStringList unsignedRegisters(const QList<int> &values, int from, int count)
-{
-    QStringList list;
-    for (int i = from; i < from + count && i < values.size(); ++i)
-        list.append(QString::number(values.at(i)));
-    return list;
-}
-
-QStringList unsigned32(const QList<quint32> &values, int count)
-{
-    QStringList list;
-    for (int i = 0; i < count && i < values.size(); ++i)
-        list.append(QString::number(static_cast<unsigned long>(values.at(i))));
-    return list;
+    }
 }
 
 } // namespace
@@ -95,6 +78,19 @@ bool ModbusMaster::answeredThisPass(int index) const
     return r->answered && r->answeredPass == passNumber;
 }
 
+// The texts of the values of the read at `index` whose names start with
+// `family` (all of them for an empty one), in the block's order.
+QStringList ModbusMaster::valueTexts(int index, int decimals, const QString &family) const
+{
+    const ModbusRequest *read = pollList.at(index);
+    const BoardMap::BlockInfo &block = BoardMap::block(BoardMap::schedule().at(index).block);
+    QStringList list;
+    for (const BoardMap::Value &v : block.values)
+        if (v.name.startsWith(family))
+            list.append(valueText(*read, block.format, v, decimals));
+    return list;
+}
+
 // The list signals differ only in which signal carries the texts.
 void ModbusMaster::publishList(void (ModbusMaster::*signal)(QStringList), const QStringList &list)
 {
@@ -103,17 +99,14 @@ void ModbusMaster::publishList(void (ModbusMaster::*signal)(QStringList), const 
 
 void ModbusMaster::publishMeasurement()
 {
-    const QList<float> &powers = pollList.at(PowersRead)->floatValues;
     if (answered(CurrentsRead))
-        publishList(&ModbusMaster::I_Values,
-                    fixed(pollList.at(CurrentsRead)->floatValues, 0, 12, 5));
+        publishList(&ModbusMaster::I_Values, valueTexts(CurrentsRead, 5));
     if (answered(PowersRead)) {
-        publishList(&ModbusMaster::P_Values, fixed(powers, 0, 12, 5));
-        publishList(&ModbusMaster::V_Values, fixed(powers, 12, 3, 5));
+        publishList(&ModbusMaster::P_Values, valueTexts(PowersRead, 5, QStringLiteral("power")));
+        publishList(&ModbusMaster::V_Values, valueTexts(PowersRead, 5, QStringLiteral("voltage")));
     }
     if (answered(FrequencyRead))
-        publishList(&ModbusMaster::Freq_Values,
-                    fixed(pollList.at(FrequencyRead)->floatValues, 0, 1, 5));
+        publishList(&ModbusMaster::Freq_Values, valueTexts(FrequencyRead, 5));
     publishMeasurementSample();
 }
 
@@ -136,8 +129,7 @@ void ModbusMaster::publishMeasurementSample()
 void ModbusMaster::publishSettings()
 {
     if (answered(SensitivityRead))
-        publishList(&ModbusMaster::R_Values,
-                    signed16(pollList.at(SensitivityRead)->registerValues, 0, 12));
+        publishList(&ModbusMaster::R_Values, valueTexts(SensitivityRead, 0));
     if (!answered(CfgRead))
         return;
     const QList<int> &cfg = pollList.at(CfgRead)->registerValues;
@@ -156,29 +148,23 @@ void ModbusMaster::publishSettings()
 void ModbusMaster::publishCalibration()
 {
     if (answered(CalibrationCurrentsRead))
-        publishList(&ModbusMaster::I_Values,
-                    fixed(pollList.at(CalibrationCurrentsRead)->floatValues, 0, 12, 4));
+        publishList(&ModbusMaster::I_Values, valueTexts(CalibrationCurrentsRead, 4));
     if (answered(OffsetsRead))
-        publishList(&ModbusMaster::O_Values,
-                    signed16(pollList.at(OffsetsRead)->registerValues, 0, 15));
+        publishList(&ModbusMaster::O_Values, valueTexts(OffsetsRead, 0));
     if (answered(CoefficientsRead))
-        publishList(&ModbusMaster::K_Values,
-                    fixed(pollList.at(CoefficientsRead)->floatValues, 0, 15, 4));
+        publishList(&ModbusMaster::K_Values, valueTexts(CoefficientsRead, 4));
     if (answered(VoltagesRead))
-        publishList(&ModbusMaster::Vc_Values,
-                    fixed(pollList.at(VoltagesRead)->floatValues, 0, 3, 4));
+        publishList(&ModbusMaster::Vc_Values, valueTexts(VoltagesRead, 4));
 }
 
 void ModbusMaster::publishRegistration()
 {
     if (answered(RegistrationRead))
-        publishList(&ModbusMaster::Reg_Values,
-                    unsigned32(pollList.at(RegistrationRead)->uintValues, 3));
+        publishList(&ModbusMaster::Reg_Values, valueTexts(RegistrationRead, 0));
 }
 
 void ModbusMaster::publishConnection()
 {
     if (answered(CommRead))
-        publishList(&ModbusMaster::Comm_Values,
-                    unsignedRegisters(pollList.at(CommRead)->registerValues, 0, 7));
+        publishList(&ModbusMaster::Comm_Values, valueTexts(CommRead, 0));
 }
