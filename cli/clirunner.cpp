@@ -62,15 +62,13 @@ CliRunner::CliRunner(const CliOptions &options, const QByteArray &passwordDigest
     // change here, so nothing is paced for the eye: each request follows
     // the last reply as soon as the line's silence allows (the engine keeps
     // that silence, and --gap adds to it), on a tick short next to it.
-    master.tabChanged(-1);
-    master.setTickPeriod(Tick);
-    master.scanRateUs = 0;
-    master.extraSilence = std::chrono::milliseconds(options.gapMs);
-    master.setNewResponseTimeout(QString::number(options.timeoutMs));
-    if (options.port.startsWith(QLatin1String("COM")))
-        master.setPort(options.port);
-    else
-        master.setPortPath(options.port);
+    Board::Pace pace;
+    pace.tick = Tick;
+    pace.scanUs = 0;
+    pace.extraSilence = std::chrono::milliseconds(options.gapMs);
+    pace.responseTimeoutUs = static_cast<unsigned long>(options.timeoutMs) * 1000;
+    board.setPace(pace);
+    board.usePort(options.port);
     timer.start();
 }
 
@@ -96,7 +94,7 @@ void CliRunner::interrupt()
 {
     QMetaObject::invokeMethod(&master, [this] {
         interrupted = true;
-        master.closeConnection();
+        board.disconnect();
     });
 }
 
@@ -121,13 +119,10 @@ int CliRunner::runCommand()
 
 bool CliRunner::connectBoard(int slave, unsigned baudRate, const QString &parity)
 {
-    master.closeConnection();
-    master.setSlaveID(QString::number(slave));
-    master.setBaudRate(QString::number(baudRate));
-    master.setParity(parity);
+    board.disconnect();
     portFailure.clear();
     portOpen = false;
-    master.openConnection();
+    board.connectWith({slave, baudRate, parity});
     BoardReader::waitUntil([this] { return portOpen || !portFailure.isEmpty(); }, 5000);
     if (portOpen)
         return true;
@@ -235,7 +230,7 @@ int CliRunner::refuseInterval()
         return CliOptions::Ok;
     QList<int> registers;
     for (int index : measurementBlocks())
-        registers.append(int(master.pollList.at(index)->registerCount));
+        registers.append(BoardMap::block(BoardMap::schedule().at(index).block).registers);
     // The engine waits the line's silence and --gap before each request.
     const int waitMs =
         int((LineSilence::between(options.baudRate).count() + 999) / 1000) + options.gapMs;
@@ -255,11 +250,7 @@ int CliRunner::refuseInterval()
 
 QVector<double> CliRunner::measurementValues()
 {
-    QMutexLocker locker(&master.requestLock);
-    return MeasurementChannels::fromReads(
-        master.pollList.at(ModbusMaster::CurrentsRead)->floatValues,
-        master.pollList.at(ModbusMaster::PowersRead)->floatValues,
-        master.pollList.at(ModbusMaster::FrequencyRead)->floatValues);
+    return board.measurement();
 }
 
 // Rows sit on a fixed grid: row 0 once the first read has answered, row k

@@ -2,7 +2,9 @@
 
 #include "app/timer.h"
 #include "cli/clioptions.h"
+#include "device/board.h"
 #include "device/boarddiff.h"
+#include "device/boardmap.h"
 #include "device/boardrestorer.h"
 #include "device/modbusmaster.h"
 #include "device/recordstore.h"
@@ -106,6 +108,7 @@ private:
     // wait notices an answer this late at the most.
     static constexpr int printMarginMs = 10;
     ModbusMaster master;
+    Board board{master};
     Timer timer{&master};
     QString portFailure;
     bool portOpen = false;

@@ -1,50 +1,11 @@
 #include "device/boardfinder.h"
 
+#include "device/board.h"
 #include "device/boardreader.h"
 #include "device/modbusmaster.h"
 #include "protocol/fsm.h"
 
-#include <QMutexLocker>
-
 namespace {
-
-// Every setting of the master a search changes. They are all given back:
-// the next Connect must reach the board the Connection tab names, not the
-// last address tried; on a shared bus that is another board.
-struct MasterSettings
-{
-    std::chrono::microseconds tick;
-    int tab;
-    unsigned long scanRateUs;
-    unsigned long responseTimeoutUs;
-    int slaveId;
-    int baudRate;
-    int parity;
-    int portNumber;
-    int dataBits;
-    int stopBits;
-};
-
-MasterSettings settingsOf(const ModbusMaster &master)
-{
-    return {master.tickPeriod(), master.currentTab, master.scanRateUs, master.responseTimeoutUs,
-            master.slaveId,      master.baudRate,   master.parity,     master.portNumber,
-            master.dataBits,     master.stopBits};
-}
-
-void giveBack(ModbusMaster &master, const MasterSettings &settings)
-{
-    master.setTickPeriod(settings.tick);
-    master.tabChanged(settings.tab);
-    master.scanRateUs = settings.scanRateUs;
-    master.responseTimeoutUs = settings.responseTimeoutUs;
-    master.slaveId = settings.slaveId;
-    master.baudRate = settings.baudRate;
-    master.parity = settings.parity;
-    master.portNumber = settings.portNumber;
-    master.dataBits = settings.dataBits;
-    master.stopBits = settings.stopBits;
-}
 
 // The engine ends every try itself, its time-out counted from the moment
 // the request left the line, however late a loaded machine lets that be.
@@ -70,46 +31,44 @@ QList<BoardFinder::Found> BoardFinder::run(const ScanPlan &plan, const Progress 
                                            const Report &report)
 {
     QList<Found> found;
-    const MasterSettings before = settingsOf(master);
-    // No tab: the engine sends the running-mode read alone, never a write.
-    master.tabChanged(-1);
+    Board board(master);
+    // Every setting the search changes goes back when it ends.
+    const Board::Session session(board);
     // The search sends at once, whatever pace the user's own polling is set
     // to, and on a short tick: a try at a fast baud rate lasts less than
     // one of the window's ticks. Its time-outs are taken at each try's
-    // Connect, in the ticks of this period.
-    master.closeConnection();
-    master.setTickPeriod(SearchTick);
-    master.scanRateUs = 0;
+    // Connect, in the ticks of this period. No tab: the engine sends the
+    // running-mode read alone, never a write.
+    board.disconnect();
+    Board::Pace pace = board.pace();
+    pace.tick = SearchTick;
+    pace.scanUs = 0;
+    board.setPace(pace);
     const QList<ScanPlan::Step> &steps = plan.steps();
     for (int i = 0; i < steps.size(); ++i) {
-        Found board;
-        if (tryStep(steps.at(i), plan.stepUs(i), &board)) {
-            found.append(board);
+        Found candidate;
+        if (tryStep(board, steps.at(i), plan.stepUs(i), &candidate)) {
+            found.append(candidate);
             if (report)
-                report(board);
+                report(candidate);
         }
         if (progress && !progress(i + 1, steps.size()))
             break;
     }
-    master.closeConnection();
-    giveBack(master, before);
     return found;
 }
 
-bool BoardFinder::tryStep(const ScanPlan::Step &step, qint64 tryUs, Found *found)
+bool BoardFinder::tryStep(Board &board, const ScanPlan::Step &step, qint64 tryUs, Found *found)
 {
-    master.closeConnection();
-    master.setSlaveID(QString::number(step.slave));
-    master.setBaudRate(QString::number(step.baudRate));
-    master.setParity(step.parity);
+    board.disconnect();
     // The reply may take the try's time after the request left; the
     // engine's time-out, taken at the Connect, is counted in its ticks.
-    master.responseTimeoutUs =
-        static_cast<unsigned long>(ScanPlan::engineTimeoutUs(tryUs, engineTickUs()));
-    if (!waitForRunningMode(tryUs))
+    board.setResponseTimeout(
+        static_cast<unsigned long>(ScanPlan::engineTimeoutUs(tryUs, engineTickUs())));
+    if (!waitForRunningMode(board, {step.slave, step.baudRate, step.parity}, tryUs))
         return false;
     found->step = step;
-    readRegistration(tryUs, found);
+    readRegistration(board, tryUs, found);
     return true;
 }
 
@@ -118,37 +77,27 @@ bool BoardFinder::tryStep(const ScanPlan::Step &step, qint64 tryUs, Found *found
 // after any other failure (an exception, a reply spoiled by a wrong line
 // setting). The counts are read before the Connect, as a Connect leaves
 // them as they were.
-bool BoardFinder::waitForRunningMode(qint64 tryUs)
+bool BoardFinder::waitForRunningMode(Board &board, const Board::Line &line, qint64 tryUs)
 {
-    int timeoutsBefore = 0;
-    unsigned passBefore = 0;
-    {
-        QMutexLocker locker(&master.requestLock);
-        timeoutsBefore = master.passTimeouts;
-        passBefore = master.passNumber;
-    }
-    master.openConnection();
+    const Board::PassCounts before = board.passCounts();
+    board.connectWith(line);
     bool answered = false;
     BoardReader::waitUntil(
         [&] {
-            QMutexLocker locker(&master.requestLock);
-            answered = master.pollList.at(ModbusMaster::RunningModeRead)->answered;
-            return answered || master.passTimeouts != timeoutsBefore ||
-                   master.passNumber != passBefore;
+            answered = board.answered(ModbusMaster::RunningModeRead);
+            const Board::PassCounts now = board.passCounts();
+            return answered || now.timeouts != before.timeouts || now.passes != before.passes;
         },
         backstopMs(ScanPlan::tickedUs(tryUs, engineTickUs())), waitStepMs);
     return answered;
 }
 
-void BoardFinder::readRegistration(qint64 tryUs, Found *found)
+void BoardFinder::readRegistration(Board &board, qint64 tryUs, Found *found)
 {
     // Up to three tries of the read, as the reader makes them.
     const int timeoutMs = backstopMs(3 * ScanPlan::tickedUs(tryUs, engineTickUs()));
-    if (!BoardReader(master).readBlocks({ModbusMaster::RegistrationRead}, timeoutMs))
+    if (board.readOnce({ModbusMaster::RegistrationRead}, timeoutMs) != BoardReader::Answered)
         return;
-    QMutexLocker locker(&master.requestLock);
-    const QList<quint32> &registration =
-        master.pollList.at(ModbusMaster::RegistrationRead)->uintValues;
-    found->serialNumber = registration.value(0);
-    found->configurationCode = registration.value(2);
+    found->serialNumber = board.serialNumber();
+    found->configurationCode = board.configurationCode();
 }

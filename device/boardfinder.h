@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/board.h"
 #include "device/scanplan.h"
 
 #include <QList>
@@ -47,9 +48,9 @@ public:
                      const Report &report = {});
 
 private:
-    bool tryStep(const ScanPlan::Step &step, qint64 tryUs, Found *found);
-    bool waitForRunningMode(qint64 tryUs);
-    void readRegistration(qint64 tryUs, Found *found);
+    bool tryStep(Board &board, const ScanPlan::Step &step, qint64 tryUs, Found *found);
+    bool waitForRunningMode(Board &board, const Board::Line &line, qint64 tryUs);
+    void readRegistration(Board &board, qint64 tryUs, Found *found);
 
     ModbusMaster &master;
 };

@@ -1,5 +1,6 @@
 #include "device/boardrestorer.h"
 
+#include "device/board.h"
 #include "device/boardcatalogue.h"
 #include "device/boardreader.h"
 #include "device/modbusmaster.h"
@@ -88,8 +89,7 @@ BoardRestorer::Result BoardRestorer::restore(const Rows &rows, const BoardFile &
     const QStringList wanted = BoardDiff::toWrite(rows);
     if (wanted.isEmpty())
         return result;
-    connection = master.connectionId;
-    portOpenings = master.portOpenings;
+    started = Board(master).epoch();
 
     quint32 serial = 0;
     int runningModeFlag = 0;
@@ -97,7 +97,7 @@ BoardRestorer::Result BoardRestorer::restore(const Rows &rows, const BoardFile &
         const QString changed = lineChanged();
         result.stopped =
             changed.isEmpty() ? tr("the board did not answer before the first write") : changed;
-        result.portReopened = master.portOpenings != portOpenings;
+        result.portReopened = Board(master).epoch().portOpenings != started.portOpenings;
         result.notWritten = wanted;
         return result;
     }
@@ -131,7 +131,7 @@ BoardRestorer::Result BoardRestorer::restore(const Rows &rows, const BoardFile &
     if (!changed.isEmpty()) {
         // Whatever answers now may be another board: nothing it says
         // verifies the values sent to the first one.
-        result.portReopened = master.portOpenings != portOpenings;
+        result.portReopened = Board(master).epoch().portOpenings != started.portOpenings;
         if (result.stopped.isEmpty())
             result.stopped = changed;
         for (const QString &name : wanted)
@@ -139,7 +139,7 @@ BoardRestorer::Result BoardRestorer::restore(const Rows &rows, const BoardFile &
         return result;
     }
     verify(rows, file, sent, &result);
-    result.portReopened = master.portOpenings != portOpenings;
+    result.portReopened = Board(master).epoch().portOpenings != started.portOpenings;
     return result;
 }
 
@@ -238,9 +238,11 @@ QString BoardRestorer::send(const Step &step, Outcome *failed)
 
 QString BoardRestorer::lineChanged() const
 {
-    if (!master.connected || master.connectionId != connection)
+    const Board board(master);
+    const Board::Epoch now = board.epoch();
+    if (!board.isConnected() || now.connection != started.connection)
         return tr("the connection was closed");
-    if (master.portOpenings != portOpenings)
+    if (now.portOpenings != started.portOpenings)
         return tr("the port closed and opened again, and the device behind it may be another "
                   "board");
     return QString();
@@ -248,13 +250,13 @@ QString BoardRestorer::lineChanged() const
 
 bool BoardRestorer::readIdentity(quint32 *serial, int *runningModeFlag)
 {
-    if (!BoardReader(master).readBlocks({ModbusMaster::RegistrationRead, ModbusMaster::CfgRead},
-                                        timeoutMs) ||
+    Board board(master);
+    if (board.readOnce({ModbusMaster::RegistrationRead, ModbusMaster::CfgRead}, timeoutMs) !=
+            BoardReader::Answered ||
         !lineChanged().isEmpty())
         return false;
-    QMutexLocker locker(&master.requestLock);
-    *serial = master.pollList.at(ModbusMaster::RegistrationRead)->uintValues.value(0);
-    *runningModeFlag = master.pollList.at(ModbusMaster::CfgRead)->registerValues.value(3);
+    *serial = board.serialNumber();
+    *runningModeFlag = board.runningModeFlag();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/board.h"
 #include "device/boarddiff.h"
 #include "device/boardfile.h"
 #include "protocol/outcome.h"
@@ -78,6 +79,6 @@ private:
 
     ModbusMaster &master;
     int timeoutMs;
-    unsigned connection = 0;
-    unsigned portOpenings = 0;
+    // The connection the restore started on.
+    Board::Epoch started;
 };
