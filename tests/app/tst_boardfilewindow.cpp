@@ -42,7 +42,7 @@ QAction *fileAction(MainWindow &window, const QString &start)
     for (QAction *menu : window.menuBar()->actions())
         if (menu->menu() != nullptr)
             for (QAction *action : menu->menu()->actions())
-                if (action->text().startsWith(start))
+                if (QString(action->text()).remove('&').startsWith(start))
                     return action;
     return nullptr;
 }
@@ -55,6 +55,8 @@ struct Answers
     QString path;
     QStringList boxes;
     int reviews = 0;
+    // The names the file dialogs proposed, in order.
+    QStringList proposed;
 
     void answer(QWidget *modal)
     {
@@ -66,6 +68,7 @@ struct Answers
             // and the dialog then takes the folder for the file: type the
             // path into the field, as a user would.
             auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            proposed << (name != nullptr ? name->text() : QString());
             if (name != nullptr)
                 name->setText(path);
             else
@@ -160,6 +163,9 @@ private slots:
         window.connectBoard();
 
         fileAction(window, "Save board to file")->trigger();
+        // Named after the board and the day.
+        QCOMPARE(answers.proposed,
+                 QStringList{"231004017-" + QDate::currentDate().toString("yyyyMMdd") + ".json"});
         QCOMPARE(answers.boxes.size(), 1);
         QVERIFY2(answers.boxes.at(0).contains("saved to"), qPrintable(answers.boxes.at(0)));
         QFile saved(answers.path);

@@ -22,6 +22,8 @@ private slots:
     void sensorListsFillLabelsInOrder();
     void singleValuesShowTheirEntry_data();
     void singleValuesShowTheirEntry();
+    void everyVoltageShowsBesideItsCaption_data();
+    void everyVoltageShowsBesideItsCaption();
     void oldValuesLookOld_data();
     void oldValuesLookOld();
 
@@ -135,6 +137,55 @@ void TestMeasurementTab::singleValuesShowTheirEntry()
     emitList(signal, first);
     emitList(signal, second);
     QCOMPARE(labelText(page.get(), label), expected);
+}
+
+void TestMeasurementTab::everyVoltageShowsBesideItsCaption_data()
+{
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    QTest::addColumn<QStringList>("shown"); // V1, V2, V3 after both lists
+
+    QTest::newRow("three voltages") << QStringList{"229.10000", "230.20000", "231.30000"}
+                                    << QStringList{"228.00000", "232.50000", "226.70000"}
+                                    << QStringList{"228.00000", "232.50000", "226.70000"};
+    QTest::newRow("a short list keeps the last voltages")
+        << QStringList{"229.10000", "230.20000", "231.30000"} << QStringList{"1.5"}
+        << QStringList{"1.5", "230.20000", "231.30000"};
+    QTest::newRow("surplus entries go nowhere")
+        << QStringList{"1", "2", "3", "4"} << QStringList{} << QStringList{"1", "2", "3"};
+}
+
+// The powers read carries V1 to V3: each has its own label, beside its
+// caption in the Voltage group.
+void TestMeasurementTab::everyVoltageShowsBesideItsCaption()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(QStringList, shown);
+
+    emitList("V_Values", first);
+    emitList("V_Values", second);
+    const QStringList names{"voltageValue1", "voltageValue2", "voltageValue"};
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    for (int i = 0; i < names.size(); ++i) {
+        auto *value = page->findChild<ValueLabel *>(names[i]);
+        QVERIFY2(value != nullptr, qPrintable(names[i]));
+        QCOMPARE(value->text(), shown[i]);
+        const QString caption = QString("Voltage %1:").arg(i + 1);
+        QLabel *captionLabel = nullptr;
+        for (QLabel *label : page->findChildren<QLabel *>())
+            if (label->text() == caption)
+                captionLabel = label;
+        QVERIFY2(captionLabel != nullptr, qPrintable(caption));
+        QCOMPARE(captionLabel->accessibleName(), caption);
+        // On the value's row: the caption's centre lies within its height.
+        const int captionY = captionLabel->mapTo(page.get(), captionLabel->rect().center()).y();
+        const QPoint valueTop = value->mapTo(page.get(), QPoint(0, 0));
+        QVERIFY2(captionY >= valueTop.y() && captionY <= valueTop.y() + value->height(),
+                 qPrintable(caption));
+    }
+    QCOMPARE(page->findChild<ValueLabel *>("voltageValue")->toolTip(), QString("Voltage value"));
 }
 
 void TestMeasurementTab::oldValuesLookOld_data()
