@@ -17,6 +17,7 @@
 #include "ui/trendview.h"
 #include "version.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
@@ -418,6 +419,8 @@ void MainWindow::showWrongPassword()
         wrongPasswordBox->setObjectName(QStringLiteral("wrongPassword"));
         wrongPasswordBox->setAttribute(Qt::WA_DeleteOnClose);
         wrongPasswordBox->setModal(false);
+        QAbstractButton *ok = wrongPasswordBox->button(QMessageBox::Ok);
+        ok->setAccessibleName(ok->text());
     }
     wrongPasswordBox->setText(
         tr("Wrong calibration password: the Settings, Calibration and Register Data tabs "
