@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -57,6 +58,10 @@ struct Answers
     int reviews = 0;
     // The names the file dialogs proposed, in order.
     QStringList proposed;
+    // A restore's progress: seen while it ran, and whether the window
+    // behind it was greyed out meanwhile.
+    int progressSeen = 0;
+    bool windowGreyed = false;
 
     void answer(QWidget *modal)
     {
@@ -77,6 +82,10 @@ struct Answers
         } else if (auto *review = qobject_cast<RestoreDialog *>(modal)) {
             ++reviews;
             review->accept();
+        } else if (auto *progress = qobject_cast<QProgressDialog *>(modal)) {
+            // Left open: the restore closes it when done.
+            ++progressSeen;
+            windowGreyed = windowGreyed || !progress->parentWidget()->isEnabled();
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             boxes << box->text();
             box->done(0);
@@ -188,6 +197,8 @@ private slots:
 
         fileAction(window, "Restore from file")->trigger();
         QCOMPARE(answers.reviews, 1);
+        QVERIFY(answers.progressSeen > 0);
+        QVERIFY(!answers.windowGreyed);
         // The report alone, no other box.
         QCOMPARE(answers.boxes.size(), 2);
         QVERIFY2(answers.boxes.at(1).contains("Written and verified: periods"),
