@@ -15,6 +15,9 @@ class TestMeasurementTab : public QObject
     Q_OBJECT
 
 private slots:
+    // The pictures live in the ui library, whose resource object the linker
+    // drops unless something refers to it.
+    void initTestCase() { Q_INIT_RESOURCE(images); }
     void init();
     void cleanup();
 
@@ -24,6 +27,8 @@ private slots:
     void singleValuesShowTheirEntry();
     void everyVoltageShowsBesideItsCaption_data();
     void everyVoltageShowsBesideItsCaption();
+    void logoTakesOnlyTheHeightLeft_data();
+    void logoTakesOnlyTheHeightLeft();
     void oldValuesLookOld_data();
     void oldValuesLookOld();
 
@@ -186,6 +191,40 @@ void TestMeasurementTab::everyVoltageShowsBesideItsCaption()
                  qPrintable(caption));
     }
     QCOMPARE(page->findChild<ValueLabel *>("voltageValue")->toolTip(), QString("Voltage value"));
+}
+
+void TestMeasurementTab::logoTakesOnlyTheHeightLeft_data()
+{
+    QTest::addColumn<int>("extra"); // pixels above the page's smallest height
+    QTest::addColumn<QString>("logo");
+    QTest::newRow("no room: hidden") << 0 << "hidden";
+    QTest::newRow("some room: smaller") << 80 << "smaller";
+    QTest::newRow("room enough: whole") << 300 << "whole";
+}
+
+// The values never give way to the logo: it shrinks to the height they
+// leave, and goes below a readable size.
+void TestMeasurementTab::logoTakesOnlyTheHeightLeft()
+{
+    QFETCH(int, extra);
+    QFETCH(QString, logo);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    const QSize smallest = page->minimumSizeHint();
+    page->resize(qMax(smallest.width(), 900), smallest.height() + extra);
+    QApplication::processEvents();
+    auto *label = page->findChild<QLabel *>("logo");
+    QVERIFY(label != nullptr);
+    const QSize whole = QImage(":/images/logo.png").size();
+    const QPixmap shown = label->pixmap() != nullptr ? *label->pixmap() : QPixmap();
+    if (logo == "hidden")
+        QVERIFY(shown.isNull());
+    else if (logo == "whole")
+        QCOMPARE(shown.size(), whole);
+    else
+        QVERIFY2(!shown.isNull() && shown.height() < whole.height() &&
+                     shown.height() <= label->height(),
+                 qPrintable(QString("%1 px in %2").arg(shown.height()).arg(label->height())));
 }
 
 void TestMeasurementTab::oldValuesLookOld_data()
