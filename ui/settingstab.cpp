@@ -280,9 +280,10 @@ void SettingsTab::resetToDefaults()
         window(), tr("Reset Board To Defaults"),
         tr("Reset the board to its factory defaults?\n\n"
            "Writes the reset command to register 923. The board then sets its unit ID, "
-           "baud rate, parity, stop bits, reply delays, mode (AC), periods (50) and "
+           "baud rate, parity, stop bits, reply delays, mode, periods and "
            "sensitivities back to the factory values; its calibration and registration "
-           "numbers stay. Connect with the factory line settings afterwards."),
+           "numbers stay. Connect with the factory line settings afterwards (unit ID 1, "
+           "19200 baud, even parity)."),
         tr("Reset Board"));
     if (box.ask())
         master->resetToDefault();
