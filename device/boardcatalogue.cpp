@@ -3,6 +3,8 @@
 #include "device/boardmap.h"
 #include "protocol/modbusrequest.h"
 
+#include <QLocale>
+#include <QStringList>
 #include <cstring>
 
 namespace {
@@ -94,6 +96,30 @@ BoardValues BoardCatalogue::fromPollList(const QList<ModbusRequest *> &pollList)
         values.append({e.name, e.address, rawValue(*read, e.offset)});
     }
     return values;
+}
+
+QString BoardCatalogue::shownText(const QString &name, quint32 raw)
+{
+    static const QStringList parities{QStringLiteral("None"), QStringLiteral("Odd"),
+                                      QStringLiteral("Even")};
+    static const QStringList modes{QStringLiteral("DC"), QStringLiteral("AC")};
+    if (name == QLatin1String("parity") && raw < quint32(parities.size()))
+        return parities.at(int(raw));
+    if (name == QLatin1String("mode") && raw < quint32(modes.size()))
+        return modes.at(int(raw));
+    if (name.contains(QLatin1String("coefficient"))) {
+        float value = 0;
+        std::memcpy(&value, &raw, sizeof value);
+        QString text = QLocale::c().toString(double(value), 'g', 7);
+        // "1" would read as a count; the page shows a coefficient as a decimal.
+        if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) &&
+            !text.contains(QLatin1Char('n')) && !text.contains(QLatin1Char('i')))
+            text += QStringLiteral(".0");
+        return text;
+    }
+    if (name.startsWith(QLatin1String("sensitivity")) || name.contains(QLatin1String("offset")))
+        return QString::number(raw > 32767 ? int(raw) - 65536 : int(raw));
+    return QString::number(raw);
 }
 
 QString BoardCatalogue::checkValue(const BoardValue &value)

@@ -51,4 +51,8 @@ public:
     static BoardValues fromPollList(const QList<ModbusRequest *> &pollList);
     // Why this value does not fit its entry, or an empty text.
     static QString checkValue(const BoardValue &value);
+    // A raw value as the pages show it: parity by name, the mode as DC or
+    // AC, sensitivities and offsets signed, coefficients as numbers with a
+    // decimal point, everything else as the number it is.
+    static QString shownText(const QString &name, quint32 raw);
 };

@@ -114,7 +114,9 @@ BoardRestorer::Result BoardRestorer::restore(const Rows &rows, const BoardFile &
     // have taken them all the same).
     Sent sent;
     const QList<Step> steps = plan(rows, runningModeFlag);
-    for (const Step &step : steps) {
+    for (int done = 0; done < steps.size(); ++done) {
+        const Step &step = steps.at(done);
+        tellProgress(step.names, done, steps.size());
         Outcome failed;
         const QString why = send(step, &failed);
         if (!why.isEmpty()) {
@@ -138,6 +140,7 @@ BoardRestorer::Result BoardRestorer::restore(const Rows &rows, const BoardFile &
             (sent.mayHaveReached(name) ? result.notVerified : result.notWritten).append(name);
         return result;
     }
+    tellProgress({}, steps.size(), steps.size());
     verify(rows, file, sent, &result);
     result.portReopened = Board(master).epoch().portOpenings != started.portOpenings;
     return result;

@@ -48,6 +48,10 @@ public:
     // rows: BoardDiff::compare of the board as just read against `file`.
     Result restore(const QList<BoardDiff::Row> &rows, const BoardFile &file);
 
+    // Told before each write of a restore (the values it carries, the
+    // writes done, their number) and before the read-back (no values).
+    std::function<void(const QStringList &names, int done, int total)> progress;
+
 private:
     // One block write or guarded sequence of the restore: the values it
     // carries and how it is queued.
@@ -65,6 +69,11 @@ private:
     // closed connection), or an empty text.
     QString lineChanged() const;
     bool readIdentity(quint32 *serial, int *runningModeFlag);
+    void tellProgress(const QStringList &names, int done, int total) const
+    {
+        if (progress)
+            progress(names, done, total);
+    }
     struct Sent
     {
         QStringList acknowledged; // the board answered the write

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QSaveFile>
 
 namespace {
@@ -32,9 +33,9 @@ BoardFileActions::BoardFileActions(QWidget *window, ModbusMaster *master,
     : QObject(window), window(window), master(master), connectionPage(connectionPage),
       writesAllowed(std::move(writesAllowed))
 {
-    save = new QAction(tr("Save board to file…"), this);
-    restore = new QAction(tr("Restore from file…"), this);
-    find = new QAction(tr("Find boards…"), this);
+    save = new QAction(tr("Sa&ve board to file…"), this);
+    restore = new QAction(tr("Res&tore from file…"), this);
+    find = new QAction(tr("&Find boards…"), this);
     connect(save, &QAction::triggered, this, &BoardFileActions::saveToFile);
     connect(restore, &QAction::triggered, this, &BoardFileActions::restoreFromFile);
     connect(find, &QAction::triggered, this, &BoardFileActions::findBoards);
@@ -81,20 +82,24 @@ void BoardFileActions::saveToFile()
 {
     if (!boardConnected())
         return;
-    const QString path = QFileDialog::getSaveFileName(window, tr("Save board to file"), QString(),
-                                                      tr("Board files (*.json)"));
+    // Read first: the name proposed carries the board's serial number.
+    const BoardValues values = BoardReader(*master).readAll(readTimeoutMs);
+    if (values.isEmpty()) {
+        const std::unique_ptr<WriteRecord> record =
+            startRecord(QStringLiteral("save"), tr("Nothing saved"));
+        if (record)
+            record->finish(QStringLiteral("not saved"), tr("the board did not answer every read"));
+        tell(tr("The board did not answer every read; nothing was saved."), true);
+        return;
+    }
+    const QString path = QFileDialog::getSaveFileName(
+        window, tr("Save board to file"), proposedName(values), tr("Board files (*.json)"));
     if (path.isEmpty())
         return;
     const std::unique_ptr<WriteRecord> record =
         startRecord(QStringLiteral("save"), tr("Nothing saved"));
     if (!record)
         return;
-    const BoardValues values = BoardReader(*master).readAll(readTimeoutMs);
-    if (values.isEmpty()) {
-        record->finish(QStringLiteral("not saved"), tr("the board did not answer every read"));
-        tell(tr("The board did not answer every read; nothing was saved."), true);
-        return;
-    }
     record->plan(WriteRecord::serialOf(values), {});
     const BoardFile file(values, QDateTime::currentDateTimeUtc(), QStringLiteral(QX57RV_VERSION));
     QSaveFile out(path);
@@ -145,17 +150,52 @@ void BoardFileActions::restoreFromFile()
     if (!record)
         return;
     // A Disconnect or a login change by the user meanwhile would cut the
-    // restore short; its writes go out whatever tab is shown.
-    window->setEnabled(false);
+    // restore short: the modal progress keeps the window's controls out of
+    // reach while it shows how far the restore is. Its writes go out
+    // whatever tab is shown.
+    QProgressDialog progress(tr("Restoring…"), QString(), 0, 1, window);
+    progress.setWindowTitle(tr("Restore from file"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.show();
     emit restoring(true);
-    const BoardRestorer::Result result =
-        BoardRestorer(*master, readTimeoutMs).restore(review.rows(), file);
+    BoardRestorer restorer(*master, readTimeoutMs);
+    restorer.progress = [&progress](const QStringList &names, int done, int total) {
+        showProgress(&progress, names, done, total);
+    };
+    const BoardRestorer::Result result = restorer.restore(review.rows(), file);
     emit restoring(false);
-    window->setEnabled(true);
+    progress.close();
     const bool recorded = record->finish(result);
     tell(report(result) +
              (recorded ? QString() : tr("\nThe record of this restore is not complete.")),
          !result.ok() || !recorded);
+}
+
+void BoardFileActions::showProgress(QProgressDialog *progress, const QStringList &names, int done,
+                                    int total)
+{
+    progress->setMaximum(total + 1);
+    progress->setValue(done);
+    progress->setLabelText(names.isEmpty() ? tr("Reading the board back to verify every value…")
+                                           : tr("Writing %1 (%2 of %3)…")
+                                                 .arg(names.join(QStringLiteral(", ")))
+                                                 .arg(done + 1)
+                                                 .arg(total));
+}
+
+// SERIAL-YYYYMMDD.json, so that a bench's files sort by board and day.
+QString BoardFileActions::proposedName(const BoardValues &values)
+{
+    quint32 serial = 0;
+    for (const BoardValue &value : values)
+        if (value.name == QLatin1String("serial number"))
+            serial = value.raw;
+    return QStringLiteral("%1-%2.json")
+        .arg(serial)
+        .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
 }
 
 QString BoardFileActions::report(const BoardRestorer::Result &result)

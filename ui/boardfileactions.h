@@ -11,6 +11,7 @@ class ModbusMaster;
 class RecordJournal;
 class WriteRecord;
 class QAction;
+class QProgressDialog;
 class QWidget;
 
 // The window's board-file and finder commands: "Save board to file…",
@@ -53,6 +54,10 @@ private:
     void tell(const QString &text, bool failed);
     // What became of every value of a restore, for the closing box.
     static QString report(const BoardRestorer::Result &result);
+    static void showProgress(QProgressDialog *progress, const QStringList &names, int done,
+                             int total);
+    // The file name a save proposes.
+    static QString proposedName(const BoardValues &values);
     // Starts the record of an operation; nullptr (and the user told why,
     // with `nothingDone`) when the records cannot be written.
     // With `board`, the record is started with its serial number and `sent`.

@@ -7,6 +7,7 @@
 #include "ui/readingwatch.h"
 #include "ui/valuecell.h"
 #include "ui/valuelabel.h"
+#include "ui/writeconfirmation.h"
 
 #include <QDoubleValidator>
 #include <QGridLayout>
@@ -255,7 +256,8 @@ void CalibrationTab::wireSignals()
     connect(master, &ModbusMaster::O_Values, this, &CalibrationTab::updateOValues);
     connect(master, &ModbusMaster::K_Values, this, &CalibrationTab::updateKValues);
     connect(setAllICalsField, &QLineEdit::textChanged, this, &CalibrationTab::setAllICals);
-    connect(calculateIOffsetsButton, &QPushButton::clicked, master, &ModbusMaster::calcIOffsets);
+    connect(calculateIOffsetsButton, &QPushButton::clicked, this,
+            &CalibrationTab::calculateIOffsets);
     connect(calibrateAllButton, &QPushButton::clicked, this, [this] {
         sendIfAcceptable(QList<QLineEdit *>(iCalFields.begin(), iCalFields.end()),
                          &ModbusMaster::calcCurrentCoefs);
@@ -323,6 +325,20 @@ void CalibrationTab::wireExclusion(MyCheckBox *from, MyCheckBox *to)
 {
     connect(from, &MyCheckBox::setCheckedOther, to, &MyCheckBox::setUnchecked);
     connect(from, &MyCheckBox::clicked, to, &MyCheckBox::setUnchecked);
+}
+
+// The board takes whatever flows at that moment as its zero: a current left
+// on shifts every later reading of the sensor.
+void CalibrationTab::calculateIOffsets()
+{
+    WriteConfirmation box(window(), tr("Calculate I Offsets"),
+                          tr("Calculate the offsets of all twelve current sensors now?\n\n"
+                             "No current may flow through any sensor: the board takes what it "
+                             "measures now as zero. Writes the offset command to register 919; "
+                             "the board replaces current offsets 1 to 12."),
+                          tr("Calculate Offsets"));
+    if (box.ask())
+        master->calcIOffsets();
 }
 
 void CalibrationTab::setAllICals(const QString &s)

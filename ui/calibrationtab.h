@@ -63,6 +63,10 @@ signals:
     // A command was refused before anything was sent; the reason.
     void saveRefused(QString reason);
 
+private slots:
+    // Asks, then has the master start the current-offset calculation.
+    void calculateIOffsets();
+
 private:
     using SensorLabels = std::array<QLabel *, SensorCount>;
     using ValueLabels = std::array<ValueLabel *, SensorCount>;

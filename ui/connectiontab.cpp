@@ -4,7 +4,9 @@
 #include "device/modbusmaster.h"
 #include "ui/fieldguard.h"
 #include "ui/portlister.h"
+#include "ui/writeconfirmation.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -49,7 +51,9 @@ const char *const PortKey = "connection/port";
 void addRow(QGridLayout *grid, int row, const QString &label, QWidget *field,
             const QString &unit = QString(), Qt::Alignment unitAlignment = Qt::Alignment())
 {
-    grid->addWidget(new QLabel(label), row, 0);
+    auto *caption = new QLabel(label);
+    caption->setBuddy(field);
+    grid->addWidget(caption, row, 0);
     grid->addWidget(field, row, 1);
     if (!unit.isEmpty())
         grid->addWidget(new QLabel(unit), row, 2, unitAlignment);
@@ -182,10 +186,38 @@ void ConnectionTab::startFollowingTheBoard()
 void ConnectionTab::saveCommSettings()
 {
     const QString refusal = guard->problem({newUnitIdEdit, delayBeforeEdit, delayAfterEdit});
-    if (refusal.isEmpty())
-        master->saveCommSettings();
-    else
+    if (!refusal.isEmpty()) {
         emit saveRefused(refusal);
+        return;
+    }
+    WriteConfirmation box(window(), tr("Save Comm Data"), commConfirmationText(), tr("Write"));
+    QCheckBox *useThem = box.addOption(tr("Use them for the next Connect"), true);
+    if (!box.ask())
+        return;
+    master->saveCommSettings();
+    // After the write: the open connection already holds its own settings,
+    // so the write still goes to the board as it is now.
+    if (useThem->isChecked())
+        useNewBoardSettings();
+}
+
+QString ConnectionTab::commConfirmationText() const
+{
+    return tr("Write these communication settings to the board?\n\n"
+              "Unit ID: %1\nBaud rate: %2\nParity: %3\nStop bits: %4\n"
+              "Delay before: %5 usec\nDelay after: %6 usec\n\n"
+              "The board answers with the new unit ID and line settings once it has them: "
+              "this tool then reaches it only after a Connect with the same settings.")
+        .arg(newUnitIdEdit->text(), newBaudRateCombo->currentText(), newParityCombo->currentText(),
+             newStopBitsCombo->currentText(), delayBeforeEdit->text(), delayAfterEdit->text());
+}
+
+void ConnectionTab::useNewBoardSettings()
+{
+    selectSlaveId(newUnitIdEdit->text());
+    selectBaudRate(newBaudRateCombo->currentText());
+    selectParity(newParityCombo->currentText());
+    stopBitsCombo->setCurrentText(newStopBitsCombo->currentText());
 }
 
 // A field that holds the focus reports editingFinished while the children

@@ -120,6 +120,9 @@ private slots:
     void choosePortAt(int index);
     void fillPortDevices();
     void showPendingChanges();
+    // Sets the PC-side fields to the board settings just written, for the
+    // next Connect.
+    void useNewBoardSettings();
 
 private:
     QGroupBox *createPcGroup();
@@ -138,5 +141,6 @@ private:
     QPushButton *createButton(const QString &text, const QString &icon, const QString &tip);
     int portIndexOf(const QString &portOrPath) const;
     LineChoice shownChoice() const;
+    QString commConfirmationText() const;
     void watchPcFields();
 };

@@ -18,6 +18,7 @@
 #include "ui/trendview.h"
 #include "version.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
@@ -31,6 +32,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -40,6 +42,16 @@
 static void initImages()
 {
     Q_INIT_RESOURCE(images);
+}
+
+// A page scrolls rather than holding the window taller than a bench screen.
+static QScrollArea *scrolled(QWidget *page)
+{
+    auto *area = new QScrollArea;
+    area->setWidget(page);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    return area;
 }
 
 MainWindow::MainWindow(ModbusMaster *master) : MainWindow(master, PasswordCheck::compiledDigest())
@@ -80,11 +92,11 @@ void MainWindow::createTabs()
     registerTab->setStatusTip(tr("Register tab"));
 
     tabWidget = new QTabWidget;
-    tabWidget->addTab(measurementTab, tr("Measurement"));
-    tabWidget->addTab(settingsTab, tr("Settings"));
-    tabWidget->addTab(calibrationTab, tr("Calibration"));
-    tabWidget->addTab(registerTab, tr("Register Data"));
-    tabWidget->addTab(connectionTab, tr("Connection"));
+    tabWidget->addTab(scrolled(measurementTab), tr("Measurement"));
+    tabWidget->addTab(scrolled(settingsTab), tr("Settings"));
+    tabWidget->addTab(scrolled(calibrationTab), tr("Calibration"));
+    tabWidget->addTab(scrolled(registerTab), tr("Register Data"));
+    tabWidget->addTab(scrolled(connectionTab), tr("Connection"));
 }
 
 void MainWindow::createActions()
@@ -194,6 +206,12 @@ void MainWindow::createStatusBar()
     recordingLabel = createStatusLabel(QString(), tr("Recording to a CSV file"), 0);
     recordingLabel->setAccessibleName(tr("Recording"));
     recordingLabel->hide();
+    loginLabel =
+        createStatusLabel(tr("Calibration unlocked"), tr("The calibration login is active"), 0);
+    loginLabel->setObjectName(QStringLiteral("loginIndicator"));
+    loginLabel->setAccessibleName(loginLabel->text());
+    loginLabel->hide();
+    statusBar()->addPermanentWidget(loginLabel);
     statusBar()->addPermanentWidget(recordingLabel);
     statusBar()->addPermanentWidget(modbusLabel);
     pendingLabel =
@@ -223,8 +241,13 @@ void MainWindow::createDocks()
     recorder = new CsvRecorder(this);
     trendView = new TrendView;
     trendDock = createDock(tr("Trend"), trendView, Qt::BottomDockWidgetArea);
+    trendDock->toggleViewAction()->setText(tr("&Trend"));
     busMonitor = new BusMonitor(&master->frameTap);
     monitorDock = createDock(tr("Bus Monitor"), busMonitor, Qt::BottomDockWidgetArea);
+    monitorDock->toggleViewAction()->setText(tr("&Bus Monitor"));
+    // One above the other: side by side, the two need more width than a
+    // bench screen has.
+    splitDockWidget(trendDock, monitorDock, Qt::Vertical);
     everyTabAction = new EveryTabAction(master, this);
     viewMenu->addSeparator();
     viewMenu->addAction(everyTabAction);
@@ -380,10 +403,35 @@ void MainWindow::loginAdmin()
     const bool granted = accepted && !typed.isEmpty() && isCalibrationPassword(typed);
     if (granted)
         loginThrottle.recordSuccess();
-    else if (accepted && !typed.isEmpty())
+    else if (accepted && !typed.isEmpty()) {
         loginThrottle.recordFailure();
+        showWrongPassword();
+    }
     setProtectedTabsEnabled(granted);
     loginAction->setEnabled(!granted);
+    loginLabel->setVisible(granted);
+    if (granted && wrongPasswordBox != nullptr)
+        wrongPasswordBox->close();
+}
+
+// Not modal: the back-off runs in the next login dialog, and the window
+// stays usable meanwhile.
+void MainWindow::showWrongPassword()
+{
+    if (wrongPasswordBox == nullptr) {
+        wrongPasswordBox =
+            new QMessageBox(QMessageBox::Warning, tr("Login"), QString(), QMessageBox::Ok, this);
+        wrongPasswordBox->setObjectName(QStringLiteral("wrongPassword"));
+        wrongPasswordBox->setAttribute(Qt::WA_DeleteOnClose);
+        wrongPasswordBox->setModal(false);
+        QAbstractButton *ok = wrongPasswordBox->button(QMessageBox::Ok);
+        ok->setAccessibleName(ok->text());
+    }
+    wrongPasswordBox->setText(
+        tr("Wrong calibration password: the Settings, Calibration and Register Data tabs "
+           "stay locked. The next attempt is possible in %1 s.")
+            .arg((loginThrottle.remainingMs() + 999) / 1000));
+    wrongPasswordBox->show();
 }
 
 void MainWindow::setProtectedTabsEnabled(bool enabled)

@@ -91,6 +91,9 @@ private:
     SteadyLabel *modbusLabel;
     QLabel *runningModeLabel;
     QLabel *recordingLabel;
+    // Shown while the calibration login holds.
+    QLabel *loginLabel;
+    QPointer<QMessageBox> wrongPasswordBox;
     TrendView *trendView;
     BusMonitor *busMonitor;
     QDockWidget *trendDock;
@@ -158,4 +161,5 @@ private:
     // The login dialog; false when cancelled or, after wrong passwords,
     // accepted before its wait was over.
     bool askPassword(QString *typed);
+    void showWrongPassword();
 };

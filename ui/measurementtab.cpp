@@ -33,8 +33,14 @@ int shownCount(const QStringList &list, int labels)
 MeasurementTab::MeasurementTab(ModbusMaster *master, QWidget *parent)
     : QWidget(parent), master(master)
 {
-    voltageValue = measurementLabel(tr("Voltage value"));
-    voltageValue->setObjectName("voltageValue");
+    // The third voltage keeps the name and object name it always had.
+    for (int i = 0; i < VoltageCount - 1; ++i) {
+        const QString n = QString::number(i + 1);
+        voltageValues[i] = measurementLabel(tr("Voltage %1 value").arg(n));
+        voltageValues[i]->setObjectName("voltageValue" + n);
+    }
+    voltageValues[VoltageCount - 1] = measurementLabel(tr("Voltage value"));
+    voltageValues[VoltageCount - 1]->setObjectName("voltageValue");
     frequencyValue = measurementLabel(tr("Frequency value"));
     frequencyValue->setObjectName("frequencyValue");
 
@@ -47,11 +53,12 @@ MeasurementTab::MeasurementTab(ModbusMaster *master, QWidget *parent)
                                      tr("Sensor %1: Power value"), "powerValue", powerNames,
                                      powerValues),
                     0, 1, 2, 1);
-    grid->addWidget(
-        buildSingleValueGroup(tr("Voltage AVG"), tr("[V]"), tr("Voltage:"), voltageValue), 0, 2);
+    grid->addWidget(buildVoltageGroup(), 0, 2);
     grid->addWidget(
         buildSingleValueGroup(tr("Frequency"), tr("[Hz]"), tr("Frequency:"), frequencyValue), 1, 2);
-    grid->addWidget(buildLogo(), 2, 0, 1, 3, Qt::AlignHCenter);
+    grid->addWidget(buildLogo(), 2, 0, 1, 3);
+    // What the values leave goes to the logo, up to its own size.
+    grid->setRowStretch(2, 1);
 
     wireSignals();
 }
@@ -94,14 +101,48 @@ QGroupBox *MeasurementTab::buildSingleValueGroup(const QString &title, const QSt
     return group;
 }
 
+// V1 to V3 in the order of the board's powers read.
+QGroupBox *MeasurementTab::buildVoltageGroup()
+{
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(tr("[V]")), 0, 1, Qt::AlignCenter);
+    for (int i = 0; i < VoltageCount; ++i) {
+        auto *caption = new QLabel(tr("Voltage %1:").arg(i + 1));
+        caption->setAccessibleName(caption->text());
+        grid->addWidget(caption, i + 1, 0);
+        grid->addWidget(new ValueCell(voltageValues[i]), i + 1, 1);
+    }
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(VoltageCount + 1, 1);
+    auto *group = new QGroupBox(tr("Voltage AVG"));
+    group->setLayout(grid);
+    return group;
+}
+
+// The logo takes only the height the values leave: on a low screen it
+// shrinks, and below a readable size it goes.
 QLabel *MeasurementTab::buildLogo()
 {
-    const QPixmap pixmap = QPixmap::fromImage(QImage(":/images/logo.png"));
-    auto *logo = new QLabel(this);
-    logo->setPixmap(pixmap);
-    logo->resize(pixmap.size());
-    logo->setMargin(20);
+    logoPixmap = QPixmap::fromImage(QImage(":/images/logo.png"));
+    logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("logo"));
+    logo->setPixmap(logoPixmap);
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    logo->setMinimumSize(0, 0);
     return logo;
+}
+
+// The layout has placed the logo's label before this runs.
+void MeasurementTab::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QSize room = logo->contentsRect().size() - QSize(2 * LogoMargin, 2 * LogoMargin);
+    const QSize size =
+        logoPixmap.size().scaled(room.boundedTo(logoPixmap.size()), Qt::KeepAspectRatio);
+    logo->setPixmap(size.height() < MinimumLogoHeight
+                        ? QPixmap()
+                        : logoPixmap.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void MeasurementTab::wireSignals()
@@ -128,12 +169,10 @@ void MeasurementTab::updatePValues(const QStringList &list)
         powerValues[i]->showValue(list[i]);
 }
 
-// Only the third voltage is shown here; the first two belong to inputs that
-// this page does not present.
 void MeasurementTab::updateVValues(const QStringList &list)
 {
-    if (list.size() > 2)
-        voltageValue->showValue(list[2]);
+    for (int i = 0; i < shownCount(list, VoltageCount); ++i)
+        voltageValues[i]->showValue(list[i]);
 }
 
 void MeasurementTab::updateFreqValues(const QStringList &list)

@@ -6,6 +6,7 @@
 #include "ui/uilog.h"
 #include "ui/valuecell.h"
 #include "ui/valuelabel.h"
+#include "ui/writeconfirmation.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -152,10 +153,19 @@ void RegisterTab::saveRegData()
 {
     const QString refusal = guard->problem({serialDateEdit, serialSequenceEdit, firmwareDateEdit,
                                             firmwareSequenceEdit, configurationCodeEdit});
-    if (refusal.isEmpty())
-        master->saveRegData();
-    else
+    if (!refusal.isEmpty()) {
         emit saveRefused(refusal);
+        return;
+    }
+    const QString text =
+        tr("Write these registration numbers to the board?\n\n"
+           "Serial number: %1-%2\nFirmware version: %3-%4\nConfiguration code: %5\n\n"
+           "They replace the board's own (registers 909 to 914).")
+            .arg(serialDateEdit->text(), serialSequenceEdit->text(), firmwareDateEdit->text(),
+                 firmwareSequenceEdit->text(), configurationCodeEdit->text());
+    WriteConfirmation box(window(), tr("Save register data"), text, tr("Write"));
+    if (box.ask())
+        master->saveRegData();
 }
 
 ValueLabel *RegisterTab::createDisplayLabel(const QString &tip)

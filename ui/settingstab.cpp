@@ -7,6 +7,7 @@
 #include "ui/uilog.h"
 #include "ui/valuecell.h"
 #include "ui/valuelabel.h"
+#include "ui/writeconfirmation.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -194,7 +195,7 @@ void SettingsTab::wireSignals()
         guard->watch(newSensFields[i], newSensFields[i]->toolTip(), sensitivityRange);
     guard->watch(setAllSensField, tr("Set All Sens:"), sensitivityRange);
     guard->watch(periodsField, tr("Periods:"), MapValidator::range(QStringLiteral("periods")));
-    connect(resetToDefaultsButton, &QPushButton::clicked, master, &ModbusMaster::resetToDefault);
+    connect(resetToDefaultsButton, &QPushButton::clicked, this, &SettingsTab::resetToDefaults);
 }
 
 void SettingsTab::updateRValues(const QStringList &list)
@@ -270,6 +271,24 @@ void SettingsTab::saveSensitivity()
         master->saveSensitivity();
     else
         emit saveRefused(refusal);
+}
+
+// The reset also takes the board back to its factory unit ID and line
+// settings: the user must know before, not find a board that no longer
+// answers.
+void SettingsTab::resetToDefaults()
+{
+    WriteConfirmation box(
+        window(), tr("Reset Board To Defaults"),
+        tr("Reset the board to its factory defaults?\n\n"
+           "Writes the reset command to register 923. The board then sets its unit ID, "
+           "baud rate, parity, stop bits, reply delays, mode, periods and "
+           "sensitivities back to the factory values; its calibration and registration "
+           "numbers stay. Connect with the factory line settings afterwards (unit ID 1, "
+           "19200 baud, even parity)."),
+        tr("Reset Board"));
+    if (box.ask())
+        master->resetToDefault();
 }
 
 void SettingsTab::saveCfg()

@@ -57,6 +57,8 @@ signals:
 private slots:
     void saveSensitivity();
     void saveCfg();
+    // Asks, then has the master send the reset command.
+    void resetToDefaults();
     // A new connection: the selector and the periods field follow the next
     // board's values again.
     void startFollowingTheBoard();

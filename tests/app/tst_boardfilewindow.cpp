@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -42,7 +43,7 @@ QAction *fileAction(MainWindow &window, const QString &start)
     for (QAction *menu : window.menuBar()->actions())
         if (menu->menu() != nullptr)
             for (QAction *action : menu->menu()->actions())
-                if (action->text().startsWith(start))
+                if (QString(action->text()).remove('&').startsWith(start))
                     return action;
     return nullptr;
 }
@@ -55,6 +56,12 @@ struct Answers
     QString path;
     QStringList boxes;
     int reviews = 0;
+    // The names the file dialogs proposed, in order.
+    QStringList proposed;
+    // A restore's progress: seen while it ran, and whether the window
+    // behind it was greyed out meanwhile.
+    int progressSeen = 0;
+    bool windowGreyed = false;
 
     void answer(QWidget *modal)
     {
@@ -66,6 +73,7 @@ struct Answers
             // and the dialog then takes the folder for the file: type the
             // path into the field, as a user would.
             auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            proposed << (name != nullptr ? name->text() : QString());
             if (name != nullptr)
                 name->setText(path);
             else
@@ -74,6 +82,10 @@ struct Answers
         } else if (auto *review = qobject_cast<RestoreDialog *>(modal)) {
             ++reviews;
             review->accept();
+        } else if (auto *progress = qobject_cast<QProgressDialog *>(modal)) {
+            // Left open: the restore closes it when done.
+            ++progressSeen;
+            windowGreyed = windowGreyed || !progress->parentWidget()->isEnabled();
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             boxes << box->text();
             box->done(0);
@@ -160,6 +172,9 @@ private slots:
         window.connectBoard();
 
         fileAction(window, "Save board to file")->trigger();
+        // Named after the board and the day.
+        QCOMPARE(answers.proposed,
+                 QStringList{"231004017-" + QDate::currentDate().toString("yyyyMMdd") + ".json"});
         QCOMPARE(answers.boxes.size(), 1);
         QVERIFY2(answers.boxes.at(0).contains("saved to"), qPrintable(answers.boxes.at(0)));
         QFile saved(answers.path);
@@ -182,6 +197,8 @@ private slots:
 
         fileAction(window, "Restore from file")->trigger();
         QCOMPARE(answers.reviews, 1);
+        QVERIFY(answers.progressSeen > 0);
+        QVERIFY(!answers.windowGreyed);
         // The report alone, no other box.
         QCOMPARE(answers.boxes.size(), 2);
         QVERIFY2(answers.boxes.at(1).contains("Written and verified: periods"),

@@ -6,6 +6,7 @@
 // as a success.
 #include "device/modbusmaster.h"
 #include "support/boardrig.h"
+#include "support/modalanswerer.h"
 #include "support/statustexts.h"
 #include "ui/mainwindow.h"
 #include "ui/registertab.h"
@@ -322,7 +323,10 @@ private slots:
         rig.connectOn(ModbusMaster::RegisterTab);
         QTRY_VERIFY_WITH_TIMEOUT(page.filled, 10000);
         page.saveButton->setEnabled(true);
+        QStringList asked;
+        const ModalAnswerer confirm(ModalAnswerer::confirmAndRecord(&asked));
         QTest::mouseClick(page.saveButton, Qt::LeftButton);
+        QCOMPARE(asked.size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(rig.seen.messages.value(0), restartMessage, 10000);
         // Replies read before the save may still be on their way: look at
         // what the board holds a few passes later.

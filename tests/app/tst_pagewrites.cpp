@@ -50,7 +50,7 @@ struct Bench
 
     MainWindow window;
     QStringList shownMessages;
-    ModalAnswerer answerer{ModalAnswerer::closeAndRecord(&shownMessages), false};
+    ModalAnswerer answerer{ModalAnswerer::confirmAndRecord(&shownMessages), false};
     QTabWidget *tabs = nullptr;
     SettingsTab *settings = nullptr;
     CalibrationTab *calibration = nullptr;

@@ -43,7 +43,7 @@ struct Bench
 
     MainWindow window;
     QStringList shown;
-    ModalAnswerer answerer{ModalAnswerer::closeAndRecord(&shown), false};
+    ModalAnswerer answerer{ModalAnswerer::confirmAndRecord(&shown), false};
     QTabWidget *tabs = nullptr;
     SettingsTab *settings = nullptr;
     RegisterTab *registration = nullptr;

@@ -16,6 +16,12 @@ public:
     explicit ModalAnswerer(std::function<void(QWidget *)> act, bool once = true);
     // Closes every message box and keeps its text.
     static std::function<void(QWidget *)> closeAndRecord(QStringList *texts);
+    // As closeAndRecord, but a confirmation before a write ("writeConfirmation")
+    // is confirmed; its text is kept too.
+    static std::function<void(QWidget *)> confirmAndRecord(QStringList *texts);
+    // Confirms the write a confirmation box asks for; false when `modal` is
+    // no such box.
+    static bool confirmWrite(QWidget *modal);
 
     int answered = 0;
 

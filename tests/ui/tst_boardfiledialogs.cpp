@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
+#include <cstring>
 
 namespace {
 
@@ -34,6 +35,13 @@ BoardValues boardWith(quint32 sensitivity, quint32 serial)
         values.append({e.name, e.address, raw});
     }
     return values;
+}
+
+quint32 floatBits(float value)
+{
+    quint32 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
 }
 
 QStringList column(const QTableWidget *table, int c)
@@ -73,7 +81,9 @@ private slots:
         auto *table = dialog.findChild<QTableWidget *>();
         QPushButton *restore = button(&dialog, "Restore");
         QCheckBox *registration = checkBox(&dialog, "Include registration numbers");
-        QVERIFY(table && restore && registration);
+        QCheckBox *differencesOnly = checkBox(&dialog, "Differences only");
+        QVERIFY(table && restore && registration && differencesOnly);
+        differencesOnly->setChecked(false);
 
         const int rows = BoardCatalogue::entries().size();
         QCOMPARE(table->rowCount(), rows - 3);
@@ -104,6 +114,97 @@ private slots:
         QCOMPARE(BoardDiff::toWrite(dialog.rows()),
                  QStringList({"serial number", "sensitivity 2"}));
         QVERIFY(restore->isEnabled());
+    }
+
+    void reviewListsTheDifferencesAsThePagesShowThem_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<quint32>("onBoard");
+        QTest::addColumn<quint32>("inFile");
+        QTest::addColumn<QString>("boardText");
+        QTest::addColumn<QString>("fileText");
+        QTest::addColumn<QString>("restore");
+        const quint32 one = floatBits(1.0f);
+        const quint32 oneAndAHalf = floatBits(1.5f);
+        QTest::newRow("parity by name") << "parity" << 2u << 0u << "Even (2)"
+                                        << "None (0)"
+                                        << "kept (line setting";
+        QTest::newRow("mode by name") << "mode" << 1u << 0u << "AC (1)"
+                                      << "DC (0)"
+                                      << "will be written";
+        QTest::newRow("coefficient with a decimal point")
+            << "current coefficient 12" << one << oneAndAHalf << QString("1.0 (%1)").arg(one)
+            << QString("1.5 (%1)").arg(oneAndAHalf) << "kept (computed by the board)";
+        QTest::newRow("signed sensitivity") << "sensitivity 3" << 65535u << 100u << "-1 (65535)"
+                                            << "100"
+                                            << "will be written";
+    }
+
+    // Of the board's values only the one that differs is listed, counted
+    // against all compared; each as the pages show it, beside its raw
+    // number. "Differences only" off lists them all again.
+    void reviewListsTheDifferencesAsThePagesShowThem()
+    {
+        QFETCH(QString, name);
+        QFETCH(quint32, onBoard);
+        QFETCH(quint32, inFile);
+        QFETCH(QString, boardText);
+        QFETCH(QString, fileText);
+        QFETCH(QString, restore);
+        BoardValues board = boardWith(100, 7);
+        BoardValues wanted = board;
+        for (int i = 0; i < board.size(); ++i)
+            if (board[i].name == name) {
+                board[i].raw = onBoard;
+                wanted[i].raw = inFile;
+            }
+        const BoardFile file(wanted, QDateTime::currentDateTimeUtc(), "0.6");
+        RestoreDialog dialog(board, file);
+        auto *table = dialog.findChild<QTableWidget *>();
+        QCheckBox *differencesOnly = checkBox(&dialog, "Differences only");
+        QVERIFY(table && differencesOnly && differencesOnly->isChecked());
+        QCOMPARE(differencesOnly->accessibleName(), differencesOnly->text());
+
+        const int compared = BoardCatalogue::entries().size() - 3; // registration left out
+        QCOMPARE(column(table, 0), QStringList{name});
+        QCOMPARE(table->item(0, 1)->text(), boardText);
+        QCOMPARE(table->item(0, 2)->text(), fileText);
+        QVERIFY2(table->item(0, 4)->text().startsWith(restore),
+                 qPrintable(table->item(0, 4)->text()));
+        const QString count = QString("1 of %1 value(s) differ.").arg(compared);
+        QLabel *countLabel = nullptr;
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            if (label->text() == count)
+                countLabel = label;
+        QVERIFY2(countLabel != nullptr, qPrintable(count));
+        QCOMPARE(countLabel->accessibleName(), count);
+
+        differencesOnly->setChecked(false);
+        QCOMPARE(table->rowCount(), compared);
+        QCOMPARE(column(table, 3).count("*"), 1);
+        // Every name reads whole in its column.
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (const QString &value : column(table, 0))
+            QVERIFY2(table->fontMetrics().horizontalAdvance(value) < table->columnWidth(0),
+                     qPrintable(value));
+        QVERIFY(dialog.width() <= 1024 && dialog.height() <= 600 - 64);
+    }
+
+    // Enter alone does not start a restore.
+    void cancelIsTheDefault()
+    {
+        const BoardFile file(boardWith(120, 7), QDateTime::currentDateTimeUtc(), "0.6");
+        RestoreDialog dialog(boardWith(100, 7), file);
+        QPushButton *restore = button(&dialog, "Restore");
+        QVERIFY(restore != nullptr && restore->isEnabled());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QSignalSpy accepted(&dialog, &QDialog::accepted);
+        QSignalSpy rejected(&dialog, &QDialog::rejected);
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        QCOMPARE(accepted.count(), 0);
+        QCOMPARE(rejected.count(), 1);
     }
 
     void restoreIsOffWhenNothingDiffers()
@@ -194,9 +295,9 @@ private slots:
             if (menu->menu() != nullptr && menu->text() == QLatin1String("&File"))
                 for (QAction *action : menu->menu()->actions())
                     texts << action->text();
-        QCOMPARE(texts.mid(0, 3), QStringList({QString::fromUtf8("Save board to file\u2026"),
-                                               QString::fromUtf8("Restore from file\u2026"),
-                                               QString::fromUtf8("Find boards\u2026")}));
+        QCOMPARE(texts.mid(0, 3), QStringList({QString::fromUtf8("Sa&ve board to file\u2026"),
+                                               QString::fromUtf8("Res&tore from file\u2026"),
+                                               QString::fromUtf8("&Find boards\u2026")}));
     }
 
     void finderFindsTheVirtualBoardAndOffersItsSettings()

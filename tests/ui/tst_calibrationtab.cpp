@@ -1,5 +1,6 @@
 #include "device/modbusmaster.h"
 #include "support/labeltext.h"
+#include "support/modalanswerer.h"
 #include "ui/calibrationtab.h"
 #include "ui/mycheckbox.h"
 
@@ -281,7 +282,11 @@ void TestCalibrationTab::groupButtonsStartTheirCommands()
             target = b;
     }
     QVERIFY(target);
+    QStringList asked;
+    const ModalAnswerer confirm(ModalAnswerer::confirmAndRecord(&asked), false);
     QTest::mouseClick(target, Qt::LeftButton);
+    // Only the current offsets ask first: no current may flow.
+    QCOMPARE(asked.size(), commandIndex == int(ModbusMaster::CurrentOffsetsCommandWrite) ? 1 : 0);
 
     QCOMPARE(master->jumpIndex, jumpIndex);
     if (jumpIndex >= 0) {

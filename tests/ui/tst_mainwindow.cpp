@@ -11,11 +11,15 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -64,6 +68,13 @@ template <typename T> T *childByTip(QWidget *parent, const QString &tip)
 QTabWidget *tabsOf(MainWindow &window)
 {
     return qobject_cast<QTabWidget *>(window.centralWidget());
+}
+
+// The page a tab shows, inside the scroll area that holds it.
+QWidget *pageAt(QTabWidget *tabs, int index)
+{
+    auto *area = qobject_cast<QScrollArea *>(tabs->widget(index));
+    return area != nullptr ? area->widget() : nullptr;
 }
 
 QLabel *runningModeLabel(MainWindow &window)
@@ -167,6 +178,10 @@ private slots:
     void currentTabReachesMaster();
     void modbusOKMessageOpensBox();
     void exitClosesWindow();
+    void fitsABenchScreen_data();
+    void fitsABenchScreen();
+    void everyMenuItemHasAMnemonic();
+    void connectionFieldsHaveTheirLabels();
 };
 
 // Connect opens COM4; it must find no device, so nothing real is touched.
@@ -190,8 +205,8 @@ void TestMainWindow::layoutOfTheWindow()
     QCOMPARE(tabs->count(), titles.size());
     for (int i = 0; i < titles.size(); ++i)
         QCOMPARE(tabs->tabText(i), titles.at(i));
-    QCOMPARE(tabs->widget(ModbusMaster::ConnectionTab), window.findChild<ConnectionTab *>());
-    QCOMPARE(tabs->widget(ModbusMaster::RegisterTab), window.findChild<RegisterTab *>());
+    QCOMPARE(pageAt(tabs, ModbusMaster::ConnectionTab), window.findChild<ConnectionTab *>());
+    QCOMPARE(pageAt(tabs, ModbusMaster::RegisterTab), window.findChild<RegisterTab *>());
 
     // Pictures come from the compiled-in resources.
     QVERIFY(!window.windowIcon().pixmap(32, 32).isNull());
@@ -242,7 +257,20 @@ void TestMainWindow::login()
 
     QCOMPARE(answerer.answered, 1);
     QCOMPARE(actionByText(window, "&Login")->isEnabled(), !granted);
-    QCOMPARE(QApplication::activeModalWidget(), nullptr); // no message follows
+    QCOMPARE(QApplication::activeModalWidget(), nullptr); // no modal box follows
+    // A checked wrong password says so at once, in a box that leaves the
+    // window usable; a granted login shows in the status bar.
+    const bool wrong = accept && !typed.isEmpty() && !granted;
+    auto *wrongBox = window.findChild<QMessageBox *>("wrongPassword");
+    QCOMPARE(wrongBox != nullptr && wrongBox->isVisible(), wrong);
+    if (wrong)
+        QVERIFY2(wrongBox->text().startsWith("Wrong calibration password"),
+                 qPrintable(wrongBox->text()));
+    auto *indicator = window.findChild<QLabel *>("loginIndicator");
+    QVERIFY(indicator != nullptr);
+    QCOMPARE(indicator->isVisible(), granted);
+    QCOMPARE(indicator->text(), QString("Calibration unlocked"));
+    QCOMPARE(indicator->accessibleName(), indicator->text());
     // Select each tab as the user does, by clicking its title.
     QTabWidget *tabs = tabsOf(window);
     QTabBar *bar = tabs->tabBar();
@@ -495,6 +523,97 @@ void TestMainWindow::exitClosesWindow()
     actionByText(window, "E&xit")->trigger();
 
     QVERIFY(!window.isVisible());
+}
+
+// A title bar and a desktop panel take about this much of a screen's height.
+constexpr int DesktopHeight = 64;
+
+void TestMainWindow::fitsABenchScreen_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<bool>("trend");
+    QTest::addColumn<bool>("monitor");
+    QTest::newRow("1024x600, no dock") << QSize(1024, 600) << false << false;
+    QTest::newRow("1366x768, no dock") << QSize(1366, 768) << false << false;
+    QTest::newRow("1366x768, trend") << QSize(1366, 768) << true << false;
+    QTest::newRow("1366x768, bus monitor") << QSize(1366, 768) << false << true;
+    QTest::newRow("1366x768, both docks") << QSize(1366, 768) << true << true;
+}
+
+// The window's smallest size fits the screen; opening the docks in a window
+// that fills it does not grow the window; an open dock can take most of
+// the height.
+void TestMainWindow::fitsABenchScreen()
+{
+    QFETCH(QSize, screen);
+    QFETCH(bool, trend);
+    QFETCH(bool, monitor);
+    ModbusMaster master;
+    MainWindow window(&master);
+    const QSize room(screen.width(), screen.height() - DesktopHeight);
+    window.resize(room);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.trendPanel()->setVisible(trend);
+    window.busMonitorPanel()->setVisible(monitor);
+    QApplication::processEvents();
+
+    const QSize smallest = window.minimumSizeHint().expandedTo(window.minimumSize());
+    QVERIFY2(smallest.width() <= room.width() && smallest.height() <= room.height(),
+             qPrintable(QString("smallest %1x%2").arg(smallest.width()).arg(smallest.height())));
+    QVERIFY2(window.width() <= room.width() && window.height() <= room.height(),
+             qPrintable(QString("grown to %1x%2").arg(window.width()).arg(window.height())));
+    qInfo("smallest %dx%d", smallest.width(), smallest.height());
+    QList<QDockWidget *> shown;
+    QList<int> heights;
+    for (QDockWidget *dock : {window.trendPanel(), window.busMonitorPanel()})
+        if (dock->isVisible())
+            shown << dock;
+    if (shown.isEmpty())
+        return;
+    for (int i = 0; i < shown.size(); ++i)
+        heights << room.height() * 3 / 4 / shown.size();
+    window.resizeDocks(shown, heights, Qt::Vertical);
+    QApplication::processEvents();
+    int docksHeight = 0;
+    for (QDockWidget *dock : shown)
+        docksHeight += dock->height();
+    QVERIFY2(docksHeight >= room.height() * 2 / 3, qPrintable(QString::number(docksHeight)));
+}
+
+// Alt and a letter reach every menu and its every item.
+void TestMainWindow::everyMenuItemHasAMnemonic()
+{
+    ModbusMaster master;
+    MainWindow window(&master);
+    for (QAction *menu : window.menuBar()->actions()) {
+        QVERIFY2(menu->text().contains('&'), qPrintable(menu->text()));
+        for (QAction *item : menu->menu()->actions())
+            QVERIFY2(item->isSeparator() || item->text().contains('&'),
+                     qPrintable(menu->text() + " > " + item->text()));
+    }
+}
+
+// A screen reader names each field of the Connection tab by its label.
+void TestMainWindow::connectionFieldsHaveTheirLabels()
+{
+    ModbusMaster master;
+    MainWindow window(&master);
+    auto *page = window.findChild<ConnectionTab *>();
+    QStringList unlabelled;
+    for (QWidget *field : page->findChildren<QWidget *>()) {
+        if (qobject_cast<QLineEdit *>(field) == nullptr &&
+            qobject_cast<QComboBox *>(field) == nullptr)
+            continue;
+        if (qobject_cast<QComboBox *>(field->parentWidget()) != nullptr)
+            continue; // a combo box's own line edit
+        bool labelled = false;
+        for (QLabel *label : page->findChildren<QLabel *>())
+            labelled = labelled || label->buddy() == field;
+        if (!labelled)
+            unlabelled << field->toolTip();
+    }
+    QCOMPARE(unlabelled, QStringList());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -15,6 +15,9 @@ class TestMeasurementTab : public QObject
     Q_OBJECT
 
 private slots:
+    // The pictures live in the ui library, whose resource object the linker
+    // drops unless something refers to it.
+    void initTestCase() { Q_INIT_RESOURCE(images); }
     void init();
     void cleanup();
 
@@ -22,6 +25,10 @@ private slots:
     void sensorListsFillLabelsInOrder();
     void singleValuesShowTheirEntry_data();
     void singleValuesShowTheirEntry();
+    void everyVoltageShowsBesideItsCaption_data();
+    void everyVoltageShowsBesideItsCaption();
+    void logoTakesOnlyTheHeightLeft_data();
+    void logoTakesOnlyTheHeightLeft();
     void oldValuesLookOld_data();
     void oldValuesLookOld();
 
@@ -135,6 +142,89 @@ void TestMeasurementTab::singleValuesShowTheirEntry()
     emitList(signal, first);
     emitList(signal, second);
     QCOMPARE(labelText(page.get(), label), expected);
+}
+
+void TestMeasurementTab::everyVoltageShowsBesideItsCaption_data()
+{
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    QTest::addColumn<QStringList>("shown"); // V1, V2, V3 after both lists
+
+    QTest::newRow("three voltages") << QStringList{"229.10000", "230.20000", "231.30000"}
+                                    << QStringList{"228.00000", "232.50000", "226.70000"}
+                                    << QStringList{"228.00000", "232.50000", "226.70000"};
+    QTest::newRow("a short list keeps the last voltages")
+        << QStringList{"229.10000", "230.20000", "231.30000"} << QStringList{"1.5"}
+        << QStringList{"1.5", "230.20000", "231.30000"};
+    QTest::newRow("surplus entries go nowhere")
+        << QStringList{"1", "2", "3", "4"} << QStringList{} << QStringList{"1", "2", "3"};
+}
+
+// The powers read carries V1 to V3: each has its own label, beside its
+// caption in the Voltage group.
+void TestMeasurementTab::everyVoltageShowsBesideItsCaption()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(QStringList, shown);
+
+    emitList("V_Values", first);
+    emitList("V_Values", second);
+    const QStringList names{"voltageValue1", "voltageValue2", "voltageValue"};
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    for (int i = 0; i < names.size(); ++i) {
+        auto *value = page->findChild<ValueLabel *>(names[i]);
+        QVERIFY2(value != nullptr, qPrintable(names[i]));
+        QCOMPARE(value->text(), shown[i]);
+        const QString caption = QString("Voltage %1:").arg(i + 1);
+        QLabel *captionLabel = nullptr;
+        for (QLabel *label : page->findChildren<QLabel *>())
+            if (label->text() == caption)
+                captionLabel = label;
+        QVERIFY2(captionLabel != nullptr, qPrintable(caption));
+        QCOMPARE(captionLabel->accessibleName(), caption);
+        // On the value's row: the caption's centre lies within its height.
+        const int captionY = captionLabel->mapTo(page.get(), captionLabel->rect().center()).y();
+        const QPoint valueTop = value->mapTo(page.get(), QPoint(0, 0));
+        QVERIFY2(captionY >= valueTop.y() && captionY <= valueTop.y() + value->height(),
+                 qPrintable(caption));
+    }
+    QCOMPARE(page->findChild<ValueLabel *>("voltageValue")->toolTip(), QString("Voltage value"));
+}
+
+void TestMeasurementTab::logoTakesOnlyTheHeightLeft_data()
+{
+    QTest::addColumn<int>("extra"); // pixels above the page's smallest height
+    QTest::addColumn<QString>("logo");
+    QTest::newRow("no room: hidden") << 0 << "hidden";
+    QTest::newRow("some room: smaller") << 80 << "smaller";
+    QTest::newRow("room enough: whole") << 300 << "whole";
+}
+
+// The values never give way to the logo: it shrinks to the height they
+// leave, and goes below a readable size.
+void TestMeasurementTab::logoTakesOnlyTheHeightLeft()
+{
+    QFETCH(int, extra);
+    QFETCH(QString, logo);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    const QSize smallest = page->minimumSizeHint();
+    page->resize(qMax(smallest.width(), 900), smallest.height() + extra);
+    QApplication::processEvents();
+    auto *label = page->findChild<QLabel *>("logo");
+    QVERIFY(label != nullptr);
+    const QSize whole = QImage(":/images/logo.png").size();
+    const QPixmap shown = label->pixmap(Qt::ReturnByValue);
+    if (logo == "hidden")
+        QVERIFY(shown.isNull());
+    else if (logo == "whole")
+        QCOMPARE(shown.size(), whole);
+    else
+        QVERIFY2(!shown.isNull() && shown.height() < whole.height() &&
+                     shown.height() <= label->height(),
+                 qPrintable(QString("%1 px in %2").arg(shown.height()).arg(label->height())));
 }
 
 void TestMeasurementTab::oldValuesLookOld_data()

@@ -1,6 +1,7 @@
 #include "device/modbusmaster.h"
 #include "support/debuglog.h"
 #include "support/labeltext.h"
+#include "support/modalanswerer.h"
 #include "ui/settingstab.h"
 
 #include <QComboBox>
@@ -345,7 +346,11 @@ void TestSettingsTab::buttonsStartTheirWrites()
         if (b->text() == button)
             target = b;
     QVERIFY(target);
+    QStringList asked;
+    const ModalAnswerer confirm(ModalAnswerer::confirmAndRecord(&asked), false);
     QTest::mouseClick(target, Qt::LeftButton);
+    // Only the reset asks first.
+    QCOMPARE(asked.size(), commandIndex == int(ModbusMaster::ResetCommandWrite) ? 1 : 0);
 
     QCOMPARE(master->jumpIndex, jumpIndex);
     if (commandIndex < 0) {
