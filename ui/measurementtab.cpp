@@ -101,16 +101,22 @@ QGroupBox *MeasurementTab::buildSingleValueGroup(const QString &title, const QSt
     return group;
 }
 
-// V1 to V3 in the order of the board's powers read.
+// The third voltage keeps its row and caption ("Voltage:") where the page
+// always showed it; V1 and V2 follow below it.
 QGroupBox *MeasurementTab::buildVoltageGroup()
 {
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(tr("[V]")), 0, 1, Qt::AlignCenter);
-    for (int i = 0; i < VoltageCount; ++i) {
-        auto *caption = new QLabel(tr("Voltage %1:").arg(i + 1));
+    const int order[VoltageCount] = {VoltageCount - 1, 0, 1};
+    for (int row = 0; row < VoltageCount; ++row) {
+        const int i = order[row];
+        auto *caption =
+            new QLabel(i == VoltageCount - 1 ? tr("Voltage:") : tr("Voltage %1:").arg(i + 1));
         caption->setAccessibleName(caption->text());
-        grid->addWidget(caption, i + 1, 0);
-        grid->addWidget(new ValueCell(voltageValues[i]), i + 1, 1);
+        if (i == VoltageCount - 1)
+            caption->setToolTip(tr("Voltage 3"));
+        grid->addWidget(caption, row + 1, 0);
+        grid->addWidget(new ValueCell(voltageValues[i]), row + 1, 1);
     }
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(VoltageCount + 1, 1);

@@ -177,7 +177,8 @@ void TestMeasurementTab::everyVoltageShowsBesideItsCaption()
         auto *value = page->findChild<ValueLabel *>(names[i]);
         QVERIFY2(value != nullptr, qPrintable(names[i]));
         QCOMPARE(value->text(), shown[i]);
-        const QString caption = QString("Voltage %1:").arg(i + 1);
+        // The third keeps the page's one caption of old.
+        const QString caption = i == 2 ? QString("Voltage:") : QString("Voltage %1:").arg(i + 1);
         QLabel *captionLabel = nullptr;
         for (QLabel *label : page->findChildren<QLabel *>())
             if (label->text() == caption)
