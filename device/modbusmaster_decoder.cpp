@@ -63,7 +63,7 @@ void ModbusMaster::decodeReply()
     default:
         break;
     }
-    if (currentTab != MeasurementTab && joinedTab == MeasurementTab)
+    if (currentTab != MeasurementTab && joinedTab() == MeasurementTab)
         publishMeasurementSample();
 }
 

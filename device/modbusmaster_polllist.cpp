@@ -67,6 +67,6 @@ void ModbusMaster::measureOnEveryTab(bool on)
         QMutexLocker locker(&requestLock);
         ++passNumber;
     }
-    joinedTab = on ? int(MeasurementTab) : -1;
+    setJoinedTab(on ? int(MeasurementTab) : -1);
     wake();
 }

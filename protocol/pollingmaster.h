@@ -136,13 +136,15 @@ public:
     std::atomic<int> currentTab{0};
     // A tab whose requests go out on every tab as well (-1: none): the
     // measurement reads, so that a trend or recording runs on while the
-    // user calibrates.
-    std::atomic<int> joinedTab{-1};
+    // user calibrates. Set from the master's thread, read by the tick
+    // thread.
+    void setJoinedTab(int tab) { joinedTabIndex = tab; }
+    int joinedTab() const { return joinedTabIndex; }
     // The tabs whose requests go out now, as a mask of bits by tab index.
     int polledTabs() const
     {
         const int tab = currentTab;
-        const int joined = joinedTab;
+        const int joined = joinedTabIndex;
         return (tab >= 0 && tab < EveryTab ? 1 << tab : 0) |
                (joined >= 0 && joined < EveryTab ? 1 << joined : 0);
     }
@@ -209,6 +211,9 @@ protected:
     // still waiting to go out. Caller holds requestLock.
     int dropQueuedWrites();
     void discardLineBuffers();
+
+private:
+    std::atomic<int> joinedTabIndex{-1};
 
 public:
     // Takes back every queued write of this operation that has not gone out

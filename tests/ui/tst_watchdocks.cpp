@@ -168,7 +168,7 @@ void TestWatchDocks::measuringOnEveryTabIsRememberedAndLeavesNoGap()
     QVERIFY(!choice->isChecked());
     choice->useSettings(&settings);
     QVERIFY(choice->isChecked());
-    QCOMPARE(master.joinedTab.load(), int(ModbusMaster::MeasurementTab));
+    QCOMPARE(master.joinedTab(), int(ModbusMaster::MeasurementTab));
 
     QVERIFY(window.startRecording(dir.filePath("r.csv")));
     auto *tabs = window.findChild<QTabWidget *>();
@@ -179,7 +179,7 @@ void TestWatchDocks::measuringOnEveryTabIsRememberedAndLeavesNoGap()
     tabs->setCurrentIndex(ModbusMaster::MeasurementTab);
     choice->setChecked(false);
     QCOMPARE(settings.value("view/measureOnEveryTab").toBool(), false);
-    QCOMPARE(master.joinedTab.load(), -1);
+    QCOMPARE(master.joinedTab(), -1);
     tabs->setCurrentIndex(ModbusMaster::CalibrationTab);
     QCOMPARE(window.csvRecorder()->rows(), qint64(1));
 }
