@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/timer.h"
 #include "cli/clioptions.h"
 #include "device/boarddiff.h"
 #include "device/boardrestorer.h"
 #include "device/modbusmaster.h"
 #include "device/recordstore.h"
+#include "protocol/timer.h"
 
 #include <QByteArray>
 #include <QString>

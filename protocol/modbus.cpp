@@ -2,7 +2,11 @@
 
 #include "protocol/protocollog.h"
 
-Modbus::Modbus() = default;
+Modbus::Modbus()
+{
+    // transactionEnded reaches other threads queued.
+    qRegisterMetaType<Outcome>();
+}
 
 void Modbus::configure(int slaveId, unsigned baudRate, unsigned parity, int portNumber,
                        unsigned dataBits, unsigned stopBits)
