@@ -2,11 +2,7 @@
 
 #include "protocol/protocollog.h"
 
-Modbus::Modbus()
-{
-    // transactionEnded reaches other threads queued.
-    qRegisterMetaType<Outcome>();
-}
+Modbus::Modbus() = default;
 
 void Modbus::configure(int slaveId, unsigned baudRate, unsigned parity, int portNumber,
                        unsigned dataBits, unsigned stopBits)
