@@ -21,7 +21,7 @@ public:
     explicit SimpleTextLabel(QWidget *parent = nullptr);
 
     // Shows the run: its markup becomes the label's text.
-    void showRun(const TextRun &run);
+    void showRun(const TextRun &shown);
     // Whether a run is drawn by this label rather than by QLabel, wherever
     // the label is laid out simply.
     static bool drawsItself(const TextRun &run);
