@@ -6,11 +6,11 @@
 #include "device/boardfile.h"
 #include "protocol/linesilence.h"
 #include "support/boardprocess.h"
+#include "support/testpassword.h"
 #include "wiretap.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,8 +26,6 @@
 #include <vector>
 
 namespace {
-
-const QString password = QStringLiteral("bench");
 
 // One request of the tool and the reply that followed it, as the tap saw them.
 struct Transaction
@@ -289,8 +287,7 @@ private:
         QString errText;
         QTextStream out(&outText);
         QTextStream err(&errText);
-        const QByteArray digest =
-            QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex();
+        const QByteArray digest = TestPassword::digest();
         QElapsedTimer clock;
         clock.start();
         startedNs = WireTap::nowNs();
@@ -423,7 +420,7 @@ int main(int argc, char **argv)
         QStringLiteral("trace"), QStringLiteral("Print every chunk on the line with its time."));
     parser.addOptions({runsOption, baudsOption, instantOption, traceOption});
     parser.process(app);
-    qputenv("QX57RV_PASSWORD", password.toUtf8());
+    qputenv("QX57RV_PASSWORD", TestPassword::text().toUtf8());
     const int runs = std::max(1, parser.value(runsOption).toInt());
     for (const QString &baud : parser.value(baudsOption).split(',')) {
         Bench bench(baud.toUInt(), runs, parser.isSet(traceOption));

@@ -1,17 +1,13 @@
 #include "displaysink.h"
 
 #include "device/modbusmaster.h"
+#include "support/mastersignals.h"
 
 DisplaySink::DisplaySink(ModbusMaster &master)
 {
-    connect(&master, &ModbusMaster::I_Values, this,
-            [this](const QStringList &l) { show(&currents, l); });
-    connect(&master, &ModbusMaster::P_Values, this,
-            [this](const QStringList &l) { show(&powers, l); });
-    connect(&master, &ModbusMaster::V_Values, this,
-            [this](const QStringList &l) { show(&voltage, l); });
-    connect(&master, &ModbusMaster::Freq_Values, this,
-            [this](const QStringList &l) { show(&frequency, l); });
+    MasterSignals::connectValues(master, this, [this](const QString &name, const QStringList &l) {
+        show(&values[name], l);
+    });
     connect(&master, &Modbus::setModbusInfo, this, [this](const QString &s) {
         status = s;
         ++received;

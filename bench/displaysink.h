@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -7,7 +8,7 @@
 class ModbusMaster;
 
 // Stands in for the window: receives, in the main thread and through queued
-// calls as the pages do, what the Measurement page and the status bar would
+// calls as the pages do, what the pages and the status bar would
 // show, and keeps the latest of each.
 class DisplaySink : public QObject
 {
@@ -20,10 +21,7 @@ public:
 private:
     void show(QStringList *label, const QStringList &list);
 
-    QStringList currents;
-    QStringList powers;
-    QStringList voltage;
-    QStringList frequency;
+    QMap<QString, QStringList> values; // by signal name, as the pages keep them per label
     QString status;
     bool online = false;
     long received = 0;

@@ -3,6 +3,7 @@
 #include "device/modbusmaster.h"
 #include "protocol/crc16.h"
 #include "runloop.h"
+#include "support/debuglog.h"
 
 #include <QCoreApplication>
 
@@ -247,7 +248,7 @@ BENCHMARK(errorTick);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    silenceDebugLog();
+    DebugLog::silence();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

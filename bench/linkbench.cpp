@@ -3,6 +3,7 @@
 // hung-up one, and how long closing the link takes. See README.md.
 #include "processstats.h"
 #include "runloop.h"
+#include "support/debuglog.h"
 #include "support/ptypair.h"
 
 #include "protocol/protocol.h"
@@ -182,7 +183,7 @@ int main(int argc, char **argv)
         {"closes", "Closes timed (default 20).", "n", "20"},
     });
     parser.process(app);
-    silenceDebugLog();
+    DebugLog::silence();
 
     QTemporaryDir dir;
     const QString link = dir.filePath("ttyUSB0");

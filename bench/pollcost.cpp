@@ -1,14 +1,14 @@
 // qx57rv-pollcost: what the tool costs while it polls the virtual board, and
 // while the board's line is hung up. See README.md.
+#include "benchprogram.h"
 #include "costprobe.h"
 #include "displaysink.h"
-#include "masterrig.h"
 #include "runloop.h"
 #include "statuscounter.h"
 #include "support/boardprocess.h"
+#include "support/masterrig.h"
 #include "wiretap.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -44,25 +44,23 @@ struct Options
     double seconds = 60;
     double unplugSeconds = 0;
     int cycles = 1;
-    QString board = QStringLiteral(QX57RV_BOARD_EXE);
+    QString board;
+    const BenchProgram *program = nullptr;
 };
 
-Options parse(const QCoreApplication &app)
+Options parse(const QCoreApplication &app, BenchProgram &program)
 {
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOptions({
-        {"seconds", "Polling time to measure (default 60).", "s", "60"},
-        {"unplug", "Instead: hang the line up for s seconds, then plug it back.", "s", "0"},
-        {"cycles", "Number of hang-ups with --unplug (default 1).", "n", "1"},
-        {"board", "The qx57rv-board program.", "path", QStringLiteral(QX57RV_BOARD_EXE)},
-    });
-    parser.process(app);
+    program.parse(app, {
+                           {"unplug", "Instead: hang the line up for s seconds, then plug it back.",
+                            "s", "0"},
+                           {"cycles", "Number of hang-ups with --unplug (default 1).", "n", "1"},
+                       });
     Options o;
-    o.seconds = parser.value("seconds").toDouble();
-    o.unplugSeconds = parser.value("unplug").toDouble();
-    o.cycles = std::max(1, parser.value("cycles").toInt());
-    o.board = parser.value("board");
+    o.seconds = program.seconds();
+    o.unplugSeconds = program.value("unplug").toDouble();
+    o.cycles = std::max(1, program.value("cycles").toInt());
+    o.board = program.board();
+    o.program = &program;
     return o;
 }
 
@@ -89,14 +87,6 @@ bool reportCost(const CostProbe::Reading &a, const CostProbe::Reading &b)
     return met;
 }
 
-bool startBoard(BoardProcess &board)
-{
-    if (board.start())
-        return true;
-    std::fprintf(stderr, "qx57rv-pollcost: %s\n", qPrintable(board.errorString()));
-    return false;
-}
-
 // The board on `link`, its standard error thrown away: a long run must
 // never block it on a full pipe.
 void prepareBoard(BoardProcess &board, const QString &link)
@@ -105,13 +95,13 @@ void prepareBoard(BoardProcess &board, const QString &link)
     board.setStandardErrorFile(QProcess::nullDevice());
 }
 
-bool connectRig(MasterRig &rig, CostProbe &probe, const QString &link)
+bool connectRig(MasterRig &rig, CostProbe &probe, const QString &link, const BenchProgram &program)
 {
     rig.connectTo(link);
     spin(500); // the link thread names itself once it runs
     if (probe.findThreads())
         return true;
-    std::fprintf(stderr, "qx57rv-pollcost: serial or tick thread not found\n");
+    program.fail(QStringLiteral("serial or tick thread not found"));
     return false;
 }
 
@@ -123,7 +113,7 @@ int measurePolling(const Options &o, const QString &link)
     DisplaySink sink(rig.master);
     StatusCounter counter(rig.master);
     CostProbe probe;
-    if (!startBoard(board) || !connectRig(rig, probe, link))
+    if (!o.program->startBoard(board) || !connectRig(rig, probe, link, *o.program))
         return 1;
     const CostProbe::Reading start = probe.read();
     // Memory is judged from the end of the warm-up (a tenth of the run, at
@@ -156,7 +146,7 @@ int measurePolling(const Options &o, const QString &link)
                 start.residentKiB, warm, end.residentKiB, lowest, highest, end.residentKiB - warm,
                 allocatorNoiseKiB, double(end.residentKiB) / warm);
     met = verdict(end.residentKiB - warm <= allocatorNoiseKiB) && met;
-    return met && counter.failures() == 0 ? 0 : 3;
+    return o.program->verdict(met && counter.failures() == 0, 3);
 }
 
 // Seconds from the board being back until the first good read after it;
@@ -180,7 +170,7 @@ bool unplugOnce(BoardProcess &board, const Options &o, const CostProbe &probe,
     std::printf("line hung up for %.1f s (%ld frames failed to go out):\n",
                 CostProbe::seconds(a, b), transmitFailures.load() - failuresBefore);
     bool met = reportCost(a, b);
-    if (!startBoard(board))
+    if (!o.program->startBoard(board))
         return false;
     const double resume = waitForResume(counter, WireTap::nowNs());
     resumes->push_back(resume < 0 ? 1e9 : resume);
@@ -199,7 +189,7 @@ int measureUnplug(const Options &o, const QString &link)
     DisplaySink sink(rig.master);
     StatusCounter counter(rig.master);
     CostProbe probe;
-    if (!startBoard(board) || !connectRig(rig, probe, link))
+    if (!o.program->startBoard(board) || !connectRig(rig, probe, link, *o.program))
         return 1;
     spin(3000);
     bool met = true;
@@ -215,7 +205,7 @@ int measureUnplug(const Options &o, const QString &link)
                 "%ld of them took %.1f s or more\n",
                 resumes.size(), resumes[resumes.size() / 2], resumes.back(), late,
                 resumeTargetSeconds);
-    return met ? 0 : 3;
+    return o.program->verdict(met, 3);
 }
 
 } // namespace
@@ -223,7 +213,9 @@ int measureUnplug(const Options &o, const QString &link)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const Options options = parse(app);
+    BenchProgram program(QStringLiteral("qx57rv-pollcost"), QStringLiteral("pollcost"), 60);
+    const Options options = parse(app, program);
+    // Counted instead of silenced.
     qInstallMessageHandler(countDebugLine);
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("ttyQX57"));

@@ -1,7 +1,5 @@
 #include "runloop.h"
 
-#include "support/debuglog.h"
-
 #include <QEventLoop>
 #include <QTimer>
 
@@ -10,9 +8,4 @@ void spin(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-void silenceDebugLog()
-{
-    DebugLog::silence();
 }

@@ -5,6 +5,3 @@
 // Runs the event loop for `ms` milliseconds, so queued signals from the
 // tool's threads are delivered meanwhile.
 void spin(int ms);
-
-// Drops every debug line: the tool's own log would disturb the figures.
-void silenceDebugLog();

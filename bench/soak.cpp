@@ -1,18 +1,18 @@
 // qx57rv-soak: the tool polls the virtual board with its fault switches on
 // for a set time, through a wire tap; every transaction is checked against
 // the faults the board applied and the bytes it sent. See README.md.
+#include "benchprogram.h"
 #include "boardfaultlog.h"
-#include "masterrig.h"
 #include "memorytrend.h"
 #include "processstats.h"
 #include "runloop.h"
 #include "soakchecker.h"
 #include "support/boardprocess.h"
+#include "support/masterrig.h"
 #include "transactionrecorder.h"
 #include "wirelog.h"
 #include "wiretap.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMutexLocker>
@@ -89,10 +89,10 @@ void switchTabs(TransactionRecorder &recorder, ModbusMaster &m, int every)
 
 bool report(const SoakChecker &c, const MemoryTrend &memory, double seconds)
 {
-    std::printf("soak of %.0f s: %d transactions checked\nstatus texts:", seconds, c.checked());
-    const auto statuses = c.statusCounts();
-    for (auto it = statuses.begin(); it != statuses.end(); ++it)
-        std::printf(" \"%s\" %d;", qPrintable(it.key()), it.value());
+    std::printf("soak of %.0f s: %d transactions checked\noutcomes:", seconds, c.checked());
+    const auto outcomes = c.outcomeCounts();
+    for (auto it = outcomes.begin(); it != outcomes.end(); ++it)
+        std::printf(" %s %d;", qPrintable(it.key()), it.value());
     std::printf("\nfaults applied by the board:");
     bool everyFault = true;
     const auto faults = c.faultCounts();
@@ -111,10 +111,8 @@ bool report(const SoakChecker &c, const MemoryTrend &memory, double seconds)
         std::printf("  %s\n", qPrintable(f));
     if (!everyFault)
         std::printf("not every kind of fault struck: run longer\n");
-    const bool ok = c.failureCount() == 0 && c.checked() > 0 && everyFault &&
-                    endKiB - warmKiB <= flatToleranceKiB;
-    std::printf("%s\n", ok ? "soak passed" : "SOAK FAILED");
-    return ok;
+    return c.failureCount() == 0 && c.checked() > 0 && everyFault &&
+           endKiB - warmKiB <= flatToleranceKiB;
 }
 
 } // namespace
@@ -124,35 +122,29 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     MasterRig rig;
     const int timeoutMs = static_cast<int>(rig.master.responseTimeoutUs / 1000);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOptions({
-        {"seconds", "Length of the run (default 150).", "s", "150"},
-        {"seed", "Seed of the board's fault dice (default 1).", "n", "1"},
-        {"faults", "The board's fault switches.", "args", defaultFaults(timeoutMs)},
-        {"tab-every", "Transactions per tab before the next tab (default 30).", "n", "30"},
-        {"board", "The qx57rv-board program.", "path", QStringLiteral(QX57RV_BOARD_EXE)},
-    });
-    parser.process(app);
-    silenceDebugLog();
-    const double seconds = parser.value("seconds").toDouble();
+    BenchProgram program(QStringLiteral("qx57rv-soak"), QStringLiteral("soak"), 150);
+    program.parse(
+        app, {
+                 {"seed", "Seed of the board's fault dice (default 1).", "n", "1"},
+                 {"faults", "The board's fault switches.", "args", defaultFaults(timeoutMs)},
+                 {"tab-every", "Transactions per tab before the next tab (default 30).", "n", "30"},
+             });
+    const double seconds = program.seconds();
 
     QTemporaryDir dir;
-    BoardProcess board(parser.value("board"));
+    BoardProcess board(program.board());
     board.setLinkPath(dir.filePath("board"));
     board.setStandardErrorFile(dir.filePath("board.log"));
     WireTap tap;
     QString error;
-    const QStringList boardArgs = parser.value("faults").split(' ', Qt::SkipEmptyParts) +
-                                  QStringList{"--verbose", "--seed", parser.value("seed")};
-    if (!board.start(boardArgs))
-        error = board.errorString();
-    if (!error.isEmpty() || !tap.start(dir.filePath("board"), dir.filePath("tool"), &error)) {
-        std::fprintf(stderr, "qx57rv-soak: %s\n", qPrintable(error));
+    const QStringList boardArgs = program.value("faults").split(' ', Qt::SkipEmptyParts) +
+                                  QStringList{"--verbose", "--seed", program.value("seed")};
+    if (!program.startBoard(board, boardArgs))
         return 1;
-    }
+    if (!tap.start(dir.filePath("board"), dir.filePath("tool"), &error))
+        return program.fail(error);
     TransactionRecorder recorder(rig.master);
-    switchTabs(recorder, rig.master, std::max(1, parser.value("tab-every").toInt()));
+    switchTabs(recorder, rig.master, std::max(1, program.value("tab-every").toInt()));
     rig.connectTo(dir.filePath("tool"));
     SoakChecker checker = makeChecker(rig.master);
     Records records{tap, {}, recorder, BoardFaultLog(dir.filePath("board.log")), checker};
@@ -173,5 +165,5 @@ int main(int argc, char **argv)
     tap.stop();
     if (board.stop() != 0)
         std::printf("the board did not end cleanly\n");
-    return report(checker, memory, seconds) ? 0 : 1;
+    return program.verdict(report(checker, memory, seconds), 1);
 }

@@ -1,6 +1,8 @@
 #include "soakchecker.h"
 
-#include "replyoracle.h"
+#include "support/replyoracle.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -11,9 +13,6 @@ constexpr int keptReplies = 16;
 // A reply this much sooner than the time-out is surely in time; later than
 // the time-out surely not. In between the tick phase decides.
 constexpr int surelyInTimeMs = 300;
-
-const QString readOk = QStringLiteral("Read OK");
-const QString timeout = QStringLiteral("Response timout!");
 
 int word(const QByteArray &b, int at)
 {
@@ -53,27 +52,11 @@ void SoakChecker::checkArrived()
     entries.erase(entries.begin(), entries.begin() + n);
 }
 
-QString SoakChecker::errorText(int code)
-{
-    static const QMap<int, QString> texts = {
-        {1, "Illegal function!"},
-        {2, "Illegal data address!"},
-        {3, "Illegal data value!"},
-        {4, "Slave device failure!"},
-        {5, "Acknowledge!"},
-        {6, "Slave device busy!"},
-        {8, "Memory parity error!"},
-        {10, "Gateway path unavailable!"},
-        {11, "Gateway target device failed to respond!"},
-    };
-    return texts.value(code, QStringLiteral("Unknown ERROR!"));
-}
-
 void SoakChecker::checkOne(const WireLog::Exchange &x, const TransactionRecorder::Transaction &t,
                            const BoardFaultLog::Entry &b)
 {
     ++checkedCount;
-    ++statuses[t.status];
+    ++outcomes[nameOf(t.outcome.kind, t.outcome.exceptionCode)];
     countFaults(b);
     const qint64 own = boardStream;
     boardStream += b.sent.size();
@@ -93,11 +76,16 @@ void SoakChecker::checkOne(const WireLog::Exchange &x, const TransactionRecorder
     }
     const QString foreign = foreignReply(x, own);
     const QString got = foreign.isEmpty() ? QString() : "; " + foreign;
-    const QStringList expected = expectedStatuses(b);
-    if (!expected.contains(t.status))
-        fail(where + "status \"" + t.status + "\", expected \"" + expected.join("\" or \"") + "\"" +
-             got);
-    if (t.status != readOk) {
+    const QList<Expected> expected = expectedOutcomes(b);
+    if (std::none_of(expected.begin(), expected.end(),
+                     [&](const Expected &e) { return matches(t.outcome, e); })) {
+        QStringList names;
+        for (const Expected &e : expected)
+            names << nameOf(e.kind, e.exceptionCode);
+        fail(where + "outcome " + nameOf(t.outcome.kind, t.outcome.exceptionCode) + ", expected " +
+             names.join(" or ") + got);
+    }
+    if (!t.outcome.ok()) {
         if (!t.lists.isEmpty())
             fail(where + "values published without a good reply" + got);
         return;
@@ -140,17 +128,46 @@ QString SoakChecker::foreignReply(const WireLog::Exchange &x, qint64 own) const
         .arg(own);
 }
 
-// The status texts the faults the board applied call for.
-QStringList SoakChecker::expectedStatuses(const BoardFaultLog::Entry &b) const
+// The outcomes the faults the board applied call for.
+QList<SoakChecker::Expected> SoakChecker::expectedOutcomes(const BoardFaultLog::Entry &b) const
 {
+    const Expected timeout{Outcome::Timeout, 0};
     if (b.drop || b.garbage || b.wrongSlave || b.lateMs >= timeoutMs)
         return {timeout};
-    const QString answer = b.badCrc               ? QStringLiteral("Error in CRC!")
-                           : b.exceptionCode != 0 ? errorText(b.exceptionCode)
-                                                  : readOk;
+    const Expected answer = b.badCrc               ? Expected{Outcome::Crc, 0}
+                            : b.exceptionCode != 0 ? Expected{Outcome::Exception, b.exceptionCode}
+                                                   : Expected{Outcome::Ok, 0};
     if (b.lateMs > surelyInTimeMs)
         return {answer, timeout};
     return {answer};
+}
+
+// No reply in time and a reply that is not the request's own both leave the
+// request unanswered: the engine ends both alike, as a time-out.
+bool SoakChecker::matches(const Outcome &outcome, const Expected &expected)
+{
+    if (expected.kind == Outcome::Timeout)
+        return outcome.kind == Outcome::Timeout || outcome.kind == Outcome::Mismatch;
+    return outcome.kind == expected.kind &&
+           (expected.kind != Outcome::Exception || outcome.exceptionCode == expected.exceptionCode);
+}
+
+QString SoakChecker::nameOf(Outcome::Kind kind, int exceptionCode)
+{
+    switch (kind) {
+    case Outcome::Ok:
+        return QStringLiteral("ok");
+    case Outcome::Timeout:
+        return QStringLiteral("time-out");
+    case Outcome::Exception:
+        return QStringLiteral("exception %1").arg(exceptionCode);
+    case Outcome::Crc:
+        return QStringLiteral("CRC error");
+    case Outcome::Mismatch:
+        return QStringLiteral("reply not its own");
+    default:
+        return QStringLiteral("kind %1").arg(int(kind));
+    }
 }
 
 bool SoakChecker::replyValid(const WireLog::Exchange &x, int count) const

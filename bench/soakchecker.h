@@ -13,8 +13,8 @@
 // Checks a run against the faulty board transaction by transaction. Three
 // records of the same run arrive in pieces and are matched in order: the
 // board's log of the faults it applied, the wire tap's exchanges, and the
-// tool's status texts with the values it published. For each transaction:
-// the status must be the one the faults call for, only a reply that is
+// tool's outcomes with the values it published. For each transaction: the
+// outcome must be the one the faults call for, only a reply that is
 // correct on the wire may be accepted, and only the board's reply to that
 // very request: the bytes the board sent are traced, by the lengths it
 // logged, to the request each of them answered, so a late reply taken for
@@ -38,12 +38,19 @@ public:
     int checked() const { return checkedCount; }
     int failureCount() const { return failures; }
     QStringList firstFailures() const { return failureTexts; }
-    QMap<QString, int> statusCounts() const { return statuses; }
+    // How many transactions ended in each kind of outcome, by its name.
+    QMap<QString, int> outcomeCounts() const { return outcomes; }
     QMap<QString, int> faultCounts() const { return faults; }
 
-    static QString errorText(int exceptionCode);
-
 private:
+    // An outcome a transaction may end in: its kind and, for an exception,
+    // the code.
+    struct Expected
+    {
+        Outcome::Kind kind;
+        int exceptionCode;
+    };
+
     // A reply the board sent: which request it answered and where it lies
     // in the stream of bytes the board sent.
     struct SentReply
@@ -55,7 +62,9 @@ private:
     void checkOne(const WireLog::Exchange &x, const TransactionRecorder::Transaction &t,
                   const BoardFaultLog::Entry &b);
     QString foreignReply(const WireLog::Exchange &x, qint64 own) const;
-    QStringList expectedStatuses(const BoardFaultLog::Entry &b) const;
+    QList<Expected> expectedOutcomes(const BoardFaultLog::Entry &b) const;
+    static bool matches(const Outcome &outcome, const Expected &expected);
+    static QString nameOf(Outcome::Kind kind, int exceptionCode);
     bool replyValid(const WireLog::Exchange &x, int count) const;
     void checkLists(const TransactionRecorder::Transaction &t);
     void countFaults(const BoardFaultLog::Entry &b);
@@ -74,6 +83,6 @@ private:
     int checkedCount = 0;
     int failures = 0;
     QStringList failureTexts;
-    QMap<QString, int> statuses;
+    QMap<QString, int> outcomes;
     QMap<QString, int> faults;
 };

@@ -1,19 +1,19 @@
 #include "statuscounter.h"
 
 #include "device/modbusmaster.h"
-#include "transactionrecorder.h"
 #include "wiretap.h"
 
 StatusCounter::StatusCounter(ModbusMaster &master)
 {
     connect(
-        &master, &Modbus::setModbusInfo, this, [this](const QString &s) { take(s); },
+        &master, &Modbus::transactionEnded, this,
+        [this](const Outcome &outcome, int function) { take(outcome, function); },
         Qt::DirectConnection);
 }
 
-void StatusCounter::take(const QString &status)
+void StatusCounter::take(const Outcome &outcome, int function)
 {
-    if (TransactionRecorder::plainText(status) == QLatin1String("Read OK")) {
+    if (outcome.ok() && function == 3) {
         lastOk.store(WireTap::nowNs());
         ++ok;
     } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/outcome.h"
+
 #include <QObject>
 
 #include <atomic>
@@ -17,11 +19,11 @@ public:
 
     long readsOk() const { return ok.load(); }
     long failures() const { return failed.load(); }
-    // Monotonic time (WireTap::nowNs) of the latest "Read OK"; 0 before any.
+    // Monotonic time (WireTap::nowNs) of the latest good read; 0 before any.
     qint64 lastReadOkNs() const { return lastOk.load(); }
 
 private:
-    void take(const QString &status);
+    void take(const Outcome &outcome, int function);
 
     std::atomic<long> ok{0};
     std::atomic<long> failed{0};

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/timer.h"
 #include "protocol/fsm.h"
 #include "protocol/fsmstate.h"
+#include "protocol/timer.h"
 
 #include <atomic>
 

@@ -1,14 +1,14 @@
 // qx57rv-timing: the gap between consecutive requests on the wire, in ticks,
 // against the engine's rule. See README.md.
-#include "masterrig.h"
+#include "benchprogram.h"
 #include "runloop.h"
 #include "support/boardprocess.h"
+#include "support/masterrig.h"
 #include "tickmeter.h"
 #include "transactionrecorder.h"
 #include "wirelog.h"
 #include "wiretap.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMutexLocker>
@@ -110,7 +110,7 @@ int pollIndexOf(ModbusMaster &m, const QByteArray &request)
 struct Ending
 {
     int tick = 0;          // the tick that accepted the reply or reported the error
-    bool good = false;     // "Read OK"
+    bool good = false;     // a reply accepted
     bool timedOut = false; // reported as a time-out: the guard time follows
 };
 
@@ -121,10 +121,12 @@ struct Ending
 Ending endingOf(const Run &run, int i, double tick)
 {
     const WireLog::Exchange &e = run.exchanges[i];
-    const QString &status = run.transactions[i].status;
+    const Outcome &outcome = run.transactions[i].outcome;
     Ending end;
-    end.good = status == QLatin1String("Read OK");
-    end.timedOut = status == QLatin1String("Response timout!");
+    end.good = outcome.ok();
+    // The engine times out alike when no reply came and when the one that
+    // came was not this request's.
+    end.timedOut = outcome.kind == Outcome::Timeout || outcome.kind == Outcome::Mismatch;
     const int waited =
         e.replyLastNs > 0 ? static_cast<int>(std::ceil((e.replyLastNs - e.requestNs) / tick)) : 0;
     const bool complete = e.reply.size() == WireLog::expectedReplyLength(e.request, e.reply);
@@ -174,7 +176,7 @@ int strayTickOf(const Run &run, int i, const Ending &end, int skipped, bool *lat
     return std::max(seen - end.tick - skipped, 1);
 }
 
-int analyse(const Run &run)
+bool analyse(const Run &run)
 {
     const int n = std::min(run.exchanges.size(), run.transactions.size());
     std::printf("%d requests on the wire; gaps in nominal ticks of %.3f ms. A real tick lasted "
@@ -226,8 +228,7 @@ int analyse(const Run &run)
     const int gaps = afterReply.count + afterTimeout.count + afterStray.count;
     const bool ok = gaps > 0 && afterReply.followsRule() && afterTimeout.followsRule() &&
                     afterStray.followsRule();
-    std::printf("%s\n", ok ? "timing passed" : "TIMING FAILED");
-    return ok ? 0 : 3;
+    return ok;
 }
 
 } // namespace
@@ -235,37 +236,28 @@ int analyse(const Run &run)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOptions({
-        {"seconds", "Time to poll (default 30).", "s", "30"},
-        {"board", "The qx57rv-board program.", "path", QStringLiteral(QX57RV_BOARD_EXE)},
-        {"board-args", "Fault switches for the board.", "args",
-         "--drop 0.15 --bad-crc 0.1 --seed 7"},
-    });
-    parser.process(app);
-    silenceDebugLog();
+    BenchProgram program(QStringLiteral("qx57rv-timing"), QStringLiteral("timing"), 30);
+    program.parse(app, {{"board-args", "Fault switches for the board.", "args",
+                         "--drop 0.15 --bad-crc 0.1 --seed 7"}});
 
     QTemporaryDir dir;
-    BoardProcess board(parser.value("board"));
+    BoardProcess board(program.board());
     board.setLinkPath(dir.filePath("board"));
     board.setStandardErrorFile(QProcess::nullDevice());
     WireTap tap;
     QString error;
-    const QStringList boardArgs = parser.value("board-args").split(' ', Qt::SkipEmptyParts);
-    if (!board.start(boardArgs))
-        error = board.errorString();
-    if (!error.isEmpty() || !tap.start(dir.filePath("board"), dir.filePath("tool"), &error)) {
-        std::fprintf(stderr, "qx57rv-timing: %s\n", qPrintable(error));
+    const QStringList boardArgs = program.value("board-args").split(' ', Qt::SkipEmptyParts);
+    if (!program.startBoard(board, boardArgs))
         return 1;
-    }
+    if (!tap.start(dir.filePath("board"), dir.filePath("tool"), &error))
+        return program.fail(error);
     Run run;
     {
         TickMeter meter;
         MasterRig rig;
         TransactionRecorder recorder(rig.master);
         rig.connectTo(dir.filePath("tool"));
-        spin(static_cast<int>(1000 * parser.value("seconds").toDouble()));
+        spin(static_cast<int>(1000 * program.seconds()));
         rig.disconnect();
         WireLog wire;
         wire.add(tap.chunks());
@@ -279,5 +271,5 @@ int main(int argc, char **argv)
     }
     tap.stop();
     board.stop();
-    return analyse(run);
+    return program.verdict(analyse(run), 3);
 }

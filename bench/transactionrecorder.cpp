@@ -1,49 +1,18 @@
 #include "transactionrecorder.h"
 
 #include "device/modbusmaster.h"
+#include "support/mastersignals.h"
 #include "wiretap.h"
-
-#include <QRegularExpression>
 
 TransactionRecorder::TransactionRecorder(ModbusMaster &master) : master(master)
 {
     connect(
-        &master, &Modbus::setModbusInfo, this, [this](const QString &s) { takeStatus(s); },
+        &master, &Modbus::transactionEnded, this,
+        [this](const Outcome &outcome, int function) { takeOutcome(outcome, function); },
         Qt::DirectConnection);
-    attachLists();
-}
-
-void TransactionRecorder::attachLists()
-{
-    attachList(&ModbusMaster::I_Values, QStringLiteral("I_Values"));
-    attachList(&ModbusMaster::P_Values, QStringLiteral("P_Values"));
-    attachList(&ModbusMaster::V_Values, QStringLiteral("V_Values"));
-    attachList(&ModbusMaster::Freq_Values, QStringLiteral("Freq_Values"));
-    attachList(&ModbusMaster::O_Values, QStringLiteral("O_Values"));
-    attachList(&ModbusMaster::K_Values, QStringLiteral("K_Values"));
-    attachList(&ModbusMaster::Vc_Values, QStringLiteral("Vc_Values"));
-    attachList(&ModbusMaster::R_Values, QStringLiteral("R_Values"));
-    attachList(&ModbusMaster::Reg_Values, QStringLiteral("Reg_Values"));
-    attachNumber(&ModbusMaster::Mode_Value, QStringLiteral("Mode_Value"));
-    attachNumber(&ModbusMaster::defaultConfig, QStringLiteral("defaultConfig"));
-    connect(
-        &master, &ModbusMaster::AvgTime_Value, this,
-        [this](const QString &s) { takeList(QStringLiteral("AvgTime_Value"), {s}); },
-        Qt::DirectConnection);
-}
-
-void TransactionRecorder::attachList(void (ModbusMaster::*signal)(QStringList), const QString &name)
-{
-    connect(
-        &master, signal, this, [this, name](const QStringList &list) { takeList(name, list); },
-        Qt::DirectConnection);
-}
-
-void TransactionRecorder::attachNumber(void (ModbusMaster::*signal)(int), const QString &name)
-{
-    connect(
-        &master, signal, this,
-        [this, name](int value) { takeList(name, {QString::number(value)}); },
+    MasterSignals::connectValues(
+        master, this,
+        [this](const QString &name, const QStringList &list) { takeList(name, list); },
         Qt::DirectConnection);
 }
 
@@ -73,21 +42,15 @@ int TransactionRecorder::count() const
     return log.size();
 }
 
-QString TransactionRecorder::plainText(const QString &status)
-{
-    QString text = status;
-    return text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
-}
-
 void TransactionRecorder::takeList(const QString &name, const QStringList &list)
 {
     std::lock_guard<std::mutex> guard(lock);
     pending.insert(name, list);
 }
 
-void TransactionRecorder::takeStatus(const QString &status)
+void TransactionRecorder::takeOutcome(const Outcome &outcome, int function)
 {
-    Transaction t{WireTap::nowNs(), plainText(status), master.currentTab.load(), {}};
+    Transaction t{WireTap::nowNs(), outcome, function, master.currentTab.load(), {}};
     Observer current;
     {
         std::lock_guard<std::mutex> guard(lock);

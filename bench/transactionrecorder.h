@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/outcome.h"
+
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -11,17 +13,18 @@
 
 class ModbusMaster;
 
-// Records, in the tick thread where the engine emits them, the status text
-// that ends each transaction together with the tab it ran on and the value
-// lists the decoder published just before it.
+// Records, in the thread where the engine reports them, the outcome that
+// ends each transaction together with the tab it ran on and the value lists
+// the decoder published just before it.
 class TransactionRecorder : public QObject
 {
     Q_OBJECT
 public:
     struct Transaction
     {
-        qint64 ns = 0; // monotonic time the status was emitted
-        QString status;
+        qint64 ns = 0; // monotonic time the outcome was reported
+        Outcome outcome;
+        int function = 0; // the request's Modbus function code
         int tab = 0;
         QMap<QString, QStringList> lists; // by signal name, e.g. "I_Values"
     };
@@ -35,15 +38,10 @@ public:
     // The same, handed over and forgotten, for runs too long to keep them.
     QVector<Transaction> takeTransactions();
     int count() const;
-    // Status texts without their colour tags.
-    static QString plainText(const QString &status);
 
 private:
-    void attachLists();
-    void attachList(void (ModbusMaster::*signal)(QStringList), const QString &name);
-    void attachNumber(void (ModbusMaster::*signal)(int), const QString &name);
     void takeList(const QString &name, const QStringList &list);
-    void takeStatus(const QString &status);
+    void takeOutcome(const Outcome &outcome, int function);
 
     ModbusMaster &master;
     mutable std::mutex lock;

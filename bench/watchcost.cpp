@@ -3,12 +3,13 @@
 // Measurement tab. One run measures one setting (--watch: all three on;
 // without: all three off); compare two runs of the same length. See
 // README.md.
+#include "benchprogram.h"
 #include "device/measurementchannels.h"
-#include "masterrig.h"
 #include "memorytrend.h"
 #include "processstats.h"
 #include "runloop.h"
 #include "support/boardprocess.h"
+#include "support/masterrig.h"
 #include "ui/busmonitor.h"
 #include "ui/busmonitormodel.h"
 #include "ui/csvrecorder.h"
@@ -16,7 +17,6 @@
 #include "ui/trendview.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDateTime>
 #include <QDockWidget>
 #include <QElapsedTimer>
@@ -33,25 +33,21 @@ struct Options
     double seconds = 600;
     bool watch = false;
     bool fill = false;
-    QString board = QStringLiteral(QX57RV_BOARD_EXE);
+    QString board;
 };
 
-Options parse(const QApplication &app)
+Options parse(const QApplication &app, BenchProgram &program)
 {
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOptions({
-        {"seconds", "Polling time to measure (default 600).", "s", "600"},
-        {"watch", "Trend view shown, recording on, bus monitor shown."},
-        {"fill", "With --watch: the trend history and the monitor list full from the start."},
-        {"board", "The qx57rv-board program.", "path", QStringLiteral(QX57RV_BOARD_EXE)},
-    });
-    parser.process(app);
+    program.parse(app, {
+                           {"watch", "Trend view shown, recording on, bus monitor shown."},
+                           {"fill", "With --watch: the trend history and the monitor list full "
+                                    "from the start."},
+                       });
     Options o;
-    o.seconds = parser.value("seconds").toDouble();
-    o.watch = parser.isSet("watch");
-    o.fill = parser.isSet("fill");
-    o.board = parser.value("board");
+    o.seconds = program.seconds();
+    o.watch = program.isSet("watch");
+    o.fill = program.isSet("fill");
+    o.board = program.board();
     return o;
 }
 
@@ -93,15 +89,13 @@ void fillStores(MainWindow &window)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const Options o = parse(app);
-    silenceDebugLog();
+    BenchProgram program(QStringLiteral("qx57rv-watchcost"), QStringLiteral("watchcost"), 600);
+    const Options o = parse(app, program);
 
     BoardProcess board(o.board);
     board.setStandardErrorFile(QProcess::nullDevice());
-    if (!board.start()) {
-        std::fprintf(stderr, "qx57rv-watchcost: %s\n", qPrintable(board.errorString()));
+    if (!program.startBoard(board))
         return 1;
-    }
     MasterRig rig;
     MainWindow window(&rig.master);
     window.resize(1200, 900);
@@ -111,11 +105,8 @@ int main(int argc, char *argv[])
             fillStores(window);
         window.trendPanel()->show();
         window.busMonitorPanel()->show();
-        if (!window.csvRecorder()->start(dir.filePath("watch.csv"))) {
-            std::fprintf(stderr, "qx57rv-watchcost: %s\n",
-                         qPrintable(window.csvRecorder()->errorString()));
-            return 1;
-        }
+        if (!window.csvRecorder()->start(dir.filePath("watch.csv")))
+            return program.fail(window.csvRecorder()->errorString());
     }
     window.show();
     qputenv("QX57RV_COM4", board.linkPath().toLocal8Bit());

@@ -1,5 +1,7 @@
 #include "wiretap.h"
 
+#include "support/ptypair.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -41,6 +43,8 @@ bool writeAll(int fd, const char *data, ssize_t length)
 
 } // namespace
 
+WireTap::WireTap() = default;
+
 WireTap::~WireTap()
 {
     stop();
@@ -68,22 +72,22 @@ bool WireTap::start(const QString &boardLink, const QString &toolLink, QString *
 
 bool WireTap::openToolSide(const QString &toolLink, QString *error)
 {
-    toolMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    const char *name = nullptr;
-    if (toolMaster >= 0 && grantpt(toolMaster) == 0 && unlockpt(toolMaster) == 0)
-        name = ptsname(toolMaster);
-    if (name == nullptr) {
+    tool = std::make_unique<PtyPair>();
+    if (!tool->isOpen()) {
         *error = QStringLiteral("cannot create a pseudo-terminal: ") + std::strerror(errno);
         return false;
     }
-    toolSlave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    toolMaster = tool->masterFd();
+    // The tap's thread waits in poll() and writes each chunk whole.
+    fcntl(toolMaster, F_SETFL, fcntl(toolMaster, F_GETFL) & ~O_NONBLOCK);
+    const QByteArray name = tool->slaveName();
+    toolSlave = ::open(name.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (toolSlave < 0) {
-        *error = QStringLiteral("cannot open ") + name;
+        *error = QStringLiteral("cannot open ") + QString::fromLocal8Bit(name);
         return false;
     }
     makeRaw(toolSlave);
-    QFile::remove(toolLink);
-    if (symlink(name, QFile::encodeName(toolLink).constData()) != 0) {
+    if (!pointSymlink(toolLink, name)) {
         *error = "cannot create the link " + toolLink;
         return false;
     }
@@ -167,9 +171,11 @@ bool WireTap::forward(int from, int to, bool toBoard)
 
 void WireTap::closeAll()
 {
-    for (int *fd : {&toolMaster, &toolSlave, &boardFd, &stopPipe[0], &stopPipe[1]}) {
+    for (int *fd : {&toolSlave, &boardFd, &stopPipe[0], &stopPipe[1]}) {
         if (*fd >= 0)
             ::close(*fd);
         *fd = -1;
     }
+    toolMaster = -1;
+    tool.reset();
 }

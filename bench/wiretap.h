@@ -4,8 +4,11 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
 #include <mutex>
 #include <thread>
+
+class PtyPair;
 
 // A pass-through logger on the serial line: the tool opens a pseudo-terminal
 // of the tap's own, the tap opens the board's link, and every chunk of bytes
@@ -22,7 +25,7 @@ public:
         qint64 readNs = 0; // when the tap read it: ns, unless the line is emulated
     };
 
-    WireTap() = default;
+    WireTap();
     ~WireTap();
     WireTap(const WireTap &) = delete;
     WireTap &operator=(const WireTap &) = delete;
@@ -54,8 +57,11 @@ private:
     bool forward(int from, int to, bool toBoard);
     void closeAll();
 
-    int toolMaster = -1;
-    int toolSlave = -1; // held open so that the tool closing its port is no hang-up
+    // The tool's side of the tap: the tool opens the slave, the tap plays
+    // the far end on the master.
+    std::unique_ptr<PtyPair> tool;
+    int toolMaster = -1; // tool's master, owned by `tool`
+    int toolSlave = -1;  // held open so that the tool closing its port is no hang-up
     int boardFd = -1;
     int stopPipe[2] = {-1, -1};
     std::thread worker;

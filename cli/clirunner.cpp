@@ -1,6 +1,5 @@
 #include "cli/clirunner.h"
 
-#include "app/shutdown.h"
 #include "cli/interruption.h"
 #include "cli/passwordprompt.h"
 #include "cli/readpace.h"
@@ -15,6 +14,7 @@
 #include "device/writerecord.h"
 #include "protocol/fsm.h"
 #include "protocol/linesilence.h"
+#include "protocol/shutdown.h"
 #include "version.h"
 
 #include <QCoreApplication>

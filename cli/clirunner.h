@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/timer.h"
 #include "cli/clioptions.h"
 #include "device/board.h"
 #include "device/boarddiff.h"
@@ -8,6 +7,7 @@
 #include "device/boardrestorer.h"
 #include "device/modbusmaster.h"
 #include "device/recordstore.h"
+#include "protocol/timer.h"
 
 #include <QByteArray>
 #include <QString>

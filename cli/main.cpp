@@ -1,9 +1,9 @@
-#include "app/logformat.h"
 #include "cli/clioptions.h"
 #include "cli/clirunner.h"
 #include "cli/interruption.h"
 #include "cli/portfleet.h"
 #include "device/passwordcheck.h"
+#include "protocol/logformat.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

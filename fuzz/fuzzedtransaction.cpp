@@ -1,6 +1,6 @@
 #include "fuzzedtransaction.h"
 
-#include "replyoracle.h"
+#include "support/replyoracle.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,16 +28,9 @@ const KindEntry kinds[] = {
     {ModbusMaster::RegistrationWrite, ModbusMaster::RegisterTab},
 };
 
-QString plain(QString s)
-{
-    s.remove(QStringLiteral("<font color='Blue'>"));
-    s.remove(QStringLiteral("<font color='Red'>"));
-    return s.remove(QStringLiteral("</font>"));
-}
-
 } // namespace
 
-FuzzedTransaction::FuzzedTransaction(FuzzPlan p) : plan(std::move(p))
+FuzzedTransaction::FuzzedTransaction(FuzzPlan p) : plan(std::move(p)), driver(m)
 {
     index = kinds[plan.kind].pollIndex;
     request = m.pollList.at(index);
@@ -51,9 +44,10 @@ void FuzzedTransaction::run()
     for (const ModbusRequest *r : qAsConst(m.pollList))
         before.append(valuesOf(r));
     QObject::connect(
-        &m, &Modbus::setModbusInfo, &m,
-        [this](const QString &s) {
-            statuses.append(plain(s));
+        &m, &Modbus::transactionEnded, &m,
+        [this](const Outcome &outcome, int function) {
+            outcomes.append(outcome);
+            reportedFunction = function;
             frameAtStatus = QByteArray(reinterpret_cast<const char *>(m.frame), m.frameLength);
         },
         Qt::DirectConnection);
@@ -63,7 +57,7 @@ void FuzzedTransaction::run()
 
 void FuzzedTransaction::stage()
 {
-    m.connected = true;
+    driver.connect();
     m.currentTab = kinds[plan.kind].tab;
     m.scanTicks = 0;
     m.timeoutTicks = plan.timeoutTicks;
@@ -116,12 +110,7 @@ void FuzzedTransaction::send()
         tick();
     if (m.currentState != &m.waitingState)
         fail("the request was never sent");
-    ByteQueueLocker locker(m.txQueue);
-    const unsigned frame = m.sendRecord.taken();
-    while (!m.txQueue.isEmpty())
-        sent.append(static_cast<char>(m.txQueue.pop()));
-    // As the link does: the frame taken has left the line at once.
-    m.sendRecord.left(frame, now);
+    sent = driver.takeTx();
     const int function = sent.size() > 1 ? static_cast<quint8>(sent.at(1)) : 0;
     plan.shapeReply(slave, function, 2 * static_cast<int>(request->registerCount));
 }
@@ -132,29 +121,24 @@ void FuzzedTransaction::feed()
 {
     int waitingTicks = 0;
     for (const QByteArray &piece : plan.pieces()) {
-        if (!statuses.isEmpty())
+        if (!outcomes.isEmpty())
             break;
-        {
-            ByteQueueLocker locker(m.rxQueue);
-            for (char c : piece)
-                m.rxQueue.push(static_cast<std::uint8_t>(c));
-        }
+        driver.feed(piece);
         fed += piece;
         tick();
         ++waitingTicks;
         if (!piece.isEmpty())
             lastByteTick = waitingTicks;
     }
-    for (int i = 0; i < plan.timeoutTicks + 2 && statuses.isEmpty(); ++i)
+    for (int i = 0; i < plan.timeoutTicks + 2 && outcomes.isEmpty(); ++i)
         tick();
-    if (statuses.size() != 1)
-        fail("a transaction must end with exactly one status text");
+    if (outcomes.size() != 1)
+        fail("a transaction must end with exactly one outcome");
 }
 
 void FuzzedTransaction::tick()
 {
-    now += std::chrono::microseconds(FSM::TickMicroseconds);
-    m.tick(now);
+    driver.tick();
     checkInvariants();
 }
 
@@ -171,21 +155,20 @@ void FuzzedTransaction::checkInvariants()
 
 void FuzzedTransaction::checkOutcome()
 {
-    const QString status = statuses.first();
-    const QString expected = expectedStatus();
-    if (!expected.isEmpty() && status != expected)
+    const Outcome &outcome = outcomes.first();
+    if (mustBeAccepted() && !outcome.ok())
         fail("a correct, timely reply was not reported as it should be");
-    if (status == QLatin1String("Read OK") || status == QLatin1String("Write OK")) {
-        checkAccepted(status);
+    if (outcome.ok()) {
+        checkAccepted();
         return;
     }
     checkUnchangedExcept(-1);
 }
 
-void FuzzedTransaction::checkAccepted(const QString &status)
+void FuzzedTransaction::checkAccepted()
 {
-    if (isRead != (status == QLatin1String("Read OK")))
-        fail("the status names the wrong kind of transaction");
+    if (reportedFunction != (sent.size() > 1 ? static_cast<quint8>(sent.at(1)) : -1))
+        fail("the outcome names the wrong kind of transaction");
     if (!replyIsValid(frameAtStatus))
         fail("an invalid reply was accepted");
     if (!isRead) {
@@ -228,16 +211,11 @@ bool FuzzedTransaction::replyIsValid(const QByteArray &reply) const
                   : ReplyOracle::validWriteReply(reply, sent);
 }
 
-// The status a correct master must give when the bytes fed are exactly a
-// correct reply, complete before the time-out tick; empty when the input
-// decides nothing.
-QString FuzzedTransaction::expectedStatus() const
+// Whether a correct master must accept the bytes fed: exactly a correct
+// reply, complete before the time-out tick. Any other input decides nothing.
+bool FuzzedTransaction::mustBeAccepted() const
 {
-    if (lastByteTick == 0 || lastByteTick >= plan.timeoutTicks)
-        return QString();
-    if (replyIsValid(fed))
-        return isRead ? QStringLiteral("Read OK") : QStringLiteral("Write OK");
-    return QString();
+    return lastByteTick != 0 && lastByteTick < plan.timeoutTicks && replyIsValid(fed);
 }
 
 FuzzedTransaction::Values FuzzedTransaction::valuesOf(const ModbusRequest *r)

@@ -2,6 +2,7 @@
 
 #include "device/modbusmaster.h"
 #include "fuzzplan.h"
+#include "support/enginedriver.h"
 
 #include <QByteArray>
 #include <QList>
@@ -38,26 +39,27 @@ private:
     void tick();
     void checkInvariants();
     void checkOutcome();
-    void checkAccepted(const QString &status);
+    void checkAccepted();
     void checkStoredRead();
     void checkUnchangedExcept(int keep);
     bool replyIsValid(const QByteArray &reply) const;
-    QString expectedStatus() const;
+    bool mustBeAccepted() const;
     static Values valuesOf(const ModbusRequest *r);
     [[noreturn]] static void fail(const char *what);
 
     FuzzPlan plan;
     ModbusMaster m;
+    // Ticks the engine by hand, one tick period a tick, so that a response
+    // time-out counted from when the request left runs out as on the line.
+    EngineDriver driver;
     int index = 0;
     ModbusRequest *request = nullptr;
     bool isRead = false;
     QByteArray sent;
     QByteArray fed;       // every reply byte given to the engine
     int lastByteTick = 0; // waiting tick in which the last of them was given
-    // The engine's clock: one tick period a tick, so that a response
-    // time-out counted from when the request left runs out as on the line.
-    FSM::Clock::time_point now = FSM::Clock::now();
     QVector<Values> before;
-    QStringList statuses;
+    QList<Outcome> outcomes;
+    int reportedFunction = 0;
     QByteArray frameAtStatus;
 };

@@ -45,7 +45,8 @@ void mbmProcessingError::process()
     }
     const Outcome outcome = Outcome::fromErrorCode(m->errorCode, m->replyMismatch, m->startAddress,
                                                    StatusText::reason(m->errorCode));
-    const QString text = StatusText::of(outcome, m->functionCode);
+    const int function = m->functionCode;
+    const QString text = StatusText::of(outcome, function);
     if (m->errorCode == 0) {
         ++m->timeoutCount;
         ++m->passTimeouts;
@@ -53,7 +54,10 @@ void mbmProcessingError::process()
         m->guardCountdown = std::max(m->timeoutTicks, 1);
     }
     m->frameTap.outcome(false, outcome.text);
-    m->deliver([m, text] { emit m->setModbusInfo(text); });
+    m->deliver([m, text, outcome, function] {
+        emit m->setModbusInfo(text);
+        emit m->transactionEnded(outcome, function);
+    });
     if (m->currentIsQueued)
         m->finishQueuedWrite(outcome);
     else

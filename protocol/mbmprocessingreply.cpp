@@ -144,18 +144,27 @@ void mbmProcessingReply::readSuccess()
         storeReadData();
         m->decodeReply();
     }
-    const QString text = StatusText::of(Outcome{}, 3);
-    m->deliver([m, text] { emit m->setModbusInfo(text); });
+    const Outcome outcome{Outcome::Ok, 0, m->startAddress, QString()};
+    const QString text = StatusText::of(outcome, 3);
+    m->deliver([m, text, outcome] {
+        emit m->setModbusInfo(text);
+        emit m->transactionEnded(outcome, 3);
+    });
     commonSuccess();
 }
 
 void mbmProcessingReply::writeSuccess()
 {
     PollingMaster *m = fsm;
-    const QString text = StatusText::of(Outcome{}, m->functionCode);
-    m->deliver([m, text] { emit m->setModbusInfo(text); });
+    const Outcome outcome{Outcome::Ok, 0, m->startAddress, QString()};
+    const int function = m->functionCode;
+    const QString text = StatusText::of(outcome, function);
+    m->deliver([m, text, outcome, function] {
+        emit m->setModbusInfo(text);
+        emit m->transactionEnded(outcome, function);
+    });
     if (m->currentIsQueued)
-        m->finishQueuedWrite(Outcome{Outcome::Ok, 0, m->startAddress, QString()});
+        m->finishQueuedWrite(outcome);
     else
         m->pollWriteAnswered();
     commonSuccess();

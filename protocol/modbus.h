@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/frametap.h"
+#include "protocol/outcome.h"
 #include "protocol/protocol.h"
 
 #include <QString>
@@ -60,6 +61,10 @@ public:
 signals:
     void setConnectionInfo(QString s);
     void setModbusInfo(QString s);
+    // The end of every transaction, typed: emitted with setModbusInfo, whose
+    // words the window shows; whoever decides on a result uses this one.
+    // function: the request's Modbus function code (3, 6 or 16).
+    void transactionEnded(Outcome outcome, int function);
     void clearModbusInfo();
     // The outcome of opening the port changed: error 0 when it opened,
     // else its errno. May be emitted from the serial thread.

@@ -1,7 +1,6 @@
 #include "protocol/statustext.h"
 
 #include "protocol/mbmprocessingerror.h"
-#include "protocol/modbus.h"
 
 #include <QCoreApplication>
 
@@ -17,14 +16,21 @@ QString tr(const char *text)
 
 QString StatusText::of(const Outcome &outcome, int function)
 {
+    return run(outcome, function).markup;
+}
+
+TextRun StatusText::run(const Outcome &outcome, int function)
+{
     if (!outcome.ok())
-        return Modbus::redText(outcome.text);
+        return TextRun::coloured(outcome.text, QStringLiteral("Red"));
+    const QString blue = QStringLiteral("Blue");
     if (function == 3)
-        return QStringLiteral("<font color='Blue'>") + tr("Read OK") + QStringLiteral("</font>");
+        return TextRun::coloured(tr("Read OK"), blue);
+    TextRun written = TextRun::coloured(tr("Write OK"), blue);
     // The two writes' texts were always translated in different pieces.
-    if (function == 6)
-        return QStringLiteral("<font color='Blue'>") + tr("Write OK") + QStringLiteral("</font>");
-    return tr("<font color='Blue'>Write OK</font>");
+    if (function != 6)
+        written.markup = tr("<font color='Blue'>Write OK</font>");
+    return written;
 }
 
 QString StatusText::reason(int errorCode)

@@ -2,6 +2,7 @@
 
 #include "device/modbusmaster.h"
 #include "device/passwordcheck.h"
+#include "protocol/statustext.h"
 #include "ui/boardfileactions.h"
 #include "ui/busmonitor.h"
 #include "ui/calibrationtab.h"
@@ -381,6 +382,12 @@ void MainWindow::wireSignals()
     connect(connectionTab, &ConnectionTab::pendingChangesChanged, this,
             &MainWindow::showPendingChanges);
     connect(master, &ModbusMaster::setModbusInfo, modbusLabel, &SteadyLabel::showText);
+    // A transaction's text comes again as its run, which the label draws
+    // without building a document for it.
+    connect(master, &ModbusMaster::transactionEnded, modbusLabel,
+            [this](const Outcome &outcome, int function) {
+                modbusLabel->showRun(StatusText::run(outcome, function));
+            });
     connect(master, &ModbusMaster::clearModbusInfo, modbusLabel, &SteadyLabel::clear);
 }
 

@@ -166,7 +166,7 @@ void MeasurementTab::wireSignals()
 void MeasurementTab::updateIValues(const QStringList &list)
 {
     for (int i = 0; i < shownCount(list, SensorCount); ++i)
-        currentValues[i]->showValue("<b>" + list[i] + "</b>");
+        currentValues[i]->showValue(TextRun::inBold(list[i]));
 }
 
 void MeasurementTab::updatePValues(const QStringList &list)

@@ -19,9 +19,9 @@
 #include <QRegularExpressionValidator>
 
 namespace {
-QString bold(const QString &text)
+TextRun bold(const QString &text)
 {
-    return "<b>" + text + "</b>";
+    return TextRun::inBold(text);
 }
 
 // A row of a value shown as YYMMDD-XXX: title, received value and the two

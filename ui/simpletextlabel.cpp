@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QTextDocument>
 #include <algorithm>
 
@@ -28,26 +27,23 @@ bool readsAsItself(const QString &text)
 
 SimpleTextLabel::SimpleTextLabel(QWidget *parent) : QLabel(parent) {}
 
-SimpleTextLabel::Run SimpleTextLabel::parse(const QString &markup)
+void SimpleTextLabel::showRun(const TextRun &shown)
 {
-    static const QRegularExpression bold(QStringLiteral("^<b>(.*)</b>$"));
-    static const QRegularExpression coloured(
-        QStringLiteral("^<font color=(['\"])([A-Za-z]+|#[0-9A-Fa-f]{6})\\1>(.*)</font>$"));
-    Run run;
-    QString text;
-    if (const QRegularExpressionMatch match = bold.match(markup); match.hasMatch()) {
-        text = match.captured(1);
-        run.bold = true;
-    } else if (const QRegularExpressionMatch match = coloured.match(markup); match.hasMatch()) {
-        run.color = QColor(match.captured(2));
-        if (!run.color.isValid())
-            return Run();
-        text = match.captured(3);
-    }
-    if (!readsAsItself(text))
-        return Run();
-    run.text = text;
-    return run;
+    run = shown;
+    runColor = run.color.isEmpty() ? QColor() : QColor(run.color);
+    selfDrawn = drawsItself(run);
+    setText(run.markup);
+    update();
+}
+
+// Plain text, or bold and coloured at once, is QLabel's to draw, as is a
+// colour it would not know.
+bool SimpleTextLabel::drawsItself(const TextRun &run)
+{
+    const bool coloured = !run.color.isEmpty();
+    if (run.bold == coloured || (coloured && !QColor(run.color).isValid()))
+        return false;
+    return readsAsItself(run.text);
 }
 
 bool SimpleTextLabel::laidOutSimply() const
@@ -67,25 +63,24 @@ void SimpleTextLabel::changeEvent(QEvent *event)
 
 void SimpleTextLabel::paintEvent(QPaintEvent *event)
 {
-    const Run run = parse(text());
-    if (run.text.isNull() || !laidOutSimply()) {
+    if (!selfDrawn || run.markup != text() || !laidOutSimply()) {
         QLabel::paintEvent(event);
         return;
     }
     QPainter painter(this);
     drawFrame(&painter);
-    drawRun(painter, run);
+    drawRun(painter);
 }
 
 // The line is centred by the height the document gives it and starts at the
 // left edge; a text too long for the label is cut where the label cuts it.
-void SimpleTextLabel::drawRun(QPainter &painter, const Run &run)
+void SimpleTextLabel::drawRun(QPainter &painter)
 {
     QFont runFont = font();
     runFont.setBold(run.bold);
     painter.setFont(runFont);
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
-    painter.setPen(run.color.isValid() ? run.color : palette().color(group, foregroundRole()));
+    painter.setPen(runColor.isValid() ? runColor : palette().color(group, foregroundRole()));
     const QRect area = textArea();
     const qreal top = area.y() + std::max((area.height() - lineHeight(run.bold)) / 2, qreal(0));
     const QRect line = QRectF(area.x(), top, area.width(), area.height()).toAlignedRect();

@@ -20,6 +20,12 @@ void SteadyLabel::showText(const QString &text)
     fitText();
 }
 
+void SteadyLabel::showRun(const TextRun &run)
+{
+    SimpleTextLabel::showRun(run);
+    fitText();
+}
+
 // While the size is fixed, a new text does not ask the window for a new
 // layout; the size only ever grows, and only a longer text is measured.
 void SteadyLabel::fitText()

@@ -10,8 +10,9 @@
 //
 // Every text it is given is HTML. It is shown as such also when empty, so
 // that emptying the label keeps the text document for the next text instead
-// of building a new one twice per request; a text in one colour and nothing
-// else, as the status texts are, is drawn by SimpleTextLabel without it.
+// of building a new one twice per request; a text given as a run in one
+// colour, as the status texts of transactions are, is drawn by
+// SimpleTextLabel without it.
 class SteadyLabel : public SimpleTextLabel
 {
     Q_OBJECT
@@ -20,6 +21,9 @@ public:
 
 public slots:
     void showText(const QString &text);
+    // The same for a text given as its run, which the label draws itself;
+    // hides SimpleTextLabel::showRun, which keeps no size.
+    void showRun(const TextRun &run);
     // Empties the label; hides QLabel::clear, which drops the document.
     void clear();
 

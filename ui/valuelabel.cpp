@@ -49,10 +49,21 @@ void ValueLabel::changeEvent(QEvent *event)
 // and nothing else.
 void ValueLabel::showValue(const QString &text)
 {
+    markRead();
+    setText(text);
+}
+
+void ValueLabel::showValue(const TextRun &run)
+{
+    markRead();
+    showRun(run);
+}
+
+void ValueLabel::markRead()
+{
     readAtMs = QDateTime::currentMSecsSinceEpoch();
     if (stale)
         setStale(false);
-    setText(text);
 }
 
 // The value stays readable, in the colour of a disabled label; the label

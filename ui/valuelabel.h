@@ -27,6 +27,7 @@ public:
 
     // A value just read from the board: shown, and live.
     void showValue(const QString &text);
+    void showValue(const TextRun &run);
     // Greys the value and adds the time it was read to the tool tip, or
     // makes it live again: the board no longer answers, or answers again.
     void setStale(bool on);
@@ -44,6 +45,8 @@ protected:
 private:
     // Whether the hints measured so far still hold for the current text.
     bool hintsHold() const;
+    // The value shown is live again, read now.
+    void markRead();
 
     mutable QSize cachedHint;
     mutable QSize cachedMinimumHint;

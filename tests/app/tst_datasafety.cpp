@@ -6,6 +6,7 @@
 // as a success.
 #include "device/modbusmaster.h"
 #include "support/boardrig.h"
+#include "support/labeltext.h"
 #include "support/modalanswerer.h"
 #include "support/statustexts.h"
 #include "ui/mainwindow.h"
@@ -42,10 +43,8 @@ QList<int> storedRegisters(ModbusMaster &m, int index, bool *answered)
 QStringList labelTexts(const QWidget *page, const QString &prefix, int count)
 {
     QStringList texts;
-    for (int n = 1; n <= count; ++n) {
-        auto *label = page->findChild<QLabel *>(prefix + QString::number(n));
-        texts << (label ? label->text() : QStringLiteral("<no label>"));
-    }
+    for (int n = 1; n <= count; ++n)
+        texts << labelText(page, prefix + QString::number(n));
     return texts;
 }
 

@@ -1,7 +1,7 @@
 // The whole tool as the user drives it: window, master, tick thread and
 // serial link against the virtual board on a pseudo-terminal.
-#include "app/timer.h"
 #include "device/modbusmaster.h"
+#include "protocol/timer.h"
 #include "support/boardprocess.h"
 #include "support/labeltext.h"
 #include "support/modalanswerer.h"
@@ -9,6 +9,7 @@
 #include "support/threadsstop.h"
 #include "ui/connectiontab.h"
 #include "ui/mainwindow.h"
+#include "ui/measurementtab.h"
 #include "ui/settingstab.h"
 
 #include <QInputDialog>
@@ -16,18 +17,23 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
 
 namespace {
 
-// "<b>1.49876</b>" and the like, as a number.
-double shownNumber(QWidget &window, const QString &name)
+// The current of a sensor as the master last published it, if the
+// Measurement page shows that very value, in bold; otherwise -1.
+double shownCurrent(QWidget &window, const QSignalSpy &currents, int sensor)
 {
-    QString text = labelText(&window, name);
-    text.remove(QRegularExpression("<[^>]*>"));
-    return text.toDouble();
+    if (currents.isEmpty())
+        return -1;
+    const QString value = currents.last().at(0).toStringList().value(sensor - 1);
+    const QString shown = labelText(window.findChild<MeasurementTab *>(),
+                                    QStringLiteral("currentValue%1").arg(sensor));
+    return !value.isEmpty() && shown == "<b>" + value + "</b>" ? value.toDouble() : -1;
 }
 
 } // namespace
@@ -46,6 +52,7 @@ private slots:
         qputenv("QX57RV_COM4", board.linkPath().toLocal8Bit());
 
         ModbusMaster master;
+        const QSignalSpy currents(&master, &ModbusMaster::I_Values);
         Timer timer(&master);
         timer.start();
         const ThreadsStop stop(timer, master);
@@ -76,9 +83,9 @@ private slots:
         QVERIFY(!connection->connectButton->isEnabled());
 
         // Sensor 1 of the board sits near 1.5 A; twelve currents are shown.
-        QTRY_VERIFY_WITH_TIMEOUT(shownNumber(window, "currentValue1") > 1.3, 10000);
-        QVERIFY(shownNumber(window, "currentValue1") < 1.7);
-        QTRY_VERIFY_WITH_TIMEOUT(shownNumber(window, "currentValue12") > 0.0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownCurrent(window, currents, 1) > 1.3, 10000);
+        QVERIFY(shownCurrent(window, currents, 1) < 1.7);
+        QTRY_VERIFY_WITH_TIMEOUT(shownCurrent(window, currents, 12) > 0.0, 10000);
 
         // A new sensitivity for all sensors, saved from the Settings page.
         tabs->setCurrentIndex(ModbusMaster::SettingsTab);
@@ -88,9 +95,8 @@ private slots:
         QTest::keyClicks(settings->setAllSensField, "137");
         QTest::mouseClick(settings->saveSensitivityButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(messageBoxes >= 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            labelText(&window, "sensitivityValue12").remove(QRegularExpression("<[^>]*>")),
-            QStringLiteral("137"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(&window, "sensitivityValue12"), QStringLiteral("137"),
+                                  10000);
 
         // Disconnect keeps the last values on the pages.
         QTest::mouseClick(connection->disconnectButton, Qt::LeftButton);

@@ -1,7 +1,7 @@
 // The engine with its real threads: the tick thread and the serial link on a
 // pseudo-terminal, the test playing the board on the far end.
-#include "app/timer.h"
 #include "device/modbusmaster.h"
+#include "protocol/timer.h"
 #include "support/ptypair.h"
 #include "support/registerimage.h"
 #include "support/threadsstop.h"

@@ -1,7 +1,7 @@
-#include "app/shutdown.h"
-#include "app/timer.h"
 #include "device/modbusmaster.h"
 #include "protocol/serialport.h"
+#include "protocol/shutdown.h"
+#include "protocol/timer.h"
 #include "support/ptypair.h"
 #include "ui/mainwindow.h"
 

@@ -1,9 +1,9 @@
 // The real master, with its tick thread and serial link, against the virtual
 // board on a pseudo-terminal: values arrive decoded, writes change the
 // board, and each misbehaviour of the line shows as its status text.
-#include "app/timer.h"
 #include "boardcodes.h"
 #include "device/modbusmaster.h"
+#include "protocol/timer.h"
 #include "support/boardprocess.h"
 #include "support/boardrig.h"
 #include "support/statustexts.h"

@@ -48,7 +48,7 @@ const QStringList registration{"register",  "--timeout", "100", "--firmware",
 void startStation(QProcess &station, const QString &name, int count, const QStringList &arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QX57RV_PASSWORD", "40417");
+    environment.insert("QX57RV_PASSWORD", TestPassword::text());
     environment.insert("QX57RV_STATION", name);
     station.setProcessEnvironment(environment);
     station.start(QCoreApplication::applicationFilePath(),

@@ -12,6 +12,7 @@
 
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -133,9 +134,13 @@ int writesLeft(ModbusMaster &master)
     return left;
 }
 
-int timeouts(const QStringList &statuses)
+// Transactions that ended with no reply of their own, as the status line's
+// "Response timout!" says.
+int timeouts(const QList<Outcome> &outcomes)
 {
-    return statuses.filter(QStringLiteral("Response timout!")).size();
+    return static_cast<int>(std::count_if(outcomes.begin(), outcomes.end(), [](const Outcome &o) {
+        return o.kind == Outcome::Timeout || o.kind == Outcome::Mismatch;
+    }));
 }
 
 QList<int> withAt(QList<int> list, int index, int value)
@@ -262,7 +267,7 @@ private slots:
         QVERIFY(startWithFiveBlocksToWrite(rig, &board, &file));
         const qint64 pid = rig.board.processId();
         AfterFirstWrite freeze(rig, [pid] { ::kill(pid_t(pid), SIGSTOP); });
-        const int timeoutsBefore = timeouts(rig.seen.statuses);
+        const int timeoutsBefore = timeouts(rig.seen.outcomes);
         const BoardRestorer::Result result =
             BoardRestorer(rig.master, readTimeoutMs)
                 .restore(BoardDiff::compare(board, file, false), file);
@@ -280,9 +285,9 @@ private slots:
         QCOMPARE(result.notVerified, QStringList({"delay after", "periods"}));
         // One write and the tries of the first read-back: a few time-outs,
         // not the whole wait of every step.
-        QTRY_VERIFY_WITH_TIMEOUT(timeouts(rig.seen.statuses) > timeoutsBefore, 2000);
-        QVERIFY2(timeouts(rig.seen.statuses) - timeoutsBefore <= 10,
-                 qPrintable(QString::number(timeouts(rig.seen.statuses) - timeoutsBefore)));
+        QTRY_VERIFY_WITH_TIMEOUT(timeouts(rig.seen.outcomes) > timeoutsBefore, 2000);
+        QVERIFY2(timeouts(rig.seen.outcomes) - timeoutsBefore <= 10,
+                 qPrintable(QString::number(timeouts(rig.seen.outcomes) - timeoutsBefore)));
         QCOMPARE(writesLeft(rig.master), 0);
 
         // The woken board works off what reached its line while it was

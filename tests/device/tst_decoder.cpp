@@ -3,6 +3,7 @@
 #include "device/measurementchannels.h"
 #include "device/modbusmaster.h"
 #include "support/enginedriver.h"
+#include "support/mastersignals.h"
 #include "support/registerimage.h"
 
 #include <QLocale>
@@ -68,26 +69,10 @@ class EmissionLog
 public:
     explicit EmissionLog(ModbusMaster &m)
     {
-        add(m, &ModbusMaster::I_Values, "I_Values");
-        add(m, &ModbusMaster::P_Values, "P_Values");
-        add(m, &ModbusMaster::O_Values, "O_Values");
-        add(m, &ModbusMaster::K_Values, "K_Values");
-        add(m, &ModbusMaster::V_Values, "V_Values");
-        add(m, &ModbusMaster::Freq_Values, "Freq_Values");
-        add(m, &ModbusMaster::Vc_Values, "Vc_Values");
-        add(m, &ModbusMaster::R_Values, "R_Values");
-        add(m, &ModbusMaster::Mode_Value, "Mode_Value");
-        add(m, &ModbusMaster::AvgTime_Value, "AvgTime_Value");
-        add(m, &ModbusMaster::defaultConfig, "defaultConfig");
-        add(m, &ModbusMaster::Reg_Values, "Reg_Values");
+        MasterSignals::connectValues(
+            m, &m, [this](const QString &name, const QStringList &) { names.append(name); });
     }
     QStringList names;
-
-private:
-    template <typename Signal> void add(ModbusMaster &m, Signal signal, const char *name)
-    {
-        QObject::connect(&m, signal, [this, name] { names.append(QLatin1String(name)); });
-    }
 };
 
 } // namespace

@@ -1,10 +1,10 @@
 // A port that cannot be opened is reported in words: the connection text and
 // the message name the port, give the system's reason and say what to do;
 // the link keeps retrying and the report clears when the port opens.
-#include "app/timer.h"
 #include "device/modbusmaster.h"
 #include "device/portfailure.h"
 #include "protocol/serialport.h"
+#include "protocol/timer.h"
 #include "support/ptypair.h"
 #include "support/threadsstop.h"
 

@@ -290,7 +290,7 @@ private slots:
         QCOMPARE(b.master.timeoutCount, timeouts);
         QCOMPARE(b.master.pollIndex, 1);
         if (request == 0)
-            QCOMPARE(r->registerValues.at(0), status.contains("Read OK") ? 10 : 0);
+            QCOMPARE(r->registerValues.at(0), status == readOk ? 10 : 0);
     }
 
     void offlineAfterPassWithSixTimeouts()

@@ -1,24 +1,37 @@
 #include "support/boardrig.h"
 
+#include "support/mastersignals.h"
+
 #include <QRegularExpression>
 
 Recorder::Recorder(ModbusMaster &m)
 {
-    connect(&m, &ModbusMaster::I_Values, this, [this](QStringList l) { currents = l; });
-    connect(&m, &ModbusMaster::P_Values, this, [this](QStringList l) { powers = l; });
-    connect(&m, &ModbusMaster::V_Values, this, [this](QStringList l) { voltages = l; });
-    connect(&m, &ModbusMaster::Freq_Values, this, [this](QStringList l) { frequency = l; });
-    connect(&m, &ModbusMaster::R_Values, this, [this](QStringList l) { sensitivities = l; });
-    connect(&m, &ModbusMaster::K_Values, this, [this](QStringList l) { coefficients = l; });
-    connect(&m, &ModbusMaster::Reg_Values, this, [this](QStringList l) { registration = l; });
-    connect(&m, &ModbusMaster::Mode_Value, this, [this](int i) { mode = i; });
-    connect(&m, &ModbusMaster::AvgTime_Value, this, [this](QString s) { periods = s; });
-    connect(&m, &ModbusMaster::defaultConfig, this, [this](int i) { runningMode = i; });
+    MasterSignals::connectValues(
+        m, this, [this](const QString &name, const QStringList &values) { take(name, values); });
     connect(&m, &ModbusMaster::isOnline, this, [this](bool b) { online << b; });
     connect(&m, &ModbusMaster::modbusOKMessage, this, [this](QString s) { messages << s; });
     // The window shows a refusal in the same message box.
     connect(&m, &ModbusMaster::saveRefused, this, [this](QString s) { messages << s; });
     connect(&m, &Modbus::setModbusInfo, this, [this](QString s) { statuses << s; });
+    connect(&m, &Modbus::transactionEnded, this, [this](const Outcome &o) { outcomes << o; });
+}
+
+void Recorder::take(const QString &name, const QStringList &values)
+{
+    const QMap<QString, QStringList *> lists = {
+        {QStringLiteral("I_Values"), &currents},       {QStringLiteral("P_Values"), &powers},
+        {QStringLiteral("V_Values"), &voltages},       {QStringLiteral("Freq_Values"), &frequency},
+        {QStringLiteral("R_Values"), &sensitivities},  {QStringLiteral("K_Values"), &coefficients},
+        {QStringLiteral("Reg_Values"), &registration},
+    };
+    if (QStringList *list = lists.value(name))
+        *list = values;
+    else if (name == QLatin1String("Mode_Value"))
+        mode = values.value(0).toInt();
+    else if (name == QLatin1String("defaultConfig"))
+        runningMode = values.value(0).toInt();
+    else if (name == QLatin1String("AvgTime_Value"))
+        periods = values.value(0);
 }
 
 bool Rig::start(const QStringList &boardArguments, const QString &timeoutMs)
@@ -28,7 +41,6 @@ bool Rig::start(const QStringList &boardArguments, const QString &timeoutMs)
     qputenv("QX57RV_COM4", board.linkPath().toLocal8Bit());
     master.setNewScanRate("40");
     master.setNewResponseTimeout(timeoutMs);
-    timer.start();
     return true;
 }
 
@@ -40,9 +52,7 @@ void Rig::connectOn(int tab)
 
 Rig::~Rig()
 {
-    timer.requestStop();
-    timer.wait();
-    master.closeConnection();
+    stop();
 }
 
 QStringList Rig::boardRequests()

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/timer.h"
 #include "device/modbusmaster.h"
+#include "protocol/outcome.h"
 #include "support/boardprocess.h"
+#include "support/masterrig.h"
 
 #include <QList>
 #include <QObject>
@@ -19,14 +20,19 @@ public:
 
     QStringList currents, powers, voltages, frequency, sensitivities, coefficients, registration;
     QStringList messages, statuses;
+    // Each transaction's outcome, for the checks that decide on its kind.
+    QList<Outcome> outcomes;
     QList<bool> online;
     int mode = -1;
     int runningMode = -1;
     QString periods;
+
+private:
+    void take(const QString &name, const QStringList &values);
 };
 
 // Board, master and tick thread, stopped in order whatever the test does.
-class Rig
+class Rig : public MasterRig
 {
 public:
     bool start(const QStringList &boardArguments = {}, const QString &timeoutMs = "300");
@@ -41,7 +47,5 @@ public:
     QList<QList<int>> boardWrites(int address);
 
     BoardProcess board;
-    ModbusMaster master;
     Recorder seen{master};
-    Timer timer{&master};
 };

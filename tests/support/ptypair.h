@@ -15,6 +15,9 @@ public:
 
     bool isOpen() const { return master >= 0; }
     QByteArray slaveName() const { return slave; }
+    // The far end's descriptor (non-blocking), for a caller that waits on it
+    // itself; the pair still owns it.
+    int masterFd() const { return master; }
 
     // Closing the master hangs the line up for whoever holds the slave.
     void closeMaster();

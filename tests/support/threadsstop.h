@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/shutdown.h"
-#include "app/timer.h"
 #include "protocol/protocol.h"
+#include "protocol/shutdown.h"
+#include "protocol/timer.h"
 
 // Stops a tick thread and then its link however a test ends (a failed
 // check returns early), before the master they run goes out of scope.

@@ -1,15 +1,12 @@
 #include "support/wireframes.h"
 
+#include "support/replyoracle.h"
+
 namespace WireFrames {
 
 QByteArray withReferenceCrc(const QByteArray &body)
 {
-    quint16 crc = 0xFFFF;
-    for (char c : body) {
-        crc ^= quint8(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) != 0 ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
-    }
+    const std::uint16_t crc = ReplyOracle::referenceCrc(body);
     QByteArray frame = body;
     frame.append(char(crc & 0xFF));
     frame.append(char(crc >> 8));

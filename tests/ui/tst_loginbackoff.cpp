@@ -2,6 +2,7 @@
 // at most 30 s, shown in the login dialog; an attempt made before the wait
 // is over is refused unchecked. Time comes from a clock the test moves.
 #include "device/modbusmaster.h"
+#include "support/modalanswerer.h"
 #include "support/testpassword.h"
 #include "ui/loginthrottle.h"
 #include "ui/mainwindow.h"
@@ -22,32 +23,31 @@ namespace {
 // Answers the next login dialog with `typed`, after noting what it showed.
 // accept() is called directly, as a script or a stuck key would, whatever
 // the state of the OK button.
-class LoginAnswer : public QObject
+class LoginAnswer
 {
 public:
-    explicit LoginAnswer(const QString &typed) : typed(typed)
+    explicit LoginAnswer(const QString &typed)
+        : answerer([this, typed](QWidget *modal) { answer(modal, typed); })
     {
-        connect(&poll, &QTimer::timeout, this, &LoginAnswer::answer);
-        poll.start(10);
     }
     QString label;
     bool okEnabled = false;
 
 private:
-    void answer()
+    void answer(QWidget *modal, const QString &typed)
     {
-        auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
-        if (dialog == nullptr)
+        auto *dialog = qobject_cast<QInputDialog *>(modal);
+        if (dialog == nullptr) {
+            modal->close();
             return;
-        poll.stop();
+        }
         label = dialog->labelText();
         okEnabled =
             dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->isEnabled();
         dialog->setTextValue(typed);
         dialog->accept();
     }
-    QString typed;
-    QTimer poll;
+    ModalAnswerer answerer;
 };
 
 QString waitLabel(int seconds)

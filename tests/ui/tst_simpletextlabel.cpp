@@ -1,6 +1,6 @@
-// Which label texts are drawn without a text document: one run of plain
-// text in a single bold or colour tag, and nothing HTML would read
-// otherwise than as it stands.
+// Which runs a label draws itself, without a text document: bold or in one
+// colour it knows, and nothing HTML would read otherwise than as it stands;
+// and the markup a run gives the label, the text the pages have always set.
 #include "ui/simpletextlabel.h"
 
 #include <QtTest>
@@ -10,54 +10,65 @@ class TestSimpleTextLabel : public QObject
     Q_OBJECT
 
 private slots:
-    void parse_data();
-    void parse();
+    void drawsItself_data();
+    void drawsItself();
+    void runGivesItsMarkup_data();
+    void runGivesItsMarkup();
 };
 
-void TestSimpleTextLabel::parse_data()
+void TestSimpleTextLabel::drawsItself_data()
 {
-    QTest::addColumn<QString>("markup");
-    QTest::addColumn<QString>("text"); // null: left to the label
+    QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("bold");
-    QTest::addColumn<QColor>("color");
+    QTest::addColumn<QString>("color"); // empty: the label's own
+    QTest::addColumn<bool>("drawn");
 
-    const QString none;
-    const QColor own;
-    QTest::newRow("current") << "<b>-1.234</b>"
-                             << "-1.234" << true << own;
-    QTest::newRow("status") << "<font color='Blue'>Read OK</font>"
-                            << "Read OK" << false << QColor(Qt::blue);
-    QTest::newRow("error, double quotes") << "<font color=\"Red\">Response timout!</font>"
-                                          << "Response timout!" << false << QColor(Qt::red);
-    QTest::newRow("colour by number") << "<font color='#12ab34'>x</font>"
-                                      << "x" << false << QColor(0x12, 0xab, 0x34);
-    QTest::newRow("unknown colour") << "<font color='Nocolour'>x</font>" << none << false << own;
-    QTest::newRow("quotes unmatched") << "<font color='Red\">x</font>" << none << false << own;
-    QTest::newRow("nested tags") << "<font color='Red'><b>x</b></font>" << none << false << own;
-    QTest::newRow("markup inside") << "<b>1<i>2</i></b>" << none << false << own;
-    QTest::newRow("two runs") << "<b>1</b><b>2</b>" << none << false << own;
-    QTest::newRow("entity") << "<b>1&lt;2</b>" << none << false << own;
-    QTest::newRow("leading space") << "<b> 1</b>" << none << false << own;
-    QTest::newRow("double space") << "<b>1  2</b>" << none << false << own;
-    QTest::newRow("tab") << "<b>1\t2</b>" << none << false << own;
-    QTest::newRow("empty run") << "<b></b>" << none << false << own;
-    QTest::newRow("plain text") << "1.234" << none << false << own;
-    QTest::newRow("empty") << "" << none << false << own;
+    const QString own;
+    QTest::newRow("current") << "-1.234" << true << own << true;
+    QTest::newRow("status") << "Read OK" << false << "Blue" << true;
+    QTest::newRow("error") << "Response timout!" << false << "Red" << true;
+    QTest::newRow("colour by number") << "x" << false << "#12ab34" << true;
+    QTest::newRow("unknown colour") << "x" << false << "Nocolour" << false;
+    QTest::newRow("bold and coloured") << "x" << true << "Red" << false;
+    QTest::newRow("markup inside") << "1<i>2</i>" << true << own << false;
+    QTest::newRow("entity") << "1&lt;2" << true << own << false;
+    QTest::newRow("leading space") << " 1" << true << own << false;
+    QTest::newRow("double space") << "1  2" << true << own << false;
+    QTest::newRow("tab") << "1\t2" << true << own << false;
+    QTest::newRow("empty run") << "" << true << own << false;
+    QTest::newRow("plain text") << "1.234" << false << own << false;
 }
 
-void TestSimpleTextLabel::parse()
+void TestSimpleTextLabel::drawsItself()
 {
-    QFETCH(QString, markup);
     QFETCH(QString, text);
     QFETCH(bool, bold);
-    QFETCH(QColor, color);
-    const SimpleTextLabel::Run run = SimpleTextLabel::parse(markup);
-    QCOMPARE(run.text, text);
-    QCOMPARE(run.text.isNull(), text.isNull());
-    if (text.isNull())
-        return;
-    QCOMPARE(run.bold, bold);
-    QCOMPARE(run.color, color);
+    QFETCH(QString, color);
+    QFETCH(bool, drawn);
+    const TextRun run{text, bold, color, QStringLiteral("<p>") + text + QStringLiteral("</p>")};
+    QCOMPARE(SimpleTextLabel::drawsItself(run), drawn);
+}
+
+void TestSimpleTextLabel::runGivesItsMarkup_data()
+{
+    QTest::addColumn<TextRun>("run");
+    QTest::addColumn<QString>("markup");
+
+    QTest::newRow("current") << TextRun::inBold("-1.234") << "<b>-1.234</b>";
+    QTest::newRow("status") << TextRun::coloured("Read OK", "Blue")
+                            << "<font color='Blue'>Read OK</font>";
+    QTest::newRow("error") << TextRun::coloured("Response timout!", "Red")
+                           << "<font color='Red'>Response timout!</font>";
+}
+
+void TestSimpleTextLabel::runGivesItsMarkup()
+{
+    QFETCH(TextRun, run);
+    QFETCH(QString, markup);
+    QCOMPARE(run.markup, markup);
+    SimpleTextLabel label;
+    label.showRun(run);
+    QCOMPARE(label.text(), markup);
 }
 
 QTEST_MAIN(TestSimpleTextLabel)

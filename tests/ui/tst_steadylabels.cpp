@@ -335,10 +335,12 @@ void TestSteadyLabels::cellShowsTheLabelAsTheGridWould()
 
 namespace {
 
-// The status texts of one request after another, "" for an emptied label.
-const char *const statusTexts[] = {"<font color='Blue'>Read OK</font>", "",
-                                   "<font color='Red'>Response timout!</font>", "",
-                                   "<font color='Blue'>Write OK</font>"};
+// The status texts of one request after another, as the window is given
+// them; an empty run for an emptied label.
+const TextRun statusRuns[] = {
+    TextRun::coloured(QStringLiteral("Read OK"), QStringLiteral("Blue")), TextRun(),
+    TextRun::coloured(QStringLiteral("Response timout!"), QStringLiteral("Red")), TextRun(),
+    TextRun::coloured(QStringLiteral("Write OK"), QStringLiteral("Blue"))};
 
 } // namespace
 
@@ -369,9 +371,9 @@ void TestSteadyLabels::statusTextRepaintsItsLabelAlone()
             steady.installEventFilter(&barPaints);
             label->installEventFilter(&labelPaints);
         }
-        for (const char *text : statusTexts) {
-            if (*text)
-                label->showText(QString::fromLatin1(text));
+        for (const TextRun &run : statusRuns) {
+            if (!run.markup.isEmpty())
+                label->showRun(run);
             else
                 label->clear();
             TabbedPage::settle();
@@ -383,9 +385,9 @@ void TestSteadyLabels::statusTextRepaintsItsLabelAlone()
 
     // The reference takes the size the Modbus label has grown to.
     reference->setFixedSize(label->size());
-    for (const char *text : statusTexts) {
-        label->showText(QString::fromLatin1(text));
-        reference->setText(QString::fromLatin1(text));
+    for (const TextRun &run : statusRuns) {
+        label->showRun(run);
+        reference->setText(run.markup);
         TabbedPage::settle();
         QCOMPARE(label->geometry(), reference->geometry());
         QCOMPARE(steady.grab().toImage(), plain.grab().toImage());
@@ -395,42 +397,66 @@ void TestSteadyLabels::statusTextRepaintsItsLabelAlone()
 void TestSteadyLabels::boldValueLooksAsTheLabelWouldShowIt_data()
 {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QString>("color");    // empty: the label's own
+    QTest::addColumn<QString>("setAfter"); // a text set after the run; empty: none
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("fontScale");
     const QSize panel(80, 20);
-    QTest::newRow("current") << "<b>1.234</b>" << true << panel << 1;
-    QTest::newRow("negative") << "<b>-12.5</b>" << true << panel << 1;
-    QTest::newRow("wider than the panel") << "<b>123456.789012</b>" << true << panel << 1;
-    QTest::newRow("not a number") << "<b>nan</b>" << true << panel << 1;
-    QTest::newRow("page locked") << "<b>0.000</b>" << false << panel << 1;
-    QTest::newRow("taller panel") << "<b>1.234</b>" << true << QSize(120, 41) << 1;
-    QTest::newRow("larger font") << "<b>1.234</b>" << true << QSize(160, 50) << 2;
-    QTest::newRow("coloured") << "<font color='Red'>12.5</font>" << true << panel << 1;
-    QTest::newRow("coloured, page locked") << "<font color='Blue'>1</font>" << false << panel << 1;
-    QTest::newRow("markup inside") << "<b>1<i>2</i></b>" << true << panel << 1;
-    QTest::newRow("spaces folded") << "<b> 1  2 </b>" << true << panel << 1;
-    QTest::newRow("entity") << "<b>1&lt;2</b>" << true << panel << 1;
-    QTest::newRow("plain") << "1.234" << true << panel << 1;
+    const QString own;
+    const QString none;
+    QTest::newRow("current") << "1.234" << true << own << none << true << panel << 1;
+    QTest::newRow("negative") << "-12.5" << true << own << none << true << panel << 1;
+    QTest::newRow("wider than the panel")
+        << "123456.789012" << true << own << none << true << panel << 1;
+    QTest::newRow("not a number") << "nan" << true << own << none << true << panel << 1;
+    QTest::newRow("page locked") << "0.000" << true << own << none << false << panel << 1;
+    QTest::newRow("taller panel") << "1.234" << true << own << none << true << QSize(120, 41) << 1;
+    QTest::newRow("larger font") << "1.234" << true << own << none << true << QSize(160, 50) << 2;
+    QTest::newRow("coloured") << "12.5" << false << "Red" << none << true << panel << 1;
+    QTest::newRow("coloured, page locked") << "1" << false << "Blue" << none << false << panel << 1;
+    QTest::newRow("bold and coloured") << "1" << true << "Red" << none << true << panel << 1;
+    QTest::newRow("spaces folded") << " 1  2 " << true << own << none << true << panel << 1;
+    QTest::newRow("markup in the text") << "1<i>2</i>" << true << own << none << true << panel << 1;
+    QTest::newRow("entity") << "1&lt;2" << true << own << none << true << panel << 1;
+    QTest::newRow("plain") << "1.234" << false << own << none << true << panel << 1;
+    QTest::newRow("text set after the run")
+        << "1.234" << true << own << "<b>9.876</b>" << true << panel << 1;
+    QTest::newRow("plain text set after the run")
+        << "1.234" << true << own << "9.876" << true << panel << 1;
 }
 
-// The panel draws a value that is bold and nothing else itself: it must
-// look as the label would show that text.
+// The panel draws a value given as a run that is bold or coloured, and
+// nothing else, itself: it must look as the label would show the run's
+// markup, or any text set after it.
 void TestSteadyLabels::boldValueLooksAsTheLabelWouldShowIt()
 {
     QFETCH(QString, text);
+    QFETCH(bool, bold);
+    QFETCH(QString, color);
+    QFETCH(QString, setAfter);
     QFETCH(bool, enabled);
     QFETCH(QSize, size);
     QFETCH(int, fontScale);
+    TextRun shown = bold ? TextRun::inBold(text) : TextRun::coloured(text, color);
+    if (bold && !color.isEmpty())
+        shown = {text, true, color, "<font color='" + color + "'><b>" + text + "</b></font>"};
+    else if (!bold && color.isEmpty())
+        shown = {text, false, color, text};
     ValueLabel value(QStringLiteral("Tip"));
     QLabel reference;
     reference.setFrameStyle(value.frameStyle());
     reference.setAutoFillBackground(true);
+    value.showValue(shown);
+    if (!setAfter.isEmpty())
+        value.setText(setAfter);
+    reference.setText(setAfter.isEmpty() ? shown.markup : setAfter);
+    QCOMPARE(value.text(), reference.text());
     for (QLabel *label : {static_cast<QLabel *>(&value), &reference}) {
         QFont font = label->font();
         font.setPointSize(font.pointSize() * fontScale);
         label->setFont(font);
-        label->setText(text);
         label->setEnabled(enabled);
         label->setFixedSize(size);
     }

@@ -1,4 +1,4 @@
-#include "app/timer.h"
+#include "protocol/timer.h"
 
 #include "protocol/fsm.h"
 

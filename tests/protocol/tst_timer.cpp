@@ -1,7 +1,7 @@
 // The tick thread: ticks the machine at its period and stops in order.
-#include "app/timer.h"
 #include "protocol/fsm.h"
 #include "protocol/fsmstate.h"
+#include "protocol/timer.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

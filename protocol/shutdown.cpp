@@ -1,7 +1,7 @@
-#include "app/shutdown.h"
+#include "protocol/shutdown.h"
 
-#include "app/timer.h"
 #include "protocol/protocol.h"
+#include "protocol/timer.h"
 
 void shutDown(Timer &timer, Protocol &link)
 {

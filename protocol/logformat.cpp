@@ -1,4 +1,4 @@
-#include "app/logformat.h"
+#include "protocol/logformat.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,15 +1,13 @@
-#include "masterrig.h"
+#include "support/masterrig.h"
 
-MasterRig::MasterRig() : timer(&master)
+MasterRig::MasterRig()
 {
     timer.start();
 }
 
 MasterRig::~MasterRig()
 {
-    disconnect();
-    timer.requestStop();
-    timer.wait();
+    stop();
 }
 
 void MasterRig::connectTo(const QString &devicePath)
@@ -23,4 +21,14 @@ void MasterRig::disconnect()
 {
     if (master.connected)
         master.closeConnection();
+}
+
+void MasterRig::stop()
+{
+    if (stopped)
+        return;
+    stopped = true;
+    timer.requestStop();
+    timer.wait();
+    disconnect();
 }

@@ -1,4 +1,4 @@
-#include "replyoracle.h"
+#include "support/replyoracle.h"
 
 namespace {
 
