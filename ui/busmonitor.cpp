@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iterator>
 
 BusMonitor::BusMonitor(FrameTap *tap, QWidget *parent)
     : QWidget(parent), tap(tap), model(new BusMonitorModel(10000, this)),
@@ -35,8 +37,9 @@ BusMonitor::BusMonitor(FrameTap *tap, QWidget *parent)
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
-    table->horizontalHeader()->setStretchLastSection(true);
     table->setWordWrap(false);
+    table->installEventFilter(this);
+    arrangeColumns();
 
     pauseButton = button(tr("Pause"));
     pauseButton->setCheckable(true);
@@ -51,6 +54,12 @@ BusMonitor::BusMonitor(FrameTap *tap, QWidget *parent)
     QPushButton *saveButton = button(tr("Save..."));
     connect(saveButton, &QPushButton::clicked, this, &BusMonitor::saveToFile);
     droppedLabel = new QLabel;
+    countersLabel = new QLabel;
+    countersLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPushButton *resetButton = button(tr("Reset"));
+    resetButton->setToolTip(tr("Start the counters from zero"));
+    connect(resetButton, &QPushButton::clicked, this, &BusMonitor::resetCounters);
+    showCounters();
 
     auto *controls = new QHBoxLayout;
     controls->addWidget(pauseButton);
@@ -59,12 +68,42 @@ BusMonitor::BusMonitor(FrameTap *tap, QWidget *parent)
     controls->addWidget(copyButton);
     controls->addWidget(saveButton);
     controls->addWidget(droppedLabel, 1);
+    auto *counterRow = new QHBoxLayout;
+    counterRow->addWidget(countersLabel, 1);
+    counterRow->addWidget(resetButton);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(controls);
+    layout->addLayout(counterRow);
     layout->addWidget(table, 1);
 
     drainTimer.setInterval(250);
     connect(&drainTimer, &QTimer::timeout, this, &BusMonitor::drain);
+}
+
+// The bytes are what wiring work reads: they come last and take whatever
+// width is left, so they are never cut short while a narrow column is wide.
+void BusMonitor::arrangeColumns()
+{
+    const int order[] = {BusMonitorModel::TimeColumn,      BusMonitorModel::DirectionColumn,
+                         BusMonitorModel::SlaveColumn,     BusMonitorModel::FunctionColumn,
+                         BusMonitorModel::RegistersColumn, BusMonitorModel::OutcomeColumn,
+                         BusMonitorModel::ReplyTimeColumn, BusMonitorModel::BytesColumn};
+    QHeaderView *header = table->horizontalHeader();
+    for (int visual = 0; visual < int(std::size(order)); ++visual)
+        header->moveSection(header->visualIndex(order[visual]), visual);
+    const QFontMetrics metrics = table->fontMetrics();
+    const auto fit = [&](int column, const QString &widest) {
+        table->setColumnWidth(column, metrics.horizontalAdvance(widest) + 16);
+    };
+    fit(BusMonitorModel::TimeColumn, QStringLiteral("00:00:00.000"));
+    fit(BusMonitorModel::DirectionColumn, tr("Dir"));
+    fit(BusMonitorModel::SlaveColumn, tr("Slave"));
+    // The reads fill the list; a longer name is elided, whole in its tip.
+    fit(BusMonitorModel::FunctionColumn, BusMonitorModel::functionText(3));
+    fit(BusMonitorModel::RegistersColumn, QStringLiteral("9999-9999"));
+    fit(BusMonitorModel::OutcomeColumn, QStringLiteral("Response timout!"));
+    fit(BusMonitorModel::ReplyTimeColumn, tr("Reply [ms]"));
+    header->setStretchLastSection(true);
 }
 
 QPushButton *BusMonitor::button(const QString &text)
@@ -86,11 +125,31 @@ void BusMonitor::drain()
     }
     if (taken.isEmpty())
         return;
-    QScrollBar *bar = table->verticalScrollBar();
-    const bool atEnd = bar->value() == bar->maximum();
+    for (const FrameRecord &f : taken)
+        tally.count(f);
+    showCounters();
+    const bool atEnd = atNewest();
     model->append(taken);
     if (atEnd)
         table->scrollToBottom();
+}
+
+bool BusMonitor::atNewest() const
+{
+    const QScrollBar *bar = table->verticalScrollBar();
+    return bar->value() == bar->maximum();
+}
+
+void BusMonitor::resetCounters()
+{
+    tally.reset();
+    showCounters();
+}
+
+void BusMonitor::showCounters()
+{
+    countersLabel->setText(tally.text());
+    countersLabel->setAccessibleName(countersLabel->text());
 }
 
 void BusMonitor::clear()
@@ -117,9 +176,17 @@ void BusMonitor::setPaused(bool paused)
         drain();
 }
 
+// A new filter rebuilds the shown rows and leaves the view at the top: a
+// view that followed the newest row goes on following it, one the user had
+// scrolled away keeps the row in hand in sight.
 void BusMonitor::setErrorsOnly(bool on)
 {
+    const bool following = atNewest();
     filter->setFilterFixedString(on ? QStringLiteral("1") : QString());
+    if (following)
+        table->scrollToBottom();
+    else if (table->currentIndex().isValid())
+        table->scrollTo(table->currentIndex());
 }
 
 QString BusMonitor::shownText() const
@@ -130,7 +197,6 @@ QString BusMonitor::shownText() const
     return lines.join(QLatin1Char('\n'));
 }
 
-// The selected rows, or every row shown when none is selected.
 void BusMonitor::copySelection()
 {
     QModelIndexList rows = table->selectionModel()->selectedRows();
@@ -184,4 +250,20 @@ void BusMonitor::hideEvent(QHideEvent *event)
         return;
     tap->setEnabled(false);
     drainTimer.stop();
+}
+
+// The window's Connect owns Ctrl+C; in the list, the copy key copies the
+// rows. Claiming the key at the override stage keeps it from becoming a
+// shortcut anywhere else while the list has the focus.
+bool BusMonitor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == table &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            copySelection();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
