@@ -255,22 +255,32 @@ void TestBusMonitor::followsTheNewestThroughTheFilter()
     auto *table = monitor.findChild<QTableView *>();
     QScrollBar *bar = table->verticalScrollBar();
     const auto atNewest = [bar] { return bar->maximum() > 0 && bar->value() == bar->maximum(); };
+    // The view lays itself out from the event loop, as between two drains.
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
     const auto batch = [&] {
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < 120; ++i)
             transact(tap, i % 4 == 0 ? TimedOut : GoodReply);
         monitor.drain();
+        settle();
     };
     batch();
     QVERIFY(atNewest());
     QAbstractButton *errorsOnly = buttonByText(&monitor, "Errors only");
     for (int round = 0; round < 2; ++round) {
         errorsOnly->click();
+        settle();
         batch();
         QVERIFY2(atNewest(), qPrintable(QString("value %1 of %2, errors only %3")
                                             .arg(bar->value())
                                             .arg(bar->maximum())
                                             .arg(errorsOnly->isChecked())));
         errorsOnly->click();
+        settle();
+        QVERIFY(atNewest());
+        batch();
         QVERIFY(atNewest());
     }
     // Scrolled away by the user, the view stays where it was put.
