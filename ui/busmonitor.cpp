@@ -40,6 +40,7 @@ BusMonitor::BusMonitor(FrameTap *tap, QWidget *parent)
     table->setWordWrap(false);
     table->installEventFilter(this);
     arrangeColumns();
+    followScrolling();
 
     pauseButton = button(tr("Pause"));
     pauseButton->setCheckable(true);
@@ -128,16 +129,32 @@ void BusMonitor::drain()
     for (const FrameRecord &f : taken)
         tally.count(f);
     showCounters();
-    const bool atEnd = atNewest();
     model->append(taken);
-    if (atEnd)
-        table->scrollToBottom();
+    if (followNewest)
+        showNewest();
 }
 
-bool BusMonitor::atNewest() const
+// The list follows the newest row until the user scrolls away from it, and
+// again once they scroll back to the end. Only the user's scrolling decides:
+// new rows, a filter or a resize move the scroll bar too, and must not.
+void BusMonitor::followScrolling()
 {
-    const QScrollBar *bar = table->verticalScrollBar();
-    return bar->value() == bar->maximum();
+    QScrollBar *bar = table->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar] {
+        if (!movingView)
+            followNewest = bar->value() == bar->maximum();
+    });
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        if (followNewest)
+            showNewest();
+    });
+}
+
+void BusMonitor::showNewest()
+{
+    movingView = true;
+    table->scrollToBottom();
+    movingView = false;
 }
 
 void BusMonitor::resetCounters()
@@ -181,10 +198,11 @@ void BusMonitor::setPaused(bool paused)
 // scrolled away keeps the row in hand in sight.
 void BusMonitor::setErrorsOnly(bool on)
 {
-    const bool following = atNewest();
+    movingView = true;
     filter->setFilterFixedString(on ? QStringLiteral("1") : QString());
-    if (following)
-        table->scrollToBottom();
+    movingView = false;
+    if (followNewest)
+        showNewest();
     else if (table->currentIndex().isValid())
         table->scrollTo(table->currentIndex());
 }

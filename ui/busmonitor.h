@@ -51,7 +51,8 @@ private:
     void showDropped();
     void showCounters();
     void arrangeColumns();
-    bool atNewest() const;
+    void followScrolling();
+    void showNewest();
 
     FrameTap *tap;
     BusMonitorModel *model;
@@ -62,6 +63,8 @@ private:
     QLabel *droppedLabel;
     QLabel *countersLabel;
     BusCounters tally;
+    bool followNewest = true;
+    bool movingView = false;
     qint64 tapDropped = 0;
     QTimer drainTimer;
 };
