@@ -52,7 +52,8 @@ RecordDialog::RecordDialog(const QString &proposedPath, QWidget *parent) : QDial
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setText(tr("Record"));
-    for (QAbstractButton *b : buttons->buttons())
+    const QList<QAbstractButton *> all = buttons->buttons();
+    for (QAbstractButton *b : all)
         b->setAccessibleName(b->text());
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -70,7 +71,7 @@ RecordDialog::RecordDialog(const QString &proposedPath, QWidget *parent) : QDial
 
 QString RecordDialog::path() const
 {
-    const QString typed = pathEdit->text().trimmed();
+    QString typed = pathEdit->text().trimmed();
     if (typed.isEmpty() || !QFileInfo(typed).suffix().isEmpty())
         return typed;
     return typed + QStringLiteral(".csv");

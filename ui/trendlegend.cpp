@@ -32,10 +32,11 @@ TrendLegend::TrendLegend(QWidget *parent) : QWidget(parent), boxes(MeasurementCh
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(0);
-    addGroup(0, tr("I"), MeasurementChannels::Currents, 12);
-    addGroup(1, tr("P"), MeasurementChannels::Powers, 12);
-    addGroup(2, tr("V"), MeasurementChannels::Voltages, 3);
-    addGroup(3, tr("f"), MeasurementChannels::Frequency, 1);
+    // Three rows: the frequency shares the voltages' row.
+    addGroup(0, 0, tr("I"), MeasurementChannels::Currents, 12);
+    addGroup(1, 0, tr("P"), MeasurementChannels::Powers, 12);
+    addGroup(2, 0, tr("V"), MeasurementChannels::Voltages, 3);
+    addGroup(2, 3 + 3, tr("f"), MeasurementChannels::Frequency, 1);
     grid->setColumnStretch(3 + 12, 1);
 }
 
@@ -55,13 +56,13 @@ Qt::PenStyle TrendLegend::penStyle(int channel)
                : Qt::SolidLine;
 }
 
-void TrendLegend::addGroup(int row, const QString &name, int first, int count)
+void TrendLegend::addGroup(int row, int column, const QString &name, int first, int count)
 {
     auto *grid = static_cast<QGridLayout *>(layout());
     auto *label = new QLabel(QStringLiteral("<b>%1</b>").arg(name));
     label->setAccessibleName(name);
-    grid->addWidget(label, row, 0);
-    const auto groupButton = [this](const QString &text, const QString &tip) {
+    grid->addWidget(label, row, column);
+    const auto groupButton = [](const QString &text, const QString &tip) {
         auto *b = new QPushButton(text);
         b->setAccessibleName(text);
         b->setToolTip(tip);
@@ -73,8 +74,8 @@ void TrendLegend::addGroup(int row, const QString &name, int first, int count)
     QPushButton *none = groupButton(tr("None"), tr("Hide every %1 channel").arg(name));
     connect(all, &QPushButton::clicked, this, [=] { setGroup(first, count, true); });
     connect(none, &QPushButton::clicked, this, [=] { setGroup(first, count, false); });
-    grid->addWidget(all, row, 1);
-    grid->addWidget(none, row, 2);
+    grid->addWidget(all, row, column + 1);
+    grid->addWidget(none, row, column + 2);
     for (int i = 0; i < count; ++i) {
         const int channel = first + i;
         auto *box = new QCheckBox(MeasurementChannels::name(channel));
@@ -84,7 +85,7 @@ void TrendLegend::addGroup(int row, const QString &name, int first, int count)
         connect(box, &QCheckBox::toggled, this,
                 [this, channel](bool on) { emit channelToggled(channel, on); });
         boxes[channel] = box;
-        grid->addWidget(box, row, 3 + i);
+        grid->addWidget(box, row, column + 3 + i);
     }
 }
 

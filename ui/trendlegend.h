@@ -6,9 +6,9 @@
 
 class QCheckBox;
 
-// The trend's legend: one short row per group (currents, powers, voltages,
-// frequency), each channel a check box with its colour, and All and None
-// for the group. Compact enough to leave the plot its height.
+// The trend's legend: a short row per group (currents, powers, and the
+// voltages with the frequency), each channel a check box with its colour,
+// and All and None for the group. Three rows, to leave the plot its height.
 class TrendLegend : public QWidget
 {
     Q_OBJECT
@@ -28,7 +28,7 @@ signals:
     void channelToggled(int channel, bool shown);
 
 private:
-    void addGroup(int row, const QString &name, int first, int count);
+    void addGroup(int row, int column, const QString &name, int first, int count);
     void setGroup(int first, int count, bool shown);
 
     QVector<QCheckBox *> boxes;

@@ -20,7 +20,8 @@ QString TrendReadout::textAt(const QPoint &pos) const
     const TrendCurve *nearest = nullptr;
     int index = -1;
     double best = std::numeric_limits<double>::max();
-    for (const QwtPlotItem *item : plot()->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+    const QwtPlotItemList items = plot()->itemList(QwtPlotItem::Rtti_PlotCurve);
+    for (const QwtPlotItem *item : items) {
         const auto *curve = dynamic_cast<const TrendCurve *>(item);
         if (curve == nullptr || !curve->isVisible() || curve->dataSize() == 0)
             continue;
@@ -34,7 +35,7 @@ QString TrendReadout::textAt(const QPoint &pos) const
     }
     if (nearest == nullptr)
         return QString();
-    const QPointF p = nearest->sample(size_t(index));
+    const QPointF p = nearest->sample(index);
     const int channel = nearest->channel();
     return QStringLiteral("%1  %2 = %3 %4")
         .arg(QDateTime::fromMSecsSinceEpoch(qint64(p.x())).toString(QStringLiteral("HH:mm:ss")),
