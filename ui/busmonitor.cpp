@@ -14,6 +14,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -55,8 +56,17 @@ BusMonitor::BusMonitor(FrameTap *tap, QWidget *parent)
     QPushButton *saveButton = button(tr("Save..."));
     connect(saveButton, &QPushButton::clicked, this, &BusMonitor::saveToFile);
     droppedLabel = new QLabel;
-    countersLabel = new QLabel;
-    countersLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A field rather than a label: a new text in a label lays the whole
+    // window out again, which cost more than the rest of the monitor.
+    auto *countersName = new QLabel(tr("Counters:"));
+    countersField = new QLineEdit;
+    countersField->setReadOnly(true);
+    countersField->setFrame(false);
+    countersField->setAccessibleName(countersName->text());
+    countersName->setBuddy(countersField);
+    QPalette plain = countersField->palette();
+    plain.setColor(QPalette::Base, plain.color(QPalette::Window));
+    countersField->setPalette(plain);
     QPushButton *resetButton = button(tr("Reset"));
     resetButton->setToolTip(tr("Start the counters from zero"));
     connect(resetButton, &QPushButton::clicked, this, &BusMonitor::resetCounters);
@@ -70,7 +80,8 @@ BusMonitor::BusMonitor(FrameTap *tap, QWidget *parent)
     controls->addWidget(saveButton);
     controls->addWidget(droppedLabel, 1);
     auto *counterRow = new QHBoxLayout;
-    counterRow->addWidget(countersLabel, 1);
+    counterRow->addWidget(countersName);
+    counterRow->addWidget(countersField, 1);
     counterRow->addWidget(resetButton);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(controls);
@@ -79,6 +90,13 @@ BusMonitor::BusMonitor(FrameTap *tap, QWidget *parent)
 
     drainTimer.setInterval(250);
     connect(&drainTimer, &QTimer::timeout, this, &BusMonitor::drain);
+    // The counters are read by a person: once a second is enough, and each
+    // new text lays the monitor out again.
+    countersTimer.setInterval(1000);
+    connect(&countersTimer, &QTimer::timeout, this, [this] {
+        if (countersChanged)
+            showCounters();
+    });
 }
 
 // The bytes are what wiring work reads: they come last and take whatever
@@ -128,7 +146,7 @@ void BusMonitor::drain()
         return;
     for (const FrameRecord &f : taken)
         tally.count(f);
-    showCounters();
+    countersChanged = true;
     model->append(taken);
     if (followNewest)
         showNewest();
@@ -165,8 +183,8 @@ void BusMonitor::resetCounters()
 
 void BusMonitor::showCounters()
 {
-    countersLabel->setText(tally.text());
-    countersLabel->setAccessibleName(countersLabel->text());
+    countersChanged = false;
+    countersField->setText(tally.text());
 }
 
 void BusMonitor::clear()
@@ -257,6 +275,7 @@ void BusMonitor::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     tap->setEnabled(true);
     drainTimer.start();
+    countersTimer.start();
 }
 
 // A minimized window still lists every frame: only closing the monitor
@@ -268,6 +287,7 @@ void BusMonitor::hideEvent(QHideEvent *event)
         return;
     tap->setEnabled(false);
     drainTimer.stop();
+    countersTimer.stop();
 }
 
 // The window's Connect owns Ctrl+C; in the list, the copy key copies the

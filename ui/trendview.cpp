@@ -220,14 +220,18 @@ void TrendView::followX(int source)
         return;
     followingX = true;
     const QwtInterval x = panes.at(source)->axisInterval(QwtPlot::xBottom);
+    bool moved = false;
     for (int p = 0; p < panes.size(); ++p) {
-        if (p == source)
+        // Each replot announces its scale again: only a change is followed.
+        if (p == source || panes.at(p)->axisInterval(QwtPlot::xBottom) == x)
             continue;
+        moved = true;
         panes.at(p)->setAxisScale(QwtPlot::xBottom, x.minValue(), x.maxValue());
         if (panes.at(p)->isVisible())
             panes.at(p)->replot();
     }
-    showDate();
+    if (moved)
+        showDate();
     followingX = false;
 }
 

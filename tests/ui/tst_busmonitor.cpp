@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QDockWidget>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -229,6 +230,11 @@ void TestBusMonitor::countersTellFaultsApart()
         line.startsWith(QString("Requests %1, replies %2,").arg(counts.at(0)).arg(counts.at(1))),
         qPrintable(line));
     QVERIFY2(line.endsWith(QString("late or stray %1").arg(counts.at(5))), qPrintable(line));
+    // Shown under its name, once the monitor next shows its counters.
+    auto *field = monitor.findChild<QLineEdit *>();
+    QVERIFY(field != nullptr);
+    QCOMPARE(field->accessibleName(), QString("Counters:"));
+    QTRY_COMPARE(field->text(), line);
 
     const int rows = monitor.frames()->rowCount();
     QAbstractButton *reset = buttonByText(&monitor, "Reset");
@@ -237,6 +243,7 @@ void TestBusMonitor::countersTellFaultsApart()
     reset->click();
     for (BusCounters::Kind kind : kinds)
         QCOMPARE(monitor.counters().of(kind), qint64(0));
+    QCOMPARE(field->text(), monitor.counters().text());
     // Reset starts the counters over, the list stays.
     QCOMPARE(monitor.frames()->rowCount(), rows);
     transact(tap, GoodReply);
