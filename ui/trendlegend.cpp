@@ -5,24 +5,13 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
+#include <QPalette>
 #include <QPushButton>
 
 namespace {
 
 const QRgb channelColours[12] = {0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd, 0x8c564b,
                                  0xe377c2, 0x7f7f7f, 0xbcbd22, 0x17becf, 0x393b79, 0x637939};
-
-QIcon swatch(int channel)
-{
-    QPixmap pixmap(16, 10);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(QPen(TrendLegend::colour(channel), 3, TrendLegend::penStyle(channel)));
-    painter.drawLine(0, 5, 16, 5);
-    return QIcon(pixmap);
-}
 
 } // namespace
 
@@ -81,7 +70,11 @@ void TrendLegend::addGroup(int row, int column, const QString &name, int first, 
         auto *box = new QCheckBox(MeasurementChannels::name(channel));
         box->setAccessibleName(box->text());
         box->setToolTip(MeasurementChannels::label(channel));
-        box->setIcon(swatch(channel));
+        // The name in the line's colour: narrower than a swatch beside it,
+        // so the legend fits a 1024-pixel screen.
+        QPalette colours = box->palette();
+        colours.setColor(QPalette::WindowText, colour(channel));
+        box->setPalette(colours);
         connect(box, &QCheckBox::toggled, this,
                 [this, channel](bool on) { emit channelToggled(channel, on); });
         boxes[channel] = box;

@@ -11,7 +11,6 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -97,22 +96,21 @@ void TrendView::createControls()
     exportButton->setToolTip(tr("Save what is shown as a PNG or SVG picture or as CSV"));
     connect(exportButton, &QPushButton::clicked, this, &TrendView::chooseExport);
 
-    // The controls stand beside the legend, so the two take three rows.
-    auto *controls = new QGridLayout;
-    controls->addWidget(pauseButton, 0, 0);
-    controls->addWidget(autoscaleBox, 0, 1);
-    controls->addWidget(windowLabel, 1, 0);
-    controls->addWidget(windowBox, 1, 1);
-    controls->addWidget(exportButton, 2, 0);
+    auto *controls = new QHBoxLayout;
+    controls->addWidget(pauseButton);
+    controls->addWidget(autoscaleBox);
+    controls->addWidget(windowLabel);
+    controls->addWidget(windowBox);
+    controls->addWidget(exportButton);
+    controls->addStretch(1);
 
     legendBox = new TrendLegend;
     connect(legendBox, &TrendLegend::channelToggled, this, &TrendView::applyShown);
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(legendBox, 1);
-    top->addLayout(controls);
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
+    layout->setSpacing(2);
+    layout->addLayout(controls);
+    layout->addWidget(legendBox);
 }
 
 QwtPlot *TrendView::createPane(const QString &left, const QString &right)
