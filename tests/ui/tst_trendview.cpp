@@ -23,7 +23,8 @@
 namespace {
 
 // Currents near 1 A, powers near 100 kW, voltages near 230 V, 50 Hz: scales
-// far apart, as on a board.
+// far apart, as on a board. The powers and the frequency fall while the
+// currents and voltages rise, so no two points of a pane share a pixel.
 QVector<double> pass(int k)
 {
     QVector<double> values;
@@ -31,11 +32,11 @@ QVector<double> pass(int k)
         if (i < MeasurementChannels::Powers)
             values.append(1 + i / 10.0 + k / 100.0);
         else if (i < MeasurementChannels::Voltages)
-            values.append(100 + i + k);
+            values.append(100 + i - k);
         else if (i < MeasurementChannels::Frequency)
             values.append(230 + i - MeasurementChannels::Voltages + k / 10.0);
         else
-            values.append(50 + k * k / 100.0);
+            values.append(50.04 - k * k / 100.0);
     }
     return values;
 }
@@ -193,9 +194,9 @@ void TestTrendView::readoutNamesTheNearestPoint_data()
     QTest::addColumn<QString>("expected"); // name = value unit
     QTest::newRow("a current's first point") << 0 << 0 << "I1 = 1 A";
     QTest::newRow("another current, last point") << 1 << 2 << "I2 = 1.12 A";
-    QTest::newRow("a power on the right axis") << 12 << 1 << "P1 = 113 kW";
+    QTest::newRow("a power on the right axis") << 12 << 1 << "P1 = 111 kW";
     QTest::newRow("a voltage in its pane") << 24 << 2 << "V1 = 230.2 V";
-    QTest::newRow("the frequency") << 27 << 1 << "f = 50.01 Hz";
+    QTest::newRow("the frequency") << 27 << 1 << "f = 50.03 Hz";
 }
 
 void TestTrendView::readoutNamesTheNearestPoint()
@@ -317,8 +318,8 @@ void TestTrendView::exportsWhatIsShown()
             return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODateWithMs);
         };
         const QStringList lines = QString::fromUtf8(bytes).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines, QStringList({"Time,I1 [A],P1 [kW]", stamp(times[1]) + ",1.01,113",
-                                     stamp(times[2]) + ",1.02,114"}));
+        QCOMPARE(lines, QStringList({"Time,I1 [A],P1 [kW]", stamp(times[1]) + ",1.01,111",
+                                     stamp(times[2]) + ",1.02,110"}));
     } else if (suffix == "png") {
         const QImage image = QImage::fromData(bytes, "PNG");
         QCOMPARE(image.size(), view.pane(TrendView::PowerPane)->size());
