@@ -82,6 +82,11 @@ void TrendLegend::addGroup(int row, int column, const QString &name, int first, 
     }
 }
 
+void TrendLegend::addTrailer(QLayout *trailer)
+{
+    static_cast<QGridLayout *>(layout())->addLayout(trailer, 2, 3 + 3 + 3 + 1, 1, -1);
+}
+
 void TrendLegend::setGroup(int first, int count, bool shown)
 {
     for (int i = first; i < first + count; ++i)

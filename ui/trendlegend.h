@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QLayout;
 
 // The trend's legend: a short row per group (currents, powers, and the
 // voltages with the frequency), each channel a check box with its colour,
@@ -23,6 +24,8 @@ public:
     void setChecked(int channel, bool shown);
     bool isChecked(int channel) const;
     QCheckBox *box(int channel) const { return boxes.at(channel); }
+    // Other controls in the room the last row leaves.
+    void addTrailer(QLayout *layout);
 
 signals:
     void channelToggled(int channel, bool shown);

@@ -96,7 +96,9 @@ void TrendView::createControls()
     exportButton->setToolTip(tr("Save what is shown as a PNG or SVG picture or as CSV"));
     connect(exportButton, &QPushButton::clicked, this, &TrendView::chooseExport);
 
+    // In the legend's last row: the plot keeps the height of a row.
     auto *controls = new QHBoxLayout;
+    controls->addSpacing(12);
     controls->addWidget(pauseButton);
     controls->addWidget(autoscaleBox);
     controls->addWidget(windowLabel);
@@ -105,11 +107,11 @@ void TrendView::createControls()
     controls->addStretch(1);
 
     legendBox = new TrendLegend;
+    legendBox->addTrailer(controls);
     connect(legendBox, &TrendLegend::channelToggled, this, &TrendView::applyShown);
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(2);
-    layout->addLayout(controls);
     layout->addWidget(legendBox);
 }
 
