@@ -21,6 +21,9 @@ public:
     static QString ok() { return QStringLiteral("ok"); }
     static QString offline() { return QStringLiteral("offline"); }
     static QString disconnected() { return QStringLiteral("disconnected"); }
+    // Values written at a fixed interval that were read longer ago than the
+    // interval: the last ones there are, not new ones.
+    static QString stale() { return QStringLiteral("stale"); }
 
     static QString header();
     // values: MeasurementChannels::Count of them, or none for a gap.

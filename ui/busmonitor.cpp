@@ -12,7 +12,9 @@
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -20,6 +22,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iterator>
 
 BusMonitor::BusMonitor(FrameTap *tap, QWidget *parent)
     : QWidget(parent), tap(tap), model(new BusMonitorModel(10000, this)),
@@ -35,8 +38,10 @@ BusMonitor::BusMonitor(FrameTap *tap, QWidget *parent)
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
-    table->horizontalHeader()->setStretchLastSection(true);
     table->setWordWrap(false);
+    table->installEventFilter(this);
+    arrangeColumns();
+    followScrolling();
 
     pauseButton = button(tr("Pause"));
     pauseButton->setCheckable(true);
@@ -51,6 +56,21 @@ BusMonitor::BusMonitor(FrameTap *tap, QWidget *parent)
     QPushButton *saveButton = button(tr("Save..."));
     connect(saveButton, &QPushButton::clicked, this, &BusMonitor::saveToFile);
     droppedLabel = new QLabel;
+    // A field rather than a label: a new text in a label lays the whole
+    // window out again, which cost more than the rest of the monitor.
+    auto *countersName = new QLabel(tr("Counters:"));
+    countersField = new QLineEdit;
+    countersField->setReadOnly(true);
+    countersField->setFrame(false);
+    countersField->setAccessibleName(countersName->text());
+    countersName->setBuddy(countersField);
+    QPalette plain = countersField->palette();
+    plain.setColor(QPalette::Base, plain.color(QPalette::Window));
+    countersField->setPalette(plain);
+    QPushButton *resetButton = button(tr("Reset"));
+    resetButton->setToolTip(tr("Start the counters from zero"));
+    connect(resetButton, &QPushButton::clicked, this, &BusMonitor::resetCounters);
+    showCounters();
 
     auto *controls = new QHBoxLayout;
     controls->addWidget(pauseButton);
@@ -59,12 +79,50 @@ BusMonitor::BusMonitor(FrameTap *tap, QWidget *parent)
     controls->addWidget(copyButton);
     controls->addWidget(saveButton);
     controls->addWidget(droppedLabel, 1);
+    auto *counterRow = new QHBoxLayout;
+    counterRow->addWidget(countersName);
+    counterRow->addWidget(countersField, 1);
+    counterRow->addWidget(resetButton);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(controls);
+    layout->addLayout(counterRow);
     layout->addWidget(table, 1);
 
     drainTimer.setInterval(250);
     connect(&drainTimer, &QTimer::timeout, this, &BusMonitor::drain);
+    // The counters are read by a person: once a second is enough, and each
+    // new text lays the monitor out again.
+    countersTimer.setInterval(1000);
+    connect(&countersTimer, &QTimer::timeout, this, [this] {
+        if (countersChanged)
+            showCounters();
+    });
+}
+
+// The bytes are what wiring work reads: they come last and take whatever
+// width is left, so they are never cut short while a narrow column is wide.
+void BusMonitor::arrangeColumns()
+{
+    const int order[] = {BusMonitorModel::TimeColumn,      BusMonitorModel::DirectionColumn,
+                         BusMonitorModel::SlaveColumn,     BusMonitorModel::FunctionColumn,
+                         BusMonitorModel::RegistersColumn, BusMonitorModel::OutcomeColumn,
+                         BusMonitorModel::ReplyTimeColumn, BusMonitorModel::BytesColumn};
+    QHeaderView *header = table->horizontalHeader();
+    for (int visual = 0; visual < int(std::size(order)); ++visual)
+        header->moveSection(header->visualIndex(order[visual]), visual);
+    const QFontMetrics metrics = table->fontMetrics();
+    const auto fit = [&](int column, const QString &widest) {
+        table->setColumnWidth(column, metrics.horizontalAdvance(widest) + 16);
+    };
+    fit(BusMonitorModel::TimeColumn, QStringLiteral("00:00:00.000"));
+    fit(BusMonitorModel::DirectionColumn, tr("Dir"));
+    fit(BusMonitorModel::SlaveColumn, tr("Slave"));
+    // The reads fill the list; a longer name is elided, whole in its tip.
+    fit(BusMonitorModel::FunctionColumn, BusMonitorModel::functionText(3));
+    fit(BusMonitorModel::RegistersColumn, QStringLiteral("9999-9999"));
+    fit(BusMonitorModel::OutcomeColumn, QStringLiteral("Response timout!"));
+    fit(BusMonitorModel::ReplyTimeColumn, tr("Reply [ms]"));
+    header->setStretchLastSection(true);
 }
 
 QPushButton *BusMonitor::button(const QString &text)
@@ -86,11 +144,47 @@ void BusMonitor::drain()
     }
     if (taken.isEmpty())
         return;
-    QScrollBar *bar = table->verticalScrollBar();
-    const bool atEnd = bar->value() == bar->maximum();
+    for (const FrameRecord &f : taken)
+        tally.count(f);
+    countersChanged = true;
     model->append(taken);
-    if (atEnd)
-        table->scrollToBottom();
+    if (followNewest)
+        showNewest();
+}
+
+// The list follows the newest row until the user scrolls away from it, and
+// again once they scroll back to the end. Only the user's scrolling decides:
+// new rows, a filter or a resize move the scroll bar too, and must not.
+void BusMonitor::followScrolling()
+{
+    QScrollBar *bar = table->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar] {
+        if (!movingView)
+            followNewest = bar->value() == bar->maximum();
+    });
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        if (followNewest)
+            showNewest();
+    });
+}
+
+void BusMonitor::showNewest()
+{
+    movingView = true;
+    table->scrollToBottom();
+    movingView = false;
+}
+
+void BusMonitor::resetCounters()
+{
+    tally.reset();
+    showCounters();
+}
+
+void BusMonitor::showCounters()
+{
+    countersChanged = false;
+    countersField->setText(tally.text());
 }
 
 void BusMonitor::clear()
@@ -117,9 +211,18 @@ void BusMonitor::setPaused(bool paused)
         drain();
 }
 
+// A new filter rebuilds the shown rows and leaves the view at the top: a
+// view that followed the newest row goes on following it, one the user had
+// scrolled away keeps the row in hand in sight.
 void BusMonitor::setErrorsOnly(bool on)
 {
+    movingView = true;
     filter->setFilterFixedString(on ? QStringLiteral("1") : QString());
+    movingView = false;
+    if (followNewest)
+        showNewest();
+    else if (table->currentIndex().isValid())
+        table->scrollTo(table->currentIndex());
 }
 
 QString BusMonitor::shownText() const
@@ -130,7 +233,6 @@ QString BusMonitor::shownText() const
     return lines.join(QLatin1Char('\n'));
 }
 
-// The selected rows, or every row shown when none is selected.
 void BusMonitor::copySelection()
 {
     QModelIndexList rows = table->selectionModel()->selectedRows();
@@ -173,6 +275,7 @@ void BusMonitor::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     tap->setEnabled(true);
     drainTimer.start();
+    countersTimer.start();
 }
 
 // A minimized window still lists every frame: only closing the monitor
@@ -184,4 +287,21 @@ void BusMonitor::hideEvent(QHideEvent *event)
         return;
     tap->setEnabled(false);
     drainTimer.stop();
+    countersTimer.stop();
+}
+
+// The window's Connect owns Ctrl+C; in the list, the copy key copies the
+// rows. Claiming the key at the override stage keeps it from becoming a
+// shortcut anywhere else while the list has the focus.
+bool BusMonitor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == table &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            copySelection();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/buscounters.h"
+
 #include <QTimer>
 #include <QWidget>
 
@@ -7,6 +9,7 @@ class BusMonitorModel;
 class FrameTap;
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
@@ -23,6 +26,7 @@ public:
     explicit BusMonitor(FrameTap *tap, QWidget *parent = nullptr);
 
     BusMonitorModel *frames() const { return model; }
+    const BusCounters &counters() const { return tally; }
     // The rows shown (after the errors-only filter), as text.
     QString shownText() const;
     bool save(const QString &path, QString *error) const;
@@ -31,18 +35,25 @@ public slots:
     // Takes what the tap holds into the list, unless paused.
     void drain();
     void clear();
+    void resetCounters();
+    // The selected rows, or every row shown when none is selected.
+    void copySelection();
 
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPushButton *button(const QString &text);
     void setPaused(bool paused);
     void setErrorsOnly(bool on);
-    void copySelection();
     void saveToFile();
     void showDropped();
+    void showCounters();
+    void arrangeColumns();
+    void followScrolling();
+    void showNewest();
 
     FrameTap *tap;
     BusMonitorModel *model;
@@ -51,6 +62,12 @@ private:
     QPushButton *pauseButton;
     QCheckBox *errorsOnlyBox;
     QLabel *droppedLabel;
+    QLineEdit *countersField;
+    BusCounters tally;
+    bool followNewest = true;
+    bool movingView = false;
     qint64 tapDropped = 0;
     QTimer drainTimer;
+    QTimer countersTimer;
+    bool countersChanged = false;
 };

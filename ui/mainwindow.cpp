@@ -13,6 +13,7 @@
 #include "ui/measurementtab.h"
 #include "ui/mycheckbox.h"
 #include "ui/productionrecords.h"
+#include "ui/recorddialog.h"
 #include "ui/registertab.h"
 #include "ui/settingstab.h"
 #include "ui/steadylabel.h"
@@ -22,8 +23,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QIcon>
 #include <QInputDialog>
 #include <QKeySequence>
@@ -280,14 +284,30 @@ void MainWindow::wireWatching()
     connect(recorder, &CsvRecorder::rowsWritten, this, &MainWindow::showRecordingRows);
     connect(recorder, &CsvRecorder::recordingChanged, this, &MainWindow::showRecordingState);
     connect(recorder, &CsvRecorder::failed, this, &MainWindow::showRecordingFailure);
+    connect(master, &ModbusMaster::Reg_Values, this, [this](const QStringList &list) {
+        if (!list.isEmpty() && list.first().toUInt() != 0)
+            boardSerial = list.first();
+    });
+    connect(master, &ModbusMaster::readingsCleared, this, [this] { boardSerial.clear(); });
+}
+
+QString MainWindow::proposedRecordingPath() const
+{
+    const QString folder = recordingFolder.isEmpty() ? QDir::homePath() : recordingFolder;
+    return QDir(folder).filePath(
+        CsvRecorder::proposedName(boardSerial, QDateTime::currentDateTime()));
 }
 
 void MainWindow::chooseRecordingFile()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Record to"), QString(),
-                                                      tr("CSV files (*.csv);;All files (*)"));
-    if (!path.isEmpty())
-        startRecording(path);
+    RecordDialog dialog(proposedRecordingPath(), this);
+    dialog.setInterval(recorder->interval());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    recorder->setInterval(dialog.interval());
+    recorder->setRollover(dialog.rollover());
+    if (startRecording(dialog.path()))
+        recordingFolder = QFileInfo(dialog.path()).absolutePath();
 }
 
 bool MainWindow::startRecording(const QString &path)

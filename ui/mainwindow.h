@@ -95,6 +95,10 @@ private:
     QLabel *loginLabel;
     QPointer<QMessageBox> wrongPasswordBox;
     TrendView *trendView;
+    // The serial number this connection read, empty while unknown; and the
+    // folder of the last recording.
+    QString boardSerial;
+    QString recordingFolder;
     BusMonitor *busMonitor;
     QDockWidget *trendDock;
     QDockWidget *monitorDock;
@@ -137,6 +141,11 @@ public slots:
     // file cannot be written.
     bool startRecording(const QString &path);
     void stopRecording();
+
+public:
+    // Where File > Record proposes to record: the folder of the last
+    // recording, a name from the board's serial number as read and the time.
+    QString proposedRecordingPath() const;
 
 private:
     void createTabs();

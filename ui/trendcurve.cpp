@@ -1,9 +1,12 @@
 #include "ui/trendcurve.h"
 
+#include "device/measurementchannels.h"
+
 #include <QPointF>
 #include <algorithm>
 
-TrendCurve::TrendCurve(const QString &title) : QwtPlotCurve(title)
+TrendCurve::TrendCurve(int channel)
+    : QwtPlotCurve(MeasurementChannels::label(channel)), channelIndex(channel)
 {
     setPaintAttribute(QwtPlotCurve::FilterPoints, true);
     setRenderHint(QwtPlotItem::RenderAntialiased, false);

@@ -10,7 +10,10 @@
 class TrendCurve : public QwtPlotCurve
 {
 public:
-    explicit TrendCurve(const QString &title);
+    // Titled with the channel's label ("I3 [A]").
+    explicit TrendCurve(int channel);
+
+    int channel() const { return channelIndex; }
 
     // The points from fromMs on (and the one before, so the line enters the
     // window from its edge).
@@ -21,6 +24,7 @@ protected:
                     const QRectF &canvasRect, int from, int to) const override;
 
 private:
+    int channelIndex;
     // Index of the first sample after each break.
     QVector<int> segmentStarts;
 };

@@ -8,21 +8,27 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QwtPlot;
-class QwtPlotPanner;
 class QwtPlotZoomer;
 class TrendCurve;
+class TrendLegend;
+class TrendReadout;
 
 // The Trend view: the polled values against time. A legend picks the
 // channels, the plot follows the present over the chosen time window unless
 // paused; zooming (drag), panning (middle button) or the wheel pause it.
-// The plot is redrawn once a second while the view is shown, never per
-// reply.
+// Each unit has its own axis: currents on the left and powers on the right
+// of the upper pane, voltages and frequency likewise in the lower pane,
+// which is shown only while one of them is. The plot is redrawn once a
+// second while the view is shown, never per reply.
 class TrendView : public QWidget
 {
     Q_OBJECT
 public:
+    enum Pane { PowerPane, LinePane, PaneCount };
+
     explicit TrendView(QWidget *parent = nullptr);
 
     const ChannelHistory &history(int channel) const { return histories.at(channel); }
@@ -32,6 +38,18 @@ public:
     // One pass of values taken at `ms` (since the epoch); addValues() takes
     // them at the present.
     void addValuesAt(qint64 ms, const QVector<double> &values);
+
+    QwtPlot *pane(int index) const { return panes.at(index); }
+    // The pane and axis a channel is drawn against.
+    static int paneOf(int channel);
+    static int axisOf(int channel);
+    TrendLegend *legend() const { return legendBox; }
+    // The readout the mouse at `pos` on a pane's canvas shows.
+    QString readoutAt(int pane, const QPoint &pos) const;
+    // No shown channel has a value in the window yet.
+    bool isWaiting() const;
+    // The shown channels over the shown time: PNG, SVG or else CSV.
+    bool exportTo(const QString &path, QString *error) const;
 
 public slots:
     void addValues(const QVector<double> &values);
@@ -47,20 +65,27 @@ protected:
 
 private:
     void createControls();
-    void createPlot();
+    QwtPlot *createPane(const QString &left, const QString &right);
     void createCurves();
+    void applyShown(int channel, bool shown);
+    void arrangePanes();
+    void followX(int source);
+    void showDate();
     void setAutoscale(bool on);
     void setWindowChoice(int index);
-    void legendChecked(const QVariant &itemInfo, bool on, int index);
+    void chooseExport();
     qint64 windowMs() const;
 
     QVector<ChannelHistory> histories;
     QVector<TrendCurve *> curves;
-    QwtPlot *plot = nullptr;
-    QwtPlotZoomer *zoomer = nullptr;
-    QwtPlotPanner *panner = nullptr;
+    QVector<QwtPlot *> panes;
+    QVector<QwtPlotZoomer *> zoomers;
+    QVector<TrendReadout *> readouts;
+    TrendLegend *legendBox = nullptr;
+    QLabel *waitingLabel = nullptr;
     QPushButton *pauseButton = nullptr;
     QCheckBox *autoscaleBox = nullptr;
     QComboBox *windowBox = nullptr;
     QTimer refreshTimer;
+    bool followingX = false;
 };

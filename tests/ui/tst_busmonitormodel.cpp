@@ -118,18 +118,20 @@ void TestBusMonitorModel::tapRecordsTransactions_data()
     QTest::addColumn<QString>("registers");
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<bool>("isError");
+    QTest::addColumn<QString>("function");
     const QByteArray read(reinterpret_cast<const char *>(readRequest), 8);
     const QByteArray write(reinterpret_cast<const char *>(writeSingle), 8);
+    const QString readName = "3 Read holding registers";
     QTest::newRow("read ok") << read << false << true << QString() << "114-115"
-                             << "ok" << false;
+                             << "ok" << false << readName;
     QTest::newRow("single write ok") << write << false << true << QString() << "924"
-                                     << "ok" << false;
+                                     << "ok" << false << "6 Write single register";
     QTest::newRow("bad CRC") << read << false << false << "Error in CRC!"
                              << "114-115"
-                             << "Error in CRC!" << true;
+                             << "Error in CRC!" << true << readName;
     QTest::newRow("time-out") << read << true << false << "Response timout!"
                               << "114-115"
-                              << "time-out" << true;
+                              << "time-out" << true << readName;
 }
 
 void TestBusMonitorModel::tapRecordsTransactions()
@@ -141,6 +143,7 @@ void TestBusMonitorModel::tapRecordsTransactions()
     QFETCH(QString, registers);
     QFETCH(QString, outcome);
     QFETCH(bool, isError);
+    QFETCH(QString, function);
     FrameTap tap;
     tap.setEnabled(true);
     const auto *bytes = reinterpret_cast<const unsigned char *>(request.constData());
@@ -160,8 +163,7 @@ void TestBusMonitorModel::tapRecordsTransactions()
              timedOut ? QString() : QString("01 03 04 42 48 00 00 AA BB"));
     for (int row = 0; row < 2; ++row) {
         QCOMPARE(cell(model, row, BusMonitorModel::SlaveColumn), QString("1"));
-        QCOMPARE(cell(model, row, BusMonitorModel::FunctionColumn),
-                 QString::number(quint8(request.at(1))));
+        QCOMPARE(cell(model, row, BusMonitorModel::FunctionColumn), function);
         QCOMPARE(cell(model, row, BusMonitorModel::RegistersColumn), registers);
     }
     QCOMPARE(cell(model, 0, BusMonitorModel::OutcomeColumn), QString());

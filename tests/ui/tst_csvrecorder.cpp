@@ -1,6 +1,7 @@
 #include "device/measurementchannels.h"
 #include "ui/csvrecorder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -43,6 +44,12 @@ private slots:
     void everyRowIsOnDiskAtOnce();
     void aFileThatCannotBeWrittenStopsTheRecording_data();
     void aFileThatCannotBeWrittenStopsTheRecording();
+    void intervalRowsCarryTheLastValues_data();
+    void intervalRowsCarryTheLastValues();
+    void proposedAndRolledNames_data();
+    void proposedAndRolledNames();
+    void rollsOverToANewFile_data();
+    void rollsOverToANewFile();
 
 private:
     QTemporaryDir dir;
@@ -179,6 +186,159 @@ void TestCsvRecorder::aFileThatCannotBeWrittenStopsTheRecording()
     // Values that come later are ignored, not written anywhere.
     recorder.addValues(pass(1));
     QCOMPARE(recorder.rows(), qint64(0));
+}
+
+// Steps at a driven clock: "v MS BASE" a pass read at MS, "t MS" the
+// interval elapsing at MS, "g MS STATUS" a gap. The rows written: status and
+// the base of the values they carry.
+void TestCsvRecorder::intervalRowsCarryTheLastValues_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("passes slower than the interval")
+        << 1 << QStringList{"v 0 1", "t 1000", "t 2000", "v 2300 2", "t 3000", "t 4000"}
+        << QStringList{"ok 1", "stale 1", "ok 2", "stale 2"};
+    QTest::newRow("values exactly one interval old are still fresh")
+        << 2 << QStringList{"v 0 1", "t 2000", "v 2001 3", "t 4000", "t 6000"}
+        << QStringList{"ok 1", "ok 3", "stale 3"};
+    QTest::newRow("several passes in an interval: the last")
+        << 5 << QStringList{"v 0 1", "v 2000 2", "v 4000 3", "t 5000"} << QStringList{"ok 3"};
+    QTest::newRow("nothing read yet: no row")
+        << 1 << QStringList{"t 1000", "t 2000", "v 2500 4", "t 3000"} << QStringList{"ok 4"};
+    QTest::newRow("a gap ends the old values")
+        << 1 << QStringList{"v 0 1", "t 1000", "g 1500 offline", "t 2000", "v 2200 5", "t 3000"}
+        << QStringList{"ok 1", "offline -", "ok 5"};
+    QTest::newRow("every pass ignores the interval")
+        << 0 << QStringList{"v 0 1", "t 1000", "v 2300 2", "t 3000"} << QStringList{"ok 1", "ok 2"};
+}
+
+void TestCsvRecorder::intervalRowsCarryTheLastValues()
+{
+    QFETCH(int, interval);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, rows);
+    const QString path = dir.filePath("interval.csv");
+    const QDateTime start(QDate(2026, 12, 16), QTime(10, 0), Qt::OffsetFromUTC, 3600);
+    QDateTime now = start;
+    CsvRecorder recorder;
+    recorder.setClock([&now] { return now; });
+    recorder.setInterval(interval);
+    QVERIFY(recorder.start(path));
+    for (const QString &step : qAsConst(steps)) {
+        const QStringList parts = step.split(' ');
+        now = start.addMSecs(parts.at(1).toLongLong());
+        if (parts.at(0) == "v")
+            recorder.addValues(pass(parts.at(2).toDouble()));
+        else if (parts.at(0) == "t")
+            recorder.intervalElapsed();
+        else
+            recorder.markGap(parts.at(2));
+    }
+    recorder.stop();
+    QStringList written;
+    for (const QString &line : linesOf(path).mid(1)) {
+        const QStringList columns = line.split(',');
+        const QString first = columns.at(1).isEmpty() ? "-" : columns.at(1);
+        written << columns.last() + " " + first;
+    }
+    QCOMPARE(written, rows);
+}
+
+void TestCsvRecorder::proposedAndRolledNames_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<QString>("rolled");
+    QTest::newRow("serial known") << "261216001"
+                                  << "/data/261216001-20261216-070809.csv"
+                                  << "261216001-20261216-070809.csv"
+                                  << "/data/261216001-20261216-070809.csv";
+    QTest::newRow("serial unknown") << QString() << "/data/board-20250101-000000.csv"
+                                    << "board-20261216-070809.csv"
+                                    << "/data/board-20261216-070809.csv";
+    QTest::newRow("a name of the user's own") << "7"
+                                              << "/data/line 3.csv"
+                                              << "7-20261216-070809.csv"
+                                              << "/data/line 3-20261216-070809.csv";
+    QTest::newRow("no suffix") << "7"
+                               << "/data/rec1"
+                               << "7-20261216-070809.csv"
+                               << "/data/rec1-20261216-070809";
+}
+
+void TestCsvRecorder::proposedAndRolledNames()
+{
+    QFETCH(QString, serial);
+    QFETCH(QString, path);
+    QFETCH(QString, proposed);
+    QFETCH(QString, rolled);
+    const QDateTime time(QDate(2026, 12, 16), QTime(7, 8, 9));
+    QCOMPARE(CsvRecorder::proposedName(serial, time), proposed);
+    QCOMPARE(CsvRecorder::rolledName(path, time), rolled);
+}
+
+// Rows at the driven times; the files the recording ends with, each with
+// its rows.
+void TestCsvRecorder::rollsOverToANewFile_data()
+{
+    QTest::addColumn<int>("rollover");
+    QTest::addColumn<QStringList>("times");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QList<int>>("rowsPerFile");
+    const QStringList acrossHour{"2026-12-16T10:59:58", "2026-12-16T10:59:59",
+                                 "2026-12-16T11:00:00", "2026-12-16T11:30:00"};
+    const QStringList acrossMidnight{"2026-12-16T23:59:59", "2026-12-17T00:00:01",
+                                     "2026-12-17T10:00:00"};
+    QTest::newRow("never") << int(CsvRecorder::NoRollover) << acrossMidnight
+                           << QStringList{"rec-20261216-235959.csv"} << QList<int>{3};
+    QTest::newRow("hourly across the hour")
+        << int(CsvRecorder::Hourly) << acrossHour
+        << QStringList{"rec-20261216-105958.csv", "rec-20261216-110000.csv"} << QList<int>{2, 2};
+    QTest::newRow("daily within the day")
+        << int(CsvRecorder::Daily) << acrossHour << QStringList{"rec-20261216-105958.csv"}
+        << QList<int>{4};
+    QTest::newRow("daily across midnight")
+        << int(CsvRecorder::Daily) << acrossMidnight
+        << QStringList{"rec-20261216-235959.csv", "rec-20261217-000001.csv"} << QList<int>{1, 2};
+    QTest::newRow("hourly across midnight")
+        << int(CsvRecorder::Hourly) << acrossMidnight
+        << QStringList{"rec-20261216-235959.csv", "rec-20261217-000001.csv",
+                       "rec-20261217-100000.csv"}
+        << QList<int>{1, 1, 1};
+}
+
+void TestCsvRecorder::rollsOverToANewFile()
+{
+    QFETCH(int, rollover);
+    QFETCH(QStringList, times);
+    QFETCH(QStringList, files);
+    QFETCH(QList<int>, rowsPerFile);
+    QTemporaryDir folder;
+    QDateTime now = QDateTime::fromString(times.first(), Qt::ISODate);
+    CsvRecorder recorder;
+    recorder.setClock([&now] { return now; });
+    recorder.setRollover(CsvRecorder::Rollover(rollover));
+    QSignalSpy changed(&recorder, &CsvRecorder::fileChanged);
+    QSignalSpy recording(&recorder, &CsvRecorder::recordingChanged);
+    QVERIFY(recorder.start(folder.filePath(CsvRecorder::proposedName("rec", now))));
+    for (const QString &time : qAsConst(times)) {
+        now = QDateTime::fromString(time, Qt::ISODate);
+        recorder.addValues(pass(1));
+    }
+    QCOMPARE(recorder.rows(), qint64(times.size()));
+    QCOMPARE(recorder.fileName(), folder.filePath(files.last()));
+    recorder.stop();
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name), files);
+    for (int i = 0; i < files.size(); ++i) {
+        const QStringList lines = linesOf(folder.filePath(files.at(i)));
+        QCOMPARE(lines.value(0), CsvRecorder::header());
+        QCOMPARE(lines.size() - 1, rowsPerFile.at(i));
+    }
+    QCOMPARE(changed.size(), files.size() - 1);
+    // Going on in the next file is no stop and start.
+    QCOMPARE(recording.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCsvRecorder)

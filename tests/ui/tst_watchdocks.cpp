@@ -2,6 +2,7 @@
 // screen reader can find, the tap switched with the monitor, the errors-only
 // filter, and the status bar's count of recorded rows.
 #include "device/modbusmaster.h"
+#include "tests/support/modalanswerer.h"
 #include "ui/busmonitor.h"
 #include "ui/busmonitormodel.h"
 #include "ui/csvrecorder.h"
@@ -10,15 +11,18 @@
 #include "ui/trendview.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
-#include <qwt_legend_label.h>
 
 namespace {
 
@@ -42,6 +46,9 @@ private slots:
     void statusBarCountsRecordedRows();
     void windowClosedWhileRecording();
     void measuringOnEveryTabIsRememberedAndLeavesNoGap();
+    void recordProposesANameFromTheBoard();
+    void recordDialogSetsTheRecording_data();
+    void recordDialogSetsTheRecording();
 };
 
 void TestWatchDocks::controlsAreNamedAsTheyRead()
@@ -63,14 +70,11 @@ void TestWatchDocks::controlsAreNamedAsTheyRead()
             QCOMPARE(label->buddy()->accessibleName(), label->text());
             ++checked;
         }
-        for (QwtLegendLabel *entry : page->findChildren<QwtLegendLabel *>()) {
-            QCOMPARE(entry->accessibleName(), entry->text().text());
-            ++checked;
-        }
     }
-    // Pause, Autoscale, Time window and the 28 legend entries; Pause, Clear,
-    // Errors only, Copy and Save.
-    QCOMPARE(checked, 3 + 28 + 5);
+    // Pause, Autoscale, Export, Time window, the 28 legend entries and All
+    // and None of its four groups; Pause, Clear, Errors only, Copy, Save and
+    // Reset.
+    QCOMPARE(checked, 4 + 28 + 8 + 6);
     // Pressed, Pause becomes Resume, and its name follows.
     QAbstractButton *pause = buttonByText(window.trendPage(), "Pause");
     QVERIFY(pause != nullptr);
@@ -182,6 +186,79 @@ void TestWatchDocks::measuringOnEveryTabIsRememberedAndLeavesNoGap()
     QCOMPARE(master.joinedTab(), -1);
     tabs->setCurrentIndex(ModbusMaster::CalibrationTab);
     QCOMPARE(window.csvRecorder()->rows(), qint64(1));
+}
+
+void TestWatchDocks::recordProposesANameFromTheBoard()
+{
+    ModbusMaster master;
+    MainWindow window(&master, QByteArray());
+    const QRegularExpression unknown("^board-\\d{8}-\\d{6}\\.csv$");
+    const QRegularExpression known("^261216001-\\d{8}-\\d{6}\\.csv$");
+    const auto name = [&window] { return QFileInfo(window.proposedRecordingPath()).fileName(); };
+    QVERIFY2(unknown.match(name()).hasMatch(), qPrintable(name()));
+    // Serial number, firmware version and configuration code as read.
+    emit master.Reg_Values({"261216001", "250101001", "1"});
+    QVERIFY2(known.match(name()).hasMatch(), qPrintable(name()));
+    // Another connection: the number belonged to the board before.
+    emit master.readingsCleared();
+    QVERIFY2(unknown.match(name()).hasMatch(), qPrintable(name()));
+}
+
+// What is typed in File > Record's dialog: the name, with ".csv" added when
+// it has no suffix, the interval and the rollover reach the recording.
+void TestWatchDocks::recordDialogSetsTheRecording_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("no suffix") << "rec1"
+                               << "rec1.csv" << 1;
+    QTest::newRow("a suffix of its own") << "rec2.txt"
+                                         << "rec2.txt" << 0;
+    QTest::newRow("proposed") << QString() << QString() << 10;
+}
+
+void TestWatchDocks::recordDialogSetsTheRecording()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, file);
+    QFETCH(int, interval);
+    ModbusMaster master;
+    MainWindow window(&master, QByteArray());
+    QTemporaryDir dir;
+    QStringList names;
+    ModalAnswerer answer([&](QWidget *dialog) {
+        auto *path = dialog->findChild<QLineEdit *>();
+        auto *every = dialog->findChild<QSpinBox *>();
+        for (QWidget *field : {static_cast<QWidget *>(path), static_cast<QWidget *>(every)})
+            names << field->accessibleName();
+        if (!typed.isEmpty())
+            path->setText(dir.filePath(typed));
+        else
+            path->setText(dir.filePath(QFileInfo(path->text()).fileName()));
+        every->setValue(interval);
+        buttonByText(dialog, "Record")->click();
+    });
+    QAction *record = nullptr;
+    for (QAction *a : window.findChildren<QAction *>())
+        if (a->text() == "&Record...")
+            record = a;
+    QVERIFY(record != nullptr);
+    record->trigger();
+    QCOMPARE(answer.answered, 1);
+    QCOMPARE(names, QStringList({"File:", "One row:"}));
+    CsvRecorder *recorder = window.csvRecorder();
+    QVERIFY(recorder->isRecording());
+    QCOMPARE(recorder->interval(), interval);
+    const QString recorded = QFileInfo(recorder->fileName()).fileName();
+    if (file.isEmpty())
+        QVERIFY2(recorded.startsWith("board-") && recorded.endsWith(".csv"), qPrintable(recorded));
+    else
+        QCOMPARE(recorded, file);
+    // The next proposal is in the folder recorded to.
+    QCOMPARE(QFileInfo(window.proposedRecordingPath()).absolutePath(),
+             QDir(dir.path()).absolutePath());
+    window.stopRecording();
 }
 
 QTEST_MAIN(TestWatchDocks)
