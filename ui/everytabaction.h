@@ -16,7 +16,7 @@ public:
     EveryTabAction(ModbusMaster *master, QObject *parent);
 
     // Takes the remembered choice and remembers every change from now on.
-    void useSettings(QSettings *settings);
+    void useSettings(QSettings *remembered);
 
 private:
     void apply(bool on);
