@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +31,8 @@ bool takesTwoStopBits = false;
 // A call that blocks is a fault of the device (its read time-outs), not a
 // slow machine: the limit is far above anything a loaded machine needs, and
 // running into it ends the run with the step it was in.
-volatile ULONGLONG watchdogDeadline = 0;
-const char *volatile watchdogStep = "";
+std::atomic<ULONGLONG> watchdogDeadline{0};
+std::atomic<const char *> watchdogStep{""};
 const ULONGLONG BlockedLimitMs = 30000;
 
 DWORD WINAPI watchdog(void *)
@@ -42,7 +43,7 @@ DWORD WINAPI watchdog(void *)
         if (deadline != 0 && GetTickCount64() > deadline) {
             std::printf("FAIL %s: not done after %llu s (a read that blocks, or a lost port never "
                         "reported)\n",
-                        watchdogStep, BlockedLimitMs / 1000);
+                        watchdogStep.load(), BlockedLimitMs / 1000);
             std::fflush(stdout);
             ExitProcess(3);
         }
