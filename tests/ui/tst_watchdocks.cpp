@@ -9,13 +9,17 @@
 #include "ui/trendview.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#ifdef QX57RV_TREND
 #include <qwt_legend_label.h>
+#endif
 
 namespace {
 
@@ -35,6 +39,7 @@ class TestWatchDocks : public QObject
 
 private slots:
     void controlsAreNamedAsTheyRead();
+    void viewMenuOffersTheTrendOnlyWhereBuilt();
     void monitorSwitchesTheTapAndFiltersErrors();
     void statusBarCountsRecordedRows();
     void windowClosedWhileRecording();
@@ -59,20 +64,44 @@ void TestWatchDocks::controlsAreNamedAsTheyRead()
             QCOMPARE(label->buddy()->accessibleName(), label->text());
             ++checked;
         }
+#ifdef QX57RV_TREND
         for (QwtLegendLabel *entry : page->findChildren<QwtLegendLabel *>()) {
             QCOMPARE(entry->accessibleName(), entry->text().text());
             ++checked;
         }
+#endif
     }
-    // Pause, Autoscale, Time window and the 28 legend entries; Pause, Clear,
-    // Errors only, Copy and Save.
-    QCOMPARE(checked, 3 + 28 + 5);
+    // Pause, Autoscale, Time window and the 28 legend entries where the trend
+    // is built; Pause, Clear, Errors only, Copy and Save.
+    QCOMPARE(checked, (TrendView::plotted() ? 3 + 28 : 0) + 5);
+    if (!TrendView::plotted())
+        return;
     // Pressed, Pause becomes Resume, and its name follows.
     QAbstractButton *pause = buttonByText(window.trendPage(), "Pause");
     QVERIFY(pause != nullptr);
     pause->click();
     QCOMPARE(pause->text(), QString("Resume"));
     QCOMPARE(pause->accessibleName(), QString("Resume"));
+}
+
+// A build without the plot (Qt 6 on Debian has no Qwt) says so in the View
+// menu instead of offering an empty dock; with it, the entry reads "Trend".
+void TestWatchDocks::viewMenuOffersTheTrendOnlyWhereBuilt()
+{
+    ModbusMaster master;
+    MainWindow window(&master, QByteArray());
+    QAction *entry = window.trendPanel()->toggleViewAction();
+    QMenu *view = nullptr;
+    for (QMenu *menu : window.findChildren<QMenu *>())
+        if (menu->title().remove('&') == "View")
+            view = menu;
+    QVERIFY(view != nullptr);
+    QVERIFY(view->actions().contains(entry));
+    QCOMPARE(entry->isEnabled(), TrendView::plotted());
+    if (TrendView::plotted())
+        QCOMPARE(entry->text(), QString("Trend"));
+    else
+        QCOMPARE(entry->text(), QString("Trend (not in this build: needs Qwt)"));
 }
 
 void TestWatchDocks::monitorSwitchesTheTapAndFiltersErrors()
