@@ -1,13 +1,13 @@
 #include "ui/calibrationtab.h"
 
 #include "device/modbusmaster.h"
+#include "ui/decimalfieldvalidator.h"
 #include "ui/fieldguard.h"
 #include "ui/mycheckbox.h"
 #include "ui/readingwatch.h"
 #include "ui/valuecell.h"
 #include "ui/valuelabel.h"
 
-#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -116,11 +116,9 @@ void showEntry(ValueLabel *label, const QStringList &list, int entry)
 
 CalibrationTab::CalibrationTab(ModbusMaster *master, QWidget *parent)
     : QWidget(parent),
-      currentConstantValidator(new QDoubleValidator(-999.999999, 999.999999, 6, this)),
-      voltageConstantValidator(new QDoubleValidator(0, 1000, 6, this)), master(master)
+      currentConstantValidator(new DecimalFieldValidator(-999.999999, 999.999999, 6, this)),
+      voltageConstantValidator(new DecimalFieldValidator(0, 1000, 6, this)), master(master)
 {
-    currentConstantValidator->setNotation(QDoubleValidator::StandardNotation);
-    voltageConstantValidator->setNotation(QDoubleValidator::StandardNotation);
 
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(buildCurrentGroup());
