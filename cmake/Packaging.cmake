@@ -2,6 +2,11 @@
 #   cmake --install build --prefix /usr        or        scripts/package
 include(GNUInstallDirs)
 
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackaging.cmake)
+    return()
+endif()
+
 # Installing (and CPack) takes the programs as built: scripts/package builds
 # first. Otherwise every package would first check all the tests' targets.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
@@ -57,8 +62,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The production records need the SQLite driver, a plug-in no library
 # dependency names; the PostgreSQL one only where a line shares a database.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt5sql5-sqlite")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt5sql5-psql")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt${QX57RV_QT}sql${QX57RV_QT}-sqlite")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt${QX57RV_QT}sql${QX57RV_QT}-psql")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)

@@ -54,6 +54,23 @@ std::string portName(const SerialSettings &settings)
     return "COM" + std::to_string(settings.portNumber);
 }
 
+// An empty read cannot tell a silent line from a port that has gone: some
+// drivers, and Wine over a pseudo-terminal whose other end closed, go on
+// answering reads with nothing. The status of a port that has gone can no
+// longer be read.
+bool portAnswers(HANDLE handle)
+{
+    DWORD errors = 0;
+    COMSTAT status;
+    return ClearCommError(handle, &errors, &status) != 0;
+}
+
+bool sameLine(const DCB &a, const DCB &b)
+{
+    return a.BaudRate == b.BaudRate && a.Parity == b.Parity && a.ByteSize == b.ByteSize &&
+           a.StopBits == b.StopBits;
+}
+
 } // namespace
 
 SerialOpenResult Win32SerialDevice::open()
@@ -110,7 +127,15 @@ bool Win32SerialDevice::applyLineSettings()
     dcb.Parity = static_cast<BYTE>(settings.parity); // NOPARITY, ODDPARITY, EVENPARITY
     dcb.StopBits = settings.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
     dcb.ByteSize = static_cast<BYTE>(settings.dataBits);
-    return SetCommState(handle, &dcb) != 0;
+    if (SetCommState(handle, &dcb) == 0)
+        return false;
+    // A driver may take the state and keep a framing the line cannot carry
+    // (Wine over a pseudo-terminal drops parity and 7-bit bytes this way):
+    // only the state read back says what the line does.
+    DCB applied;
+    std::memset(&applied, 0, sizeof applied);
+    applied.DCBlength = sizeof applied;
+    return GetCommState(handle, &applied) != 0 && sameLine(applied, dcb);
 }
 
 void Win32SerialDevice::close()
@@ -131,6 +156,10 @@ int Win32SerialDevice::read(std::uint8_t *buffer, int maxLength)
     if (!ReadFile(handle, buffer, static_cast<DWORD>(maxLength), &count, nullptr)) {
         // With these time-outs a read fails only when the port has gone,
         // as when a USB adapter is pulled.
+        lostDevice = true;
+        return -1;
+    }
+    if (count == 0 && !portAnswers(handle)) {
         lostDevice = true;
         return -1;
     }

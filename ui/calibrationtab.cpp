@@ -2,6 +2,7 @@
 #include "ui/mapvalidator.h"
 
 #include "device/modbusmaster.h"
+#include "ui/decimalfieldvalidator.h"
 #include "ui/fieldguard.h"
 #include "ui/mycheckbox.h"
 #include "ui/readingwatch.h"
@@ -9,7 +10,6 @@
 #include "ui/valuelabel.h"
 #include "ui/writeconfirmation.h"
 
-#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -122,8 +122,6 @@ CalibrationTab::CalibrationTab(ModbusMaster *master, QWidget *parent)
       voltageConstantValidator(MapValidator::number(QStringLiteral("voltage reference 1"), this)),
       master(master)
 {
-    currentConstantValidator->setNotation(QDoubleValidator::StandardNotation);
-    voltageConstantValidator->setNotation(QDoubleValidator::StandardNotation);
 
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(buildCurrentGroup());

@@ -3,6 +3,7 @@
 #include "ui/linechoice.h"
 
 #include <QSet>
+#include <QStringList>
 #include <QWidget>
 
 class ModbusMaster;
@@ -17,7 +18,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QString;
-class QStringList;
 
 // The serial parameters of the PC side and the communication parameters to
 // write into the board. The page keeps no values of its own: each change goes

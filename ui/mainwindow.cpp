@@ -247,6 +247,12 @@ void MainWindow::createDocks()
     trendView = new TrendView;
     trendDock = createDock(tr("Trend"), trendView, Qt::BottomDockWidgetArea);
     trendDock->toggleViewAction()->setText(tr("&Trend"));
+    if (!TrendView::plotted()) {
+        // Built without Qwt (Qt 6 on Debian): the menu says so rather than
+        // offering an empty dock.
+        trendDock->toggleViewAction()->setText(tr("&Trend (not in this build: needs Qwt)"));
+        trendDock->toggleViewAction()->setEnabled(false);
+    }
     busMonitor = new BusMonitor(&master->frameTap);
     monitorDock = createDock(tr("Bus Monitor"), busMonitor, Qt::BottomDockWidgetArea);
     monitorDock->toggleViewAction()->setText(tr("&Bus Monitor"));

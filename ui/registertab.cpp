@@ -210,7 +210,7 @@ void RegisterTab::updateRegValues(const QStringList &list)
     // The master publishes only what this board answered, zeros included:
     // the first list of a connection is the board's own.
     if (!filled) {
-        qCDebug(lcUi) << "INIT REG: " << list;
+        qCDebug(lcUi).noquote() << "INIT REG: " << loggedList(list);
         fillFields(list);
         filled = true;
     }

@@ -207,7 +207,7 @@ void SettingsTab::updateRValues(const QStringList &list)
     // the first list of a connection is the board's own.
     if (sensFilled)
         return;
-    qCDebug(lcUi) << " INIT SENS: " << list;
+    qCDebug(lcUi).noquote() << " INIT SENS: " << loggedList(list);
     for (int i = 0; i < count; ++i)
         newSensFields[i]->setText(list[i]);
     sensFilled = true;

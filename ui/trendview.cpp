@@ -69,6 +69,11 @@ TrendView::TrendView(QWidget *parent) : QWidget(parent), histories(MeasurementCh
     connect(&refreshTimer, &QTimer::timeout, this, &TrendView::refresh);
 }
 
+bool TrendView::plotted()
+{
+    return true;
+}
+
 void TrendView::createControls()
 {
     pauseButton = new QPushButton(tr("Pause"));

@@ -31,6 +31,10 @@ public:
 
     explicit TrendView(QWidget *parent = nullptr);
 
+    // False in a build without the plot (no Qwt for its Qt): the view then
+    // keeps no history and the window offers no trend.
+    static bool plotted();
+
     const ChannelHistory &history(int channel) const { return histories.at(channel); }
     // Memory the histories take at most, in bytes.
     qint64 historyBudget() const;

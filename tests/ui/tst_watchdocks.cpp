@@ -16,6 +16,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
@@ -42,6 +43,7 @@ class TestWatchDocks : public QObject
 
 private slots:
     void controlsAreNamedAsTheyRead();
+    void viewMenuOffersTheTrendOnlyWhereBuilt();
     void monitorSwitchesTheTapAndFiltersErrors();
     void statusBarCountsRecordedRows();
     void windowClosedWhileRecording();
@@ -72,15 +74,37 @@ void TestWatchDocks::controlsAreNamedAsTheyRead()
         }
     }
     // Pause, Autoscale, Export, Time window, the 28 legend entries and All
-    // and None of its four groups; Pause, Clear, Errors only, Copy, Save and
-    // Reset.
-    QCOMPARE(checked, 4 + 28 + 8 + 6);
+    // and None of its four groups, where the trend is built; Pause, Clear,
+    // Errors only, Copy, Save and Reset.
+    QCOMPARE(checked, (TrendView::plotted() ? 4 + 28 + 8 : 0) + 6);
+    if (!TrendView::plotted())
+        return;
     // Pressed, Pause becomes Resume, and its name follows.
     QAbstractButton *pause = buttonByText(window.trendPage(), "Pause");
     QVERIFY(pause != nullptr);
     pause->click();
     QCOMPARE(pause->text(), QString("Resume"));
     QCOMPARE(pause->accessibleName(), QString("Resume"));
+}
+
+// A build without the plot (Qt 6 on Debian has no Qwt) says so in the View
+// menu instead of offering an empty dock; with it, the entry reads "Trend".
+void TestWatchDocks::viewMenuOffersTheTrendOnlyWhereBuilt()
+{
+    ModbusMaster master;
+    MainWindow window(&master, QByteArray());
+    QAction *entry = window.trendPanel()->toggleViewAction();
+    QMenu *view = nullptr;
+    for (QMenu *menu : window.findChildren<QMenu *>())
+        if (menu->title().remove('&') == "View")
+            view = menu;
+    QVERIFY(view != nullptr);
+    QVERIFY(view->actions().contains(entry));
+    QCOMPARE(entry->isEnabled(), TrendView::plotted());
+    if (TrendView::plotted())
+        QCOMPARE(entry->text(), QString("&Trend"));
+    else
+        QCOMPARE(entry->text(), QString("&Trend (not in this build: needs Qwt)"));
 }
 
 void TestWatchDocks::monitorSwitchesTheTapAndFiltersErrors()
