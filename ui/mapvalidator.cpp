@@ -1,6 +1,7 @@
 #include "ui/mapvalidator.h"
 
-#include <QDoubleValidator>
+#include "ui/decimalfieldvalidator.h"
+
 #include <QIntValidator>
 
 const BoardMap::Value &MapValidator::value(const QString &name)
@@ -17,11 +18,10 @@ QIntValidator *MapValidator::whole(const QString &name, QObject *parent)
     return new QIntValidator(int(v.lowest), int(v.highest), parent);
 }
 
-// In plain notation: an exponent would let a field take "1e2" for 100.
+// A number past the range is kept as typed, framed and refused at Save, the
+// same on every Qt version (see DecimalFieldValidator).
 QDoubleValidator *MapValidator::number(const QString &name, QObject *parent)
 {
     const BoardMap::Value &v = value(name);
-    auto *validator = new QDoubleValidator(v.lowest, v.highest, v.decimals, parent);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    return validator;
+    return new DecimalFieldValidator(v.lowest, v.highest, v.decimals, parent);
 }
