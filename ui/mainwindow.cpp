@@ -37,6 +37,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -61,6 +62,25 @@ static QScrollArea *scrolled(QWidget *page)
 
 MainWindow::MainWindow(ModbusMaster *master) : MainWindow(master, PasswordCheck::compiledDigest())
 {
+}
+
+// The window opens as large as its pages want, within the screen: the
+// pages scroll only where the screen is too low for them, and a scroll area
+// alone would ask for a small window and hide the logo.
+QSize MainWindow::sizeHint() const
+{
+    QSize pages;
+    QSize areas;
+    for (int i = 0; i < tabWidget->count(); ++i) {
+        if (const auto *area = qobject_cast<const QScrollArea *>(tabWidget->widget(i))) {
+            pages = pages.expandedTo(area->widget()->sizeHint());
+            areas = areas.expandedTo(area->sizeHint());
+        }
+    }
+    QSize wanted = QMainWindow::sizeHint() + (pages - areas).expandedTo(QSize(0, 0));
+    if (const QScreen *shown = screen())
+        wanted = wanted.boundedTo(shown->availableGeometry().size());
+    return wanted;
 }
 
 MainWindow::MainWindow(ModbusMaster *master, const QByteArray &passwordDigest)

@@ -42,6 +42,8 @@ public:
     // constructor uses the digest the program was built with.
     MainWindow(ModbusMaster *master, const QByteArray &passwordDigest);
 
+    QSize sizeHint() const override;
+
     // For start-up options and the remembered port.
     ConnectionTab *connectionPage() const { return connectionTab; }
     // The clock of the login's back-off; tests set one they move by hand.

@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabBar>
@@ -180,6 +181,7 @@ private slots:
     void exitClosesWindow();
     void fitsABenchScreen_data();
     void fitsABenchScreen();
+    void opensAsLargeAsItsPagesWithinTheScreen();
     void everyMenuItemHasAMnemonic();
     void connectionFieldsHaveTheirLabels();
 };
@@ -614,6 +616,32 @@ void TestMainWindow::connectionFieldsHaveTheirLabels()
             unlabelled << field->toolTip();
     }
     QCOMPARE(unlabelled, QStringList());
+}
+
+// The scroll areas are for low screens: the window still asks for the room
+// its largest page wants (with the logo), as far as the screen has it.
+void TestMainWindow::opensAsLargeAsItsPagesWithinTheScreen()
+{
+    ModbusMaster master;
+    MainWindow window(&master);
+    QSize pages;
+    auto *tabs = window.findChild<QTabWidget *>();
+    QVERIFY(tabs != nullptr);
+    for (int i = 0; i < tabs->count(); ++i) {
+        auto *area = qobject_cast<QScrollArea *>(tabs->widget(i));
+        QVERIFY(area != nullptr);
+        pages = pages.expandedTo(area->widget()->sizeHint());
+    }
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const QSize hint = window.sizeHint();
+    QVERIFY2(hint.width() >= qMin(pages.width(), screen.width()) &&
+                 hint.height() >= qMin(pages.height(), screen.height()),
+             qPrintable(QString("asks for %1x%2, the pages want %3x%4")
+                            .arg(hint.width())
+                            .arg(hint.height())
+                            .arg(pages.width())
+                            .arg(pages.height())));
+    QVERIFY(hint.width() <= screen.width() && hint.height() <= screen.height());
 }
 
 QTEST_MAIN(TestMainWindow)
