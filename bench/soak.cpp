@@ -3,6 +3,7 @@
 // the faults the board applied and the bytes it sent. See README.md.
 #include "benchprogram.h"
 #include "boardfaultlog.h"
+#include "device/boardmap.h"
 #include "memorytrend.h"
 #include "processstats.h"
 #include "runloop.h"
@@ -15,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QMutexLocker>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -58,19 +58,22 @@ struct Records
     }
 };
 
+// The reads of the board's schedule, by tab, from the register map the
+// master's poll list is made from.
 SoakChecker makeChecker(ModbusMaster &m)
 {
     QMap<SoakChecker::ReadKey, int> reads;
     QMap<int, int> counts;
-    QMutexLocker locker(&m.requestLock);
-    for (int i = 0; i < m.pollList.size(); ++i) {
-        const ModbusRequest *r = m.pollList.at(i);
-        if (r->requestType != ModbusRequest::ReadHoldingRegisters)
+    const QList<BoardMap::Transaction> &schedule = BoardMap::schedule();
+    for (int i = 0; i < schedule.size(); ++i) {
+        if (schedule.at(i).kind != BoardMap::Read)
             continue;
-        counts.insert(i, static_cast<int>(r->registerCount));
+        const BoardMap::BlockInfo &block = BoardMap::block(schedule.at(i).block);
+        counts.insert(i, block.registers);
         for (int tab = 0; tab < ModbusMaster::EveryTab; ++tab) {
-            if (r->tabIndex == tab || r->tabIndex == ModbusMaster::EveryTab)
-                reads.insert({tab, {r->startAddress, static_cast<int>(r->registerCount)}}, i);
+            const int own = schedule.at(i).tab;
+            if (own == tab || own == ModbusMaster::EveryTab)
+                reads.insert({tab, {block.address, block.registers}}, i);
         }
     }
     return SoakChecker(reads, counts, static_cast<int>(m.responseTimeoutUs / 1000));

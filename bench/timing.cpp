@@ -1,6 +1,7 @@
 // qx57rv-timing: the gap between consecutive requests on the wire, in ticks,
 // against the engine's rule. See README.md.
 #include "benchprogram.h"
+#include "device/boardmap.h"
 #include "runloop.h"
 #include "support/boardprocess.h"
 #include "support/masterrig.h"
@@ -11,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QMutexLocker>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -95,12 +95,12 @@ int pollIndexOf(ModbusMaster &m, const QByteArray &request)
     const int address =
         static_cast<quint8>(request.at(2)) << 8 | static_cast<quint8>(request.at(3));
     const int count = static_cast<quint8>(request.at(4)) << 8 | static_cast<quint8>(request.at(5));
-    QMutexLocker locker(&m.requestLock);
-    for (int i = 0; i < m.pollList.size(); ++i) {
-        const ModbusRequest *r = m.pollList.at(i);
-        const bool tab = r->tabIndex == m.currentTab || r->tabIndex == ModbusMaster::EveryTab;
-        if (tab && r->requestType == ModbusRequest::ReadHoldingRegisters &&
-            r->startAddress == address && static_cast<int>(r->registerCount) == count)
+    const QList<BoardMap::Transaction> &schedule = BoardMap::schedule();
+    for (int i = 0; i < schedule.size(); ++i) {
+        const BoardMap::Transaction &t = schedule.at(i);
+        const BoardMap::BlockInfo &block = BoardMap::block(t.block);
+        const bool tab = t.tab == m.currentTab || t.tab == ModbusMaster::EveryTab;
+        if (tab && t.kind == BoardMap::Read && block.address == address && block.registers == count)
             return i;
     }
     return -1;
