@@ -25,7 +25,7 @@ public:
     bool isChecked(int channel) const;
     QCheckBox *box(int channel) const { return boxes.at(channel); }
     // Other controls in the room the last row leaves.
-    void addTrailer(QLayout *layout);
+    void addTrailer(QLayout *trailer);
 
 signals:
     void channelToggled(int channel, bool shown);
