@@ -1,5 +1,6 @@
 // Calibration: the board does the arithmetic; the tool sends reference
 // values (which make the board compute a coefficient) and offset commands.
+#include "device/boardmap.h"
 #include "device/devicelog.h"
 #include "device/modbusmaster.h"
 
@@ -12,10 +13,12 @@
 
 namespace {
 
-// Calibration-constant registers: two per value, currents from 1008,
-// voltages from 1032.
-constexpr int currentConstantsStart = 1008;
-constexpr int voltageConstantsStart = 1032;
+// Where a reference goes: the register of value `n` (from 1) of the block
+// the poll list writes at `index`, two registers each.
+int referenceRegister(int index, int n)
+{
+    return BoardMap::block(BoardMap::schedule().at(index).block).address + 2 * (n - 1);
+}
 
 // Text the locale cannot read is kept as NaN, never as 0.0: a reference of
 // 0 makes the board's coefficient 0, and only a number the user typed may
@@ -78,30 +81,30 @@ void ModbusMaster::sendReferences(int index, int start, const QList<float> &valu
 
 void ModbusMaster::calcICoef(int n)
 {
-    sendReferences(CurrentConstantsWrite, currentConstantsStart + 2 * (n - 1),
+    sendReferences(CurrentConstantsWrite, referenceRegister(CurrentConstantsWrite, n),
                    {iCalValues.at(n - 1)}, n, tr("sensor"),
                    tr("Calibrate NOW! of sensor %1").arg(n));
 }
 
 void ModbusMaster::calcCurrentCoefs()
 {
-    sendReferences(CurrentConstantsWrite, currentConstantsStart, iCalValues, 1, tr("sensor"),
-                   tr("Calibrate All"));
+    sendReferences(CurrentConstantsWrite, referenceRegister(CurrentConstantsWrite, 1), iCalValues,
+                   1, tr("sensor"), tr("Calibrate All"));
 }
 
 void ModbusMaster::calcVCoef(int n)
 {
     if (n == 3)
         qCDebug(lcDevice) << "SENDING: " << vCalValues.at(2);
-    sendReferences(VoltageConstantsWrite, voltageConstantsStart + 2 * (n - 1),
+    sendReferences(VoltageConstantsWrite, referenceRegister(VoltageConstantsWrite, n),
                    {vCalValues.at(n - 1)}, n, tr("voltage"),
                    tr("Calculate Coefficient of voltage %1").arg(n));
 }
 
 void ModbusMaster::calcVoltageCoefs()
 {
-    sendReferences(VoltageConstantsWrite, voltageConstantsStart, vCalValues, 1, tr("voltage"),
-                   tr("Calculate Coefficients of all voltages"));
+    sendReferences(VoltageConstantsWrite, referenceRegister(VoltageConstantsWrite, 1), vCalValues,
+                   1, tr("voltage"), tr("Calculate Coefficients of all voltages"));
 }
 
 void ModbusMaster::calcIOffsets()

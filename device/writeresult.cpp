@@ -1,5 +1,6 @@
 #include "device/writeresult.h"
 
+#include "device/boardmap.h"
 #include "device/modbusmaster.h"
 
 #include <QCoreApplication>
@@ -12,11 +13,14 @@ QString tr(const char *text)
     return QCoreApplication::translate("WriteResult", text);
 }
 
-// "1-12", or "3" for one of them: the numbers of the values from register
-// `start` on, `width` registers each, counted from `first`.
-QString numbers(int start, int registers, int first, int width)
+// "1-12", or "3" for one of them: the numbers of the values written from
+// register `start` on, counted from the first value of the block the poll
+// list writes at `index`, as the register map places them.
+QString numbers(int index, int start, int registers)
 {
-    const int from = (start - first) / width + 1;
+    const BoardMap::BlockInfo &block = BoardMap::block(BoardMap::schedule().at(index).block);
+    const int width = block.format == BoardMap::Registers16 ? 1 : 2;
+    const int from = (start - block.address) / width + 1;
     const int to = from + std::max(registers / width, 1) - 1;
     return from == to ? QString::number(from) : QStringLiteral("%1-%2").arg(from).arg(to);
 }
@@ -47,19 +51,19 @@ Words wordsFor(int index, int start, int registers)
     case M::CfgWrite:
         return {tr("Mode, delays and periods written"), tr("Mode and periods"), false};
     case M::VscrWrite:
-        return {tr("Vscr codes %1 written").arg(numbers(start, registers, 966, 1)),
-                tr("Vscr codes"), false};
+        return {tr("Vscr codes %1 written").arg(numbers(index, start, registers)), tr("Vscr codes"),
+                false};
     case M::SensitivityWrite:
-        return {tr("Sensitivities %1 written").arg(numbers(start, registers, 939, 1)),
+        return {tr("Sensitivities %1 written").arg(numbers(index, start, registers)),
                 tr("Sensitivity"), false};
     case M::CounterWrite:
-        return {tr("Counters %1 written").arg(numbers(start, registers, 304, 1)), tr("Counters"),
+        return {tr("Counters %1 written").arg(numbers(index, start, registers)), tr("Counters"),
                 false};
     case M::RollValueWrite:
-        return {tr("Roll values %1 written").arg(numbers(start, registers, 929, 1)),
+        return {tr("Roll values %1 written").arg(numbers(index, start, registers)),
                 tr("Roll values"), false};
     case M::CounterModeWrite:
-        return {tr("Counter modes %1 written").arg(numbers(start, registers, 933, 1)),
+        return {tr("Counter modes %1 written").arg(numbers(index, start, registers)),
                 tr("Counter modes"), false};
     case M::CurrentOffsetsCommandWrite:
         return {tr("Current offsets calculated"), tr("Current offsets"), true};
@@ -68,14 +72,14 @@ Words wordsFor(int index, int start, int registers)
                               "coefficient"),
                            tr("Current references %1 written: the board calculates their "
                               "coefficients"),
-                           numbers(start, registers, 1008, 2)),
+                           numbers(index, start, registers)),
                 tr("Current reference"), false};
     case M::VoltageConstantsWrite:
         return {references(tr("Voltage reference %1 written: the board calculates its "
                               "coefficient"),
                            tr("Voltage references %1 written: the board calculates their "
                               "coefficients"),
-                           numbers(start, registers, 1032, 2)),
+                           numbers(index, start, registers)),
                 tr("Voltage reference"), false};
     case M::V1OffsetCommandWrite:
     case M::V2OffsetCommandWrite:
