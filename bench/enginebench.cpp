@@ -151,7 +151,7 @@ void buildBlockWriteFrameOf12Floats(benchmark::State &state)
 {
     ModbusMaster m;
     ModbusRequest *r = m.pollList.at(ModbusMaster::CurrentConstantsWrite);
-    r->floatValues = m.iCalValues;
+    r->floatValues = m.staged().currentReferences;
     m.currentRequest = r;
     for (auto _ : state) {
         r->pending = true;

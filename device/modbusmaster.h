@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/boardsettings.h"
 #include "device/writejournal.h"
 #include "protocol/pollingmaster.h"
 
@@ -115,40 +116,26 @@ public:
     // queued write.
     QList<quint32> registrationValues;
 
-    // Board side, written by saveCommSettings.
-    int newUnitId = 1;
-    unsigned newBaudRate = 19200;
-    int newParity = 2;
-    unsigned newStopBits = 1;
-    // The reply delays typed on the Connection tab, for saveCommSettings.
-    std::atomic<int> delayBefore{1800};
-    std::atomic<int> delayAfter{1800};
-    // The board's own delays and running-mode flag, as last decoded on the
-    // Settings tab. saveCfg sends back those of the stored read itself, which
-    // may have been read while another tab showed.
-    std::atomic<int> cfgDelayBefore{1800};
-    std::atomic<int> cfgDelayAfter{1800};
-    int defaultConfigFlag = 1;
-
-    // Staged configuration.
-    QList<int> vscrCodes;
-    QList<int> sensitivities;
-    QList<int> counterValues;
-    QList<int> rollValues;
-    QList<int> counterModes;
-    int newMode = 0;
-    int newAvgTime = 50;
-
-    // Staged calibration constants.
-    QList<float> iCalValues;
-    QList<float> vCalValues;
-
-    // Staged registration texts.
-    QString serialNumber1;
-    QString serialNumber2;
-    QString firmwareVersion1;
-    QString firmwareVersion2;
-    QString configurationCode;
+    // What the pages have staged for their next Save, and the board's own
+    // delays and running-mode flag as last decoded: a copy, for what checks
+    // the staging from outside (the pages' tests). Only the slots change it.
+    struct Staged
+    {
+        CommSettings comm;
+        Configuration configuration; // mode and periods; the rest is the board's
+        Configuration onBoard;       // delays and flag as last read
+        Sensitivities sensitivities;
+        VscrCodes vscrCodes;
+        Counters counters;
+        RollValues rollValues;
+        CounterModes counterModes;
+        QList<float> currentReferences;
+        QList<float> voltageReferences;
+        // Serial number and firmware version in two parts each, then the
+        // configuration code, as typed.
+        QStringList registrationTexts;
+    };
+    Staged staged() const;
 
 signals:
     void I_Values(QStringList list);
@@ -330,6 +317,41 @@ public:
     void queueGuardedSequence(int accessIndex, int commandIndex, int value, quint64 ticket = 0);
 
 private:
+    // Board side, written by saveCommSettings.
+    int newUnitId = 1;
+    unsigned newBaudRate = 19200;
+    int newParity = 2;
+    unsigned newStopBits = 1;
+    // The reply delays typed on the Connection tab, for saveCommSettings.
+    std::atomic<int> delayBefore{1800};
+    std::atomic<int> delayAfter{1800};
+    // The board's own delays and running-mode flag, as last decoded on the
+    // Settings tab. saveCfg sends back those of the stored read itself, which
+    // may have been read while another tab showed.
+    std::atomic<int> cfgDelayBefore{1800};
+    std::atomic<int> cfgDelayAfter{1800};
+    int defaultConfigFlag = 1;
+
+    // Staged configuration.
+    QList<int> vscrCodes;
+    QList<int> sensitivities;
+    QList<int> counterValues;
+    QList<int> rollValues;
+    QList<int> counterModes;
+    int newMode = 0;
+    int newAvgTime = 50;
+
+    // Staged calibration constants.
+    QList<float> iCalValues;
+    QList<float> vCalValues;
+
+    // Staged registration texts.
+    QString serialNumber1;
+    QString serialNumber2;
+    QString firmwareVersion1;
+    QString firmwareVersion2;
+    QString configurationCode;
+
     void setICal(int n, const QString &text);
     void setVCal(int n, const QString &text);
     void setVscrAt(int n, const QString &text);

@@ -223,8 +223,8 @@ void TestCalibration::referenceValuesUseTheDefaultLocale()
     ModbusMaster master;
     master.setICal_1(QStringLiteral("2,5"));
     master.setVCal_2(QStringLiteral("230,5"));
-    QCOMPARE(master.iCalValues.at(0), 2.5f);
-    QCOMPARE(master.vCalValues.at(1), 230.5f);
+    QCOMPARE(master.staged().currentReferences.at(0), 2.5f);
+    QCOMPARE(master.staged().voltageReferences.at(1), 230.5f);
 }
 
 QTEST_GUILESS_MAIN(TestCalibration)

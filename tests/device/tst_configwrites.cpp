@@ -28,19 +28,19 @@ const QString read19 = QStringLiteral("010303A1000815AA"); // 929, 8
 int stagedValue(const ModbusMaster &m, const QByteArray &member, int index)
 {
     if (member == "vscrCodes")
-        return m.vscrCodes.at(index);
+        return m.staged().vscrCodes.values.at(index);
     if (member == "counterModes")
-        return m.counterModes.at(index);
+        return m.staged().counterModes.values.at(index);
     if (member == "sensitivities")
-        return m.sensitivities.at(index);
+        return m.staged().sensitivities.values.at(index);
     if (member == "counterValues")
-        return m.counterValues.at(index);
+        return m.staged().counters.values.at(index);
     if (member == "rollValues")
-        return m.rollValues.at(index);
+        return m.staged().rollValues.values.at(index);
     if (member == "newMode")
-        return m.newMode;
+        return m.staged().configuration.mode;
     if (member == "newAvgTime")
-        return m.newAvgTime;
+        return m.staged().configuration.periods;
     return -1;
 }
 

@@ -39,17 +39,17 @@ qlonglong memberValue(const ModbusMaster &m, const QByteArray &name)
     if (name == "responseTimeoutUs")
         return qlonglong(m.responseTimeoutUs);
     if (name == "newUnitId")
-        return m.newUnitId;
+        return m.staged().comm.unitId;
     if (name == "newBaudRate")
-        return m.newBaudRate;
+        return m.staged().comm.baudRate;
     if (name == "newParity")
-        return m.newParity;
+        return m.staged().comm.parity;
     if (name == "newStopBits")
-        return m.newStopBits;
+        return m.staged().comm.stopBits;
     if (name == "delayBefore")
-        return m.delayBefore;
+        return m.staged().comm.delayBefore;
     if (name == "delayAfter")
-        return m.delayAfter;
+        return m.staged().comm.delayAfter;
     return -1;
 }
 

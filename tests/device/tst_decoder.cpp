@@ -314,12 +314,13 @@ void TestDecoder::delaysFollowTheBoardOnSettingsTab()
     driver.connect();
     driver.serve(board, framesForAFullCycle);
 
-    QCOMPARE(int(master.cfgDelayBefore), delayBefore);
-    QCOMPARE(int(master.cfgDelayAfter), delayAfter);
-    QCOMPARE(master.defaultConfigFlag, flag);
+    const ModbusMaster::Staged staged = master.staged();
+    QCOMPARE(staged.onBoard.delayBefore, delayBefore);
+    QCOMPARE(staged.onBoard.delayAfter, delayAfter);
+    QCOMPARE(staged.onBoard.runningModeFlag, flag);
     // What Save Comm Data writes stays what was typed on the Connection tab.
-    QCOMPARE(int(master.delayBefore), 70);
-    QCOMPARE(int(master.delayAfter), 80);
+    QCOMPARE(staged.comm.delayBefore, 70);
+    QCOMPARE(staged.comm.delayAfter, 80);
 }
 
 // Before the board has answered the Settings block, a republish (a reply of
@@ -336,9 +337,10 @@ void TestDecoder::unansweredSettingsBlockKeepsStagedDelays()
     driver.serve(board, 2); // entry 13 (entry 0 is skipped in the first pass)
     master.closeConnection();
 
-    QCOMPARE(int(master.delayBefore), 70);
-    QCOMPARE(int(master.delayAfter), 1800);
-    QCOMPARE(master.defaultConfigFlag, 1);
+    const ModbusMaster::Staged staged = master.staged();
+    QCOMPARE(staged.comm.delayBefore, 70);
+    QCOMPARE(staged.comm.delayAfter, 1800);
+    QCOMPARE(staged.onBoard.runningModeFlag, 1);
 }
 
 void TestDecoder::floatsUseTheDefaultLocale()

@@ -216,7 +216,7 @@ void TestCalibrationTab::typedValueReachesMasterBeforeArming()
     QObject recorder;
     connect(box(row), &MyCheckBox::isChecked, &recorder, [&](bool checked) {
         if (checked)
-            stagedWhenArmed = master->iCalValues;
+            stagedWhenArmed = master->staged().currentReferences;
     });
     typeInto(field(row), "2.5");
 
@@ -226,7 +226,7 @@ void TestCalibrationTab::typedValueReachesMasterBeforeArming()
             expected[i] = 2.5f;
     }
     QCOMPARE(stagedWhenArmed, expected);
-    QCOMPARE(master->iCalValues, expected);
+    QCOMPARE(master->staged().currentReferences, expected);
     QCOMPARE(interlockFault(row), QString());
     if (row == All) {
         for (QLineEdit *f : page->iCalFields)

@@ -35,12 +35,12 @@ qlonglong memberValue(ModbusMaster &master, const QString &name)
         {"slaveId", [](ModbusMaster &m) { return m.slaveId.load(); }},
         {"scanRateUs", [](ModbusMaster &m) { return qlonglong(m.scanRateUs); }},
         {"responseTimeoutUs", [](ModbusMaster &m) { return qlonglong(m.responseTimeoutUs); }},
-        {"newUnitId", [](ModbusMaster &m) { return m.newUnitId; }},
-        {"newBaudRate", [](ModbusMaster &m) { return m.newBaudRate; }},
-        {"newParity", [](ModbusMaster &m) { return m.newParity; }},
-        {"newStopBits", [](ModbusMaster &m) { return m.newStopBits; }},
-        {"delayBefore", [](ModbusMaster &m) { return m.delayBefore.load(); }},
-        {"delayAfter", [](ModbusMaster &m) { return m.delayAfter.load(); }},
+        {"newUnitId", [](ModbusMaster &m) { return m.staged().comm.unitId; }},
+        {"newBaudRate", [](ModbusMaster &m) { return m.staged().comm.baudRate; }},
+        {"newParity", [](ModbusMaster &m) { return m.staged().comm.parity; }},
+        {"newStopBits", [](ModbusMaster &m) { return m.staged().comm.stopBits; }},
+        {"delayBefore", [](ModbusMaster &m) { return m.staged().comm.delayBefore; }},
+        {"delayAfter", [](ModbusMaster &m) { return m.staged().comm.delayAfter; }},
     };
     return readers.at(name)(master);
 }
@@ -57,12 +57,12 @@ void setSentinels(ModbusMaster &master)
     master.slaveId = 7;
     master.scanRateUs = 1;
     master.responseTimeoutUs = 1;
-    master.newUnitId = 7;
-    master.newBaudRate = 57600;
-    master.newParity = 0;
-    master.newStopBits = 2;
-    master.delayBefore = 1;
-    master.delayAfter = 1;
+    master.setNewUnitID("7");
+    master.setNewBaudRate("57600");
+    master.setNewParity("None");
+    master.setNewStopBits("2");
+    master.setNewDelayBefore("1");
+    master.setNewDelayAfter("1");
 }
 
 const QString SlaveIdTip = "Slave ID Address";
@@ -107,12 +107,13 @@ void TestConnectionTab::initialChoicesAreNotSent()
     QCOMPARE(master.slaveId.load(), 7);
     QCOMPARE(master.scanRateUs, 1ul);
     QCOMPARE(master.responseTimeoutUs, 1ul);
-    QCOMPARE(master.newUnitId, 7);
-    QCOMPARE(master.newBaudRate, 57600u);
-    QCOMPARE(master.newParity, 0);
-    QCOMPARE(master.newStopBits, 2u);
-    QCOMPARE(master.delayBefore.load(), 1);
-    QCOMPARE(master.delayAfter.load(), 1);
+    const ModbusMaster::Staged staged = master.staged();
+    QCOMPARE(staged.comm.unitId, 7);
+    QCOMPARE(staged.comm.baudRate, 57600u);
+    QCOMPARE(staged.comm.parity, 0);
+    QCOMPARE(staged.comm.stopBits, 2);
+    QCOMPARE(staged.comm.delayBefore, 1);
+    QCOMPARE(staged.comm.delayAfter, 1);
 }
 
 void TestConnectionTab::startState()

@@ -396,7 +396,7 @@ void TestMainWindow::disconnectResetsPages()
 
     for (int i = 0; i < 12; ++i) {
         QCOMPARE(settings->newSensFields[i]->text(), QString("0"));
-        QCOMPARE(master.sensitivities.at(i), 0);
+        QCOMPARE(master.staged().sensitivities.values.at(i), 0);
     }
     QVERIFY(!settings->sensFilled);
     QVERIFY(!registration->filled);
@@ -412,7 +412,7 @@ void TestMainWindow::disconnectResetsPages()
     emit master.R_Values(sensitivities);
     emit master.Reg_Values({"220101001", "220202002", "666000222"});
     QCOMPARE(settings->newSensFields[0]->text(), QString("90"));
-    QCOMPARE(master.sensitivities.at(0), 90);
+    QCOMPARE(master.staged().sensitivities.values.at(0), 90);
     QCOMPARE(registration->serialDateEdit->text(), QString("220101"));
 }
 

@@ -52,8 +52,7 @@ QStringList fieldTexts(const RegisterTab &page)
 
 QStringList stagedTexts(const ModbusMaster &master)
 {
-    return {master.serialNumber1, master.serialNumber2, master.firmwareVersion1,
-            master.firmwareVersion2, master.configurationCode};
+    return master.staged().registrationTexts;
 }
 
 const QStringList StartTexts{"123456", "789", "123456", "789", "123456789"};
@@ -245,12 +244,12 @@ void TestRegisterTab::typingSendsPartialText()
     page.serialDateEdit->setEnabled(true);
     page.serialDateEdit->setFocus();
     page.serialDateEdit->clear();
-    QCOMPARE(master.serialNumber1, QString());
+    QCOMPARE(master.staged().registrationTexts.at(0), QString());
 
     QTest::keyClicks(page.serialDateEdit, "2103");
 
     // Not yet a whole date, and no Enter: the master has it all the same.
-    QCOMPARE(master.serialNumber1, QString("2103"));
+    QCOMPARE(master.staged().registrationTexts.at(0), QString("2103"));
 }
 
 void TestRegisterTab::validators_data()

@@ -119,7 +119,7 @@ void TestSettingsTab::boardZerosFillTheFields()
     QCOMPARE(sensitivityLabelTexts(), repeated("0", 12));
     QCOMPARE(fieldTexts(), repeated("0", 12));
     QVERIFY(page->sensFilled);
-    QCOMPARE(master->sensitivities, QList<int>(toInts(repeated("0", 12))));
+    QCOMPARE(master->staged().sensitivities.values, QList<int>(toInts(repeated("0", 12))));
     QCOMPARE(capture.lines.size(), 1);
 }
 
@@ -131,7 +131,7 @@ void TestSettingsTab::firstNonZeroListFillsFieldsOnce()
         DebugLog capture;
         emit master->R_Values(board);
         QCOMPARE(fieldTexts(), board); // the "0" entries too
-        QCOMPARE(master->sensitivities, toInts(board));
+        QCOMPARE(master->staged().sensitivities.values, toInts(board));
         QVERIFY(page->sensFilled);
         QCOMPARE(capture.lines.size(), 1);
         QVERIFY2(capture.lines[0].startsWith(" INIT SENS: "), qPrintable(capture.lines[0]));
@@ -150,7 +150,7 @@ void TestSettingsTab::firstNonZeroListFillsFieldsOnce()
         QStringList expectedFields = board;
         expectedFields[2] = "42";
         QCOMPARE(fieldTexts(), expectedFields);
-        QCOMPARE(master->sensitivities[2], 42);
+        QCOMPARE(master->staged().sensitivities.values.at(2), 42);
         QCOMPARE(capture.lines, QStringList());
     }
 
@@ -218,7 +218,7 @@ void TestSettingsTab::setAllSensHandsGrowingTextInOrder()
     QStringList snapshots;
     auto snapshot = [this] {
         QStringList staged;
-        for (int value : master->sensitivities)
+        for (int value : master->staged().sensitivities.values)
             staged << (value == sentinel ? QStringLiteral("-") : QString::number(value));
         return staged.join(' ');
     };
@@ -226,8 +226,7 @@ void TestSettingsTab::setAllSensHandsGrowingTextInOrder()
     for (QLineEdit *field : page->newSensFields) {
         connect(field, &QLineEdit::textChanged, &recorder, [&, this] {
             snapshots << snapshot();
-            for (int &value : master->sensitivities)
-                value = sentinel;
+            master->setSens(QString::number(sentinel));
         });
     }
 
@@ -271,12 +270,12 @@ void TestSettingsTab::boardModeAndPeriodsAreShown()
     QCOMPARE(labelText(page.get(), "modeValue"), shown);
     // The selector starts from the board's mode, so that Save Cfg keeps it.
     QCOMPARE(page->modeSelector->currentText(), shown);
-    QCOMPARE(master->newMode, shown == QLatin1String("AC") ? 1 : 0);
+    QCOMPARE(master->staged().configuration.mode, shown == QLatin1String("AC") ? 1 : 0);
 
     emit master->AvgTime_Value("75");
     QCOMPARE(labelText(page.get(), "periodsValue"), QString("75"));
     QCOMPARE(page->periodsField->text(), QString("75"));
-    QCOMPARE(master->newAvgTime, 75);
+    QCOMPARE(master->staged().configuration.periods, 75);
 }
 
 // Once the user has chosen a mode or typed periods, the board's values no
@@ -295,8 +294,8 @@ void TestSettingsTab::userChoicesAreNotOverwritten()
     emit master->AvgTime_Value("80");
     QCOMPARE(page->modeSelector->currentText(), QString("DC"));
     QCOMPARE(page->periodsField->text(), QString("60"));
-    QCOMPARE(master->newMode, 0);
-    QCOMPARE(master->newAvgTime, 60);
+    QCOMPARE(master->staged().configuration.mode, 0);
+    QCOMPARE(master->staged().configuration.periods, 60);
 
     emit master->readingsCleared();
     emit master->Mode_Value(1);
@@ -309,13 +308,13 @@ void TestSettingsTab::selectorAndPeriodsReachMaster()
 {
     enableLikeConnected();
     page->modeSelector->setCurrentText("AC");
-    QCOMPARE(master->newMode, 1);
+    QCOMPARE(master->staged().configuration.mode, 1);
     page->modeSelector->setCurrentText("DC");
-    QCOMPARE(master->newMode, 0);
+    QCOMPARE(master->staged().configuration.mode, 0);
 
     page->periodsField->selectAll();
     QTest::keyClicks(page->periodsField, "120");
-    QCOMPARE(master->newAvgTime, 120);
+    QCOMPARE(master->staged().configuration.periods, 120);
 }
 
 void TestSettingsTab::buttonsStartTheirWrites_data()
