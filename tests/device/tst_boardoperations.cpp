@@ -397,11 +397,16 @@ private slots:
         QCOMPARE(outcome.exceptionCode, code);
         QVERIFY(outcome.address != 0);
         // The closing lock of a sequence may have been under way already
-        // when the refusal came: it goes out, nothing after it.
+        // when the refusal came: it may still reach the board, as the lock
+        // after the unlock, and nothing else of the operation does.
         QTRY_COMPARE_WITH_TIMEOUT(writesLeft(rig.master), 0, 5000);
-        const int writes = writeCount(rig.boardRequests());
+        const int writes = writeCount(rig.boardRequests()) - rig.boardWrites(924).size();
         pollOn(rig, 2);
-        QCOMPARE(writeCount(rig.boardRequests()), writes);
+        QCOMPARE(writeCount(rig.boardRequests()) - rig.boardWrites(924).size(), writes);
+        const Writes access = rig.boardWrites(924);
+        QVERIFY(access.isEmpty() || access.first() == QList<int>{BoardCodes::unlockCode});
+        QVERIFY(access.size() <= 1 || access.at(1) == QList<int>{1});
+        QVERIFY(access.size() <= 2);
     }
 
     void stopsWithNothingLeftQueued_data()
