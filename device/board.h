@@ -1,11 +1,15 @@
 #pragma once
 
+#include "device/boardmap.h"
 #include "device/boardreader.h"
+#include "device/boardsettings.h"
+#include "protocol/outcome.h"
 
 #include <QList>
 #include <QString>
 #include <QVector>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class ModbusMaster;
@@ -82,6 +86,30 @@ public:
     quint32 configurationCode() const;
     int runningModeFlag() const;
 
+    // Typed writes and commands, each waiting in the caller's thread until
+    // the board answered every write of it. Refused, with nothing sent,
+    // while not connected, while the board behind a reopened port has not
+    // been read, or when a value does not fit its register. Otherwise queued
+    // ahead of the poll cycle, whatever tab is shown; on a failed write, a
+    // changed connection (PortGone) or when the wait runs out (Timeout), what
+    // of it has not gone out yet is taken back, so nothing of it reaches
+    // this board or another one on the same port later. The board's and the
+    // engine's failures name their register (Outcome::address); the
+    // operation's own stops name none.
+    void setOperationTimeout(int milliseconds) { operationTimeoutMs = milliseconds; }
+    Outcome save(const Sensitivities &sensitivities);
+    Outcome save(const VscrCodes &codes);
+    Outcome save(const Configuration &configuration);
+    Outcome save(const CommSettings &settings);
+    Outcome save(const Counters &counters);
+    Outcome save(const RollValues &rollValues);
+    Outcome save(const CounterModes &modes);
+    // Inside its unlock / lock sequence: three writes.
+    Outcome save(const Registration &registration);
+    Outcome run(BoardCommand command);
+    // A reference the board cannot compute a coefficient from is refused.
+    Outcome calibrate(const Reference &reference);
+
     // Every setting a session on the line changes (tab, pace, time-out,
     // address, line, port), given back when it ends: after a search the
     // next Connect must reach the board the Connection tab names, not the
@@ -101,5 +129,11 @@ public:
     };
 
 private:
+    Outcome saveBlock(BoardMap::Block block, const QList<int> &registers);
+    // Queues `writes` writes through `queue` (under requestLock, with the
+    // operation's ticket) and waits for their answers.
+    Outcome perform(int writes, const std::function<void(quint64 ticket)> &queue);
+
     ModbusMaster &master;
+    int operationTimeoutMs = 5000;
 };

@@ -3,10 +3,10 @@
 #include "device/board.h"
 #include "device/boardcatalogue.h"
 #include "device/boardreader.h"
+#include "device/boardregisters.h"
 #include "device/modbusmaster.h"
 
 #include <QCoreApplication>
-#include <QMutexLocker>
 
 namespace {
 
@@ -42,19 +42,16 @@ quint32 onBoard(const Rows &rows, const QString &name)
     return row != nullptr ? row->onBoard : 0;
 }
 
-int reg(const Rows &rows, const QString &name)
+// The registers of a block as the restore leaves it, each value at its
+// place in the register map; a signed value as the number it stands for.
+QList<int> registersOf(const Rows &rows, BoardMap::Block block)
 {
-    return static_cast<int>(target(rows, name));
-}
-
-QList<int> family(const Rows &rows, const QString &name, int count, bool isSigned)
-{
-    QList<int> values;
-    for (int i = 1; i <= count; ++i) {
-        const int v = reg(rows, name.arg(i));
-        values.append(isSigned && v > 32767 ? v - 65536 : v);
+    QList<int> registers;
+    for (const BoardMap::Value &v : BoardMap::block(block).values) {
+        const int r = static_cast<int>(target(rows, v.name));
+        registers.append(v.isSigned && r > 32767 ? r - 65536 : r);
     }
-    return values;
+    return registers;
 }
 
 QStringList namesOn(const Rows &rows, BoardCatalogue::WritePath path)
@@ -149,89 +146,62 @@ BoardRestorer::Result BoardRestorer::restore(const Rows &rows, const BoardFile &
 QList<BoardRestorer::Step> BoardRestorer::plan(const Rows &rows, int runningModeFlag) const
 {
     QList<Step> steps;
-    ModbusMaster *m = &master;
-    const auto block = [&steps, &rows, m](BoardCatalogue::WritePath path, int index,
-                                          const QList<int> &registers) {
+    const auto add = [&steps, &rows](BoardCatalogue::WritePath path,
+                                     std::function<Outcome(Board &)> write) {
         const QStringList names = namesOn(rows, path);
         if (!names.isEmpty())
-            steps.append({names, 1, [m, index, registers](quint64 ticket) {
-                              return m->queueBlock(index, registers, ticket);
-                          }});
+            steps.append({names, std::move(write)});
     };
-    const auto r = [&rows](const char *name) { return reg(rows, QLatin1String(name)); };
     // Communication block first: it carries the mode as the board holds it,
     // which the configuration block may then change. Its line settings stay
     // the board's own: only the delays change.
-    block(BoardCatalogue::CommBlock, ModbusMaster::CommWrite,
-          {r("unit ID"), r("baud rate"), r("parity"), r("stop bits"),
-           static_cast<int>(onBoard(rows, QStringLiteral("mode"))), r("delay before"),
-           r("delay after")});
-    block(BoardCatalogue::CfgBlock, ModbusMaster::CfgWrite,
-          {r("mode"), r("delay before"), r("delay after"), runningModeFlag, r("periods")});
-    block(BoardCatalogue::Sensitivity, ModbusMaster::SensitivityWrite,
-          family(rows, QStringLiteral("sensitivity %1"), 12, true));
-    block(BoardCatalogue::VscrBlock, ModbusMaster::VscrWrite,
-          family(rows, QStringLiteral("Vscr code %1"), 12, false));
-    block(BoardCatalogue::RollValues, ModbusMaster::RollValueWrite,
-          family(rows, QStringLiteral("roll value %1"), 4, false));
-    block(BoardCatalogue::CounterModes, ModbusMaster::CounterModeWrite,
-          family(rows, QStringLiteral("counter mode %1"), 4, false));
-    const QStringList registration = namesOn(rows, BoardCatalogue::Registration);
-    if (!registration.isEmpty()) {
-        const QList<quint32> values{target(rows, QStringLiteral("serial number")),
-                                    target(rows, QStringLiteral("firmware version")),
-                                    target(rows, QStringLiteral("configuration code"))};
-        // Access code, data, closing value: three answers.
-        steps.append({registration, 3, [m, values](quint64 ticket) {
-                          return m->queueRegistration(values, ticket);
-                      }});
-    }
+    CommSettings comm = BoardRegisters::commSettingsOf(registersOf(rows, BoardMap::CommSettings));
+    comm.mode = static_cast<int>(onBoard(rows, QStringLiteral("mode")));
+    add(BoardCatalogue::CommBlock, [comm](Board &board) { return board.save(comm); });
+    Configuration cfg = BoardRegisters::configurationOf(registersOf(rows, BoardMap::Configuration));
+    cfg.runningModeFlag = runningModeFlag;
+    add(BoardCatalogue::CfgBlock, [cfg](Board &board) { return board.save(cfg); });
+    const Sensitivities sensitivities{registersOf(rows, BoardMap::Sensitivities)};
+    add(BoardCatalogue::Sensitivity,
+        [sensitivities](Board &board) { return board.save(sensitivities); });
+    const VscrCodes codes{registersOf(rows, BoardMap::VscrCodes)};
+    add(BoardCatalogue::VscrBlock, [codes](Board &board) { return board.save(codes); });
+    const RollValues rollValues{registersOf(rows, BoardMap::RollValueBlock)};
+    add(BoardCatalogue::RollValues, [rollValues](Board &board) { return board.save(rollValues); });
+    const CounterModes modes{registersOf(rows, BoardMap::CounterModeBlock)};
+    add(BoardCatalogue::CounterModes, [modes](Board &board) { return board.save(modes); });
+    Registration registration;
+    registration.serialNumber = target(rows, QStringLiteral("serial number"));
+    registration.firmwareVersion = target(rows, QStringLiteral("firmware version"));
+    registration.configurationCode = target(rows, QStringLiteral("configuration code"));
+    add(BoardCatalogue::Registration,
+        [registration](Board &board) { return board.save(registration); });
     return steps;
 }
 
 QString BoardRestorer::send(const Step &step, Outcome *failed)
 {
-    const quint64 ticket = master.newTicket();
-    int answers = 0;
-    Outcome failure;
-    const auto count = [ticket, &answers, &failure](quint64 t, const Outcome &outcome) {
-        if (t != ticket)
-            return;
-        ++answers;
-        if (!outcome.ok() && failure.ok())
-            failure = outcome;
-    };
-    // The answers are counted while this function waits for them, and the
-    // connection ends with it: its context is a local of this function too.
-    const QObject scope;
-    QObject::connect(&master, &ModbusMaster::queuedWriteDone, &scope, count);
-    const QString refused = step.queue(ticket);
-    if (refused.isEmpty())
-        BoardReader::waitUntil(
-            [this, &step, &answers, &failure] {
-                return answers >= step.writes || !failure.ok() || !lineChanged().isEmpty();
-            },
-            timeoutMs);
-    if (!refused.isEmpty()) {
+    // Another board may answer on a port that opened again since the last
+    // step: nothing more goes out then.
+    const QString changedBefore = lineChanged();
+    if (!changedBefore.isEmpty()) {
         failed->kind = Outcome::Refused;
-        return tr("not sent: %1").arg(refused);
+        return changedBefore;
     }
-    if (answers >= step.writes && failure.ok())
+    Board board(master);
+    board.setOperationTimeout(timeoutMs);
+    const Outcome outcome = step.write(board);
+    if (outcome.ok())
         return QString();
-    // Nothing of a restore that stops may go out later, to this board or
-    // to another one plugged in on the same port.
-    {
-        QMutexLocker locker(&master.requestLock);
-        master.withdrawWrites(ticket);
-    }
-    if (failure.kind == Outcome::Exception) {
-        *failed = failure;
-        return tr("the board answered: %1").arg(failure.text);
-    }
-    if (!failure.ok()) {
-        *failed = failure;
-        return tr("no valid answer: %1").arg(failure.text);
-    }
+    *failed = outcome;
+    if (outcome.kind == Outcome::Refused)
+        return tr("not sent: %1").arg(outcome.text);
+    if (outcome.kind == Outcome::Exception)
+        return tr("the board answered: %1").arg(outcome.text);
+    // A failure of the board or the engine names its register; the wait's
+    // own stop names none.
+    if (outcome.address != 0)
+        return tr("no valid answer: %1").arg(outcome.text);
     // Nothing came back before the wait or the connection ended: the board
     // may have taken the write all the same.
     failed->kind = Outcome::Timeout;

@@ -54,12 +54,11 @@ public:
 
 private:
     // One block write or guarded sequence of the restore: the values it
-    // carries and how it is queued.
+    // carries and the Board's typed write of them.
     struct Step
     {
         QStringList names;
-        int writes = 1;
-        std::function<QString(quint64 ticket)> queue;
+        std::function<Outcome(Board &board)> write;
     };
     QList<Step> plan(const QList<BoardDiff::Row> &rows, int runningModeFlag) const;
     // Sends one step and waits for the board's answers; an empty text when

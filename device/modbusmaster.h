@@ -90,20 +90,9 @@ public:
     void portOpenedAgain() override;
     void passEnded() override;
 
-    // Writes of an operation (a restore, a registration) that carry their
-    // own values: queued ahead of the poll cycle, so they go out whatever
-    // tab is shown and never read or change what the pages staged. Each
-    // outcome comes back as queuedWriteDone with the operation's ticket.
-    // Empty text when queued; otherwise why nothing was queued.
-    quint64 newTicket() { return ++lastTicket; }
     // Where the pages' writes are recorded before they go out; none: not
     // recorded. Set and used in the master's own thread.
     void setWriteJournal(WriteJournal *writeJournal) { journal = writeJournal; }
-    // A block write of the poll list at `writeIndex`, every register 16 bits.
-    QString queueBlock(int writeIndex, const QList<int> &registers, quint64 ticket);
-    // Serial number, firmware version and configuration code in the
-    // registration sequence.
-    QString queueRegistration(const QList<quint32> &values, quint64 ticket);
     // The port opened again and the board behind it has not been
     // identified yet: every write waits until it has.
     bool identityUnknown();
@@ -317,6 +306,14 @@ public:
     void queueGuardedSequence(int accessIndex, int commandIndex, int value, quint64 ticket = 0);
 
 private:
+    // The Board queues the writes of its typed operations (a restore, a
+    // registration) itself: they carry their own values, go out ahead of
+    // the poll cycle whatever tab is shown, never read or change what the
+    // pages staged, and each outcome comes back as queuedWriteDone with the
+    // operation's ticket.
+    friend class Board;
+    quint64 newTicket() { return ++lastTicket; }
+
     // Board side, written by saveCommSettings.
     int newUnitId = 1;
     unsigned newBaudRate = 19200;

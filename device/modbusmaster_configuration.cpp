@@ -1,5 +1,6 @@
 // Staging and saving the board's configuration: sensitivities, Vscr codes,
 // counters, mode and periods, and the reset to factory defaults.
+#include "device/boardregisters.h"
 #include "device/modbusmaster.h"
 
 #include "boardcodes.h"
@@ -147,7 +148,8 @@ void ModbusMaster::saveCfg()
         const ModbusRequest *read = pollList.at(CfgRead);
         if (read->answered) {
             const QList<int> &board = read->registerValues;
-            values = {newMode, board.at(1), board.at(2), board.at(3), newAvgTime};
+            values = BoardRegisters::of(
+                Configuration{newMode, board.at(1), board.at(2), board.at(3), newAvgTime});
         }
     }
     if (values.isEmpty()) {

@@ -1,6 +1,7 @@
 // Opening and closing the connection, and the settings of both ends of the
 // link. Every setting arrives as a widget's text; PC-side settings take
 // effect at the next openConnection.
+#include "device/boardregisters.h"
 #include "device/devicelog.h"
 #include "device/modbusmaster.h"
 
@@ -163,13 +164,9 @@ void ModbusMaster::saveCommSettings()
         QMutexLocker locker(&requestLock);
         const ModbusRequest *read = pollList.at(CommRead);
         if (read->answered)
-            values = {newUnitId,
-                      static_cast<int>(newBaudRate),
-                      newParity,
-                      static_cast<int>(newStopBits),
-                      read->registerValues.at(4),
-                      delayBefore,
-                      delayAfter};
+            values = BoardRegisters::of(
+                CommSettings{newUnitId, newBaudRate, newParity, static_cast<int>(newStopBits),
+                             read->registerValues.at(4), delayBefore, delayAfter});
     }
     if (values.isEmpty()) {
         emit saveRefused(notReadYet(tr("the board's communication settings")));

@@ -1,57 +1,8 @@
-// Writes of operations that are not a page: they carry their own values,
-// go out whatever tab is shown and report each outcome by ticket. And the
-// check, after the port opened again, that the board behind it is the one
-// that was read.
+// The check, after the port opened again, that the board behind it is the
+// one that was read, before anything more is written to it.
 #include "device/modbusmaster.h"
 
 #include <QMutexLocker>
-
-namespace {
-
-// Every register of a block goes out as 16 bits: a value that does not fit
-// would reach the board as another number.
-bool fits16(const QList<int> &registers)
-{
-    for (int v : registers)
-        if (v < -32768 || v > 65535)
-            return false;
-    return true;
-}
-
-} // namespace
-
-QString ModbusMaster::queueBlock(int writeIndex, const QList<int> &registers, quint64 ticket)
-{
-    if (!fits16(registers))
-        return tr("a value does not fit a 16-bit register");
-    QMutexLocker locker(&requestLock);
-    if (!connected)
-        return tr("not connected");
-    if (identityCheckPending)
-        return tr("the port opened again and the board has not been read since");
-    // A block write is a sequence of one: its outcome is reported as soon as
-    // the board has answered it.
-    PendingWrite write{writeIndex, 0, true, true};
-    write.registers = registers;
-    write.ticket = ticket;
-    pendingWrites.append(write);
-    wake();
-    return QString();
-}
-
-QString ModbusMaster::queueRegistration(const QList<quint32> &values, quint64 ticket)
-{
-    QMutexLocker locker(&requestLock);
-    if (!connected)
-        return tr("not connected");
-    if (identityCheckPending)
-        return tr("the port opened again and the board has not been read since");
-    queueGuardedSequence(RegistrationAccessWrite, RegistrationWrite, 0, ticket);
-    for (PendingWrite &w : pendingWrites)
-        if (w.ticket == ticket && w.index == RegistrationWrite)
-            w.longs = values;
-    return QString();
-}
 
 bool ModbusMaster::identityUnknown()
 {

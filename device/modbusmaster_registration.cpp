@@ -1,5 +1,6 @@
 // Registration data: serial number, firmware version and configuration code,
 // each an unsigned 32-bit number written to registers 909-914.
+#include "device/boardregisters.h"
 #include "device/modbusmaster.h"
 
 #include <QMutexLocker>
@@ -53,9 +54,10 @@ void ModbusMaster::setConfigurationCode(const QString &text)
 
 void ModbusMaster::saveRegData()
 {
-    const QList<quint32> values{toRegistrationValue(joinParts(serialNumber1, serialNumber2)),
-                                toRegistrationValue(joinParts(firmwareVersion1, firmwareVersion2)),
-                                toRegistrationValue(configurationCode)};
+    const QList<quint32> values = BoardRegisters::of(
+        Registration{toRegistrationValue(joinParts(serialNumber1, serialNumber2)),
+                     toRegistrationValue(joinParts(firmwareVersion1, firmwareVersion2)),
+                     toRegistrationValue(configurationCode)});
     {
         QMutexLocker locker(&requestLock);
         registrationValues = values;

@@ -5,7 +5,7 @@
 
 // A write queued ahead of the poll cycle: the poll index of a write request
 // and, for a single-register write, the value to send. A block write carries
-// its own registers (or 32-bit values), so that whoever queued it sends
+// its own registers (or 32-bit values, or floats), so that whoever queued it sends
 // exactly what it decided on, whatever a page has staged meanwhile.
 struct PendingWrite
 {
@@ -24,6 +24,10 @@ struct PendingWrite
     // Values of a block write; empty for a single write or a read.
     QList<int> registers;
     QList<quint32> longs;
+    QList<float> floats;
+    // The first register of a write of part of its block (the reference of
+    // one sensor); -1: where the request starts.
+    int address = -1;
     // Names the operation that queued it (0: a page's own save), so that
     // the operation hears of each outcome and can take back what has not
     // gone out yet.

@@ -23,8 +23,12 @@ int PollingMaster::silenceTicks() const
 
 void PollingMaster::loadQueuedWrite(ModbusRequest *request, const PendingWrite &write)
 {
+    if (write.address >= 0)
+        request->startAddress = write.address;
     if (!write.registers.isEmpty())
         request->registerValues = write.registers;
+    else if (!write.floats.isEmpty())
+        request->floatValues = write.floats;
     else
         request->value = write.value;
 }

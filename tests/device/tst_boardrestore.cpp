@@ -337,6 +337,48 @@ private slots:
             other.standardError().constData());
     }
 
+    // Another board plugged in between two writes of a restore, and read
+    // (its serial number) before the next write: the restore goes no
+    // further, and the other board gets nothing of it.
+    void restoreWritesNothingToABoardPluggedInBetweenItsWrites()
+    {
+        Rig rig;
+        BoardValues board;
+        BoardFile file;
+        QVERIFY(startWithFiveBlocksToWrite(rig, &board, &file));
+        BoardProcess other;
+        other.setLinkPath(rig.board.linkPath());
+        bool replugged = false;
+        BoardRestorer restorer(rig.master, readTimeoutMs);
+        restorer.progress = [&rig, &other, &replugged](const QStringList &, int done, int) {
+            if (done != 1 || replugged)
+                return;
+            rig.board.stop();
+            replugged = other.start({"--verbose", "--serial", "240000001"}) &&
+                        BoardReader::waitUntil(
+                            [&rig, &other] {
+                                return QString::fromLatin1(other.standardError())
+                                           .contains("fc 3 addr 909 count 6") &&
+                                       !rig.master.identityUnknown();
+                            },
+                            10000);
+        };
+        const BoardRestorer::Result result =
+            restorer.restore(BoardDiff::compare(board, file, false), file);
+        QVERIFY(replugged);
+        QVERIFY(!result.ok());
+        QVERIFY2(result.portReopened, qPrintable(result.stopped));
+        QVERIFY(result.written.isEmpty());
+        // The comm block reached the first board; nothing after it went out.
+        QCOMPARE(result.notVerified, QStringList{"delay after"});
+        for (const char *name : {"periods", "sensitivity 3", "Vscr code 2", "roll value 1"})
+            QVERIFY2(result.notWritten.contains(name), qPrintable(result.notWritten.join(", ")));
+        QCOMPARE(writesLeft(rig.master), 0);
+        QVERIFY2(
+            !QString::fromLatin1(other.standardError()).contains(QRegularExpression("fc (6|16) ")),
+            other.standardError().constData());
+    }
+
     // A board that is not the one compared with the file (another one was
     // plugged in while the review was open) gets no write at all.
     void restoreChecksTheSerialNumberBeforeTheFirstWrite()

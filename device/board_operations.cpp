@@ -1,0 +1,212 @@
+// The Board's typed writes and commands: each converted to registers by
+// the register map, queued with a ticket of its own and waited for.
+#include "device/board.h"
+
+#include "device/boardregisters.h"
+#include "device/modbusmaster.h"
+
+#include "boardcodes.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Board", text);
+}
+
+Outcome stop(Outcome::Kind kind, const QString &text)
+{
+    Outcome o;
+    o.kind = kind;
+    o.text = text;
+    return o;
+}
+
+// The poll list's block write of this block.
+int writeIndexOf(BoardMap::Block block)
+{
+    const QList<BoardMap::Transaction> &schedule = BoardMap::schedule();
+    for (int i = 0; i < schedule.size(); ++i)
+        if (schedule.at(i).kind == BoardMap::WriteBlock && schedule.at(i).block == block)
+            return i;
+    Q_ASSERT_X(false, "writeIndexOf", "a block the poll list never writes");
+    return -1;
+}
+
+// A block write is a sequence of one: its outcome ends the operation's
+// wait as soon as the board has answered it.
+PendingWrite blockWrite(BoardMap::Block block)
+{
+    return PendingWrite{writeIndexOf(block), 0, true, true};
+}
+
+// The unlock entry, the command entry and the code of each command, as the
+// pages' own buttons send them.
+struct CommandWrites
+{
+    int access;
+    int command;
+    int code;
+};
+
+CommandWrites writesOf(BoardCommand command)
+{
+    switch (command) {
+    case BoardCommand::ResetToDefaults:
+        return {ModbusMaster::SettingsAccessWrite, ModbusMaster::ResetCommandWrite,
+                BoardCodes::resetCode};
+    case BoardCommand::CurrentOffsets:
+        return {ModbusMaster::CalibrationAccessWrite, ModbusMaster::CurrentOffsetsCommandWrite,
+                BoardCodes::offsetCodeI};
+    case BoardCommand::Voltage1Offset:
+        return {ModbusMaster::CalibrationAccessWrite, ModbusMaster::V1OffsetCommandWrite,
+                BoardCodes::offsetCodeV1};
+    case BoardCommand::Voltage2Offset:
+        return {ModbusMaster::CalibrationAccessWrite, ModbusMaster::V2OffsetCommandWrite,
+                BoardCodes::offsetCodeV2};
+    case BoardCommand::Voltage3Offset:
+        break;
+    }
+    return {ModbusMaster::CalibrationAccessWrite, ModbusMaster::V3OffsetCommandWrite,
+            BoardCodes::offsetCodeV3};
+}
+
+} // namespace
+
+Outcome Board::save(const Sensitivities &sensitivities)
+{
+    return saveBlock(BoardMap::Sensitivities, BoardRegisters::of(sensitivities));
+}
+
+Outcome Board::save(const VscrCodes &codes)
+{
+    return saveBlock(BoardMap::VscrCodes, BoardRegisters::of(codes));
+}
+
+Outcome Board::save(const Configuration &configuration)
+{
+    return saveBlock(BoardMap::Configuration, BoardRegisters::of(configuration));
+}
+
+Outcome Board::save(const CommSettings &settings)
+{
+    return saveBlock(BoardMap::CommSettings, BoardRegisters::of(settings));
+}
+
+Outcome Board::save(const Counters &counters)
+{
+    return saveBlock(BoardMap::Counters, BoardRegisters::of(counters));
+}
+
+Outcome Board::save(const RollValues &rollValues)
+{
+    return saveBlock(BoardMap::RollValueBlock, BoardRegisters::of(rollValues));
+}
+
+Outcome Board::save(const CounterModes &modes)
+{
+    return saveBlock(BoardMap::CounterModeBlock, BoardRegisters::of(modes));
+}
+
+Outcome Board::save(const Registration &registration)
+{
+    const QList<quint32> values = BoardRegisters::of(registration);
+    const int dataIndex = writeIndexOf(BoardMap::RegistrationData);
+    // Unlock, data, lock: three answers.
+    return perform(3, [this, values, dataIndex](quint64 ticket) {
+        master.queueGuardedSequence(ModbusMaster::RegistrationAccessWrite, dataIndex, 0, ticket);
+        for (PendingWrite &w : master.pendingWrites)
+            if (w.ticket == ticket && w.index == dataIndex)
+                w.longs = values;
+    });
+}
+
+Outcome Board::run(BoardCommand command)
+{
+    const CommandWrites w = writesOf(command);
+    return perform(3, [this, w](quint64 ticket) {
+        master.queueGuardedSequence(w.access, w.command, w.code, ticket);
+    });
+}
+
+Outcome Board::calibrate(const Reference &reference)
+{
+    const BoardMap::Block block = reference.quantity == Reference::Current
+                                      ? BoardMap::CurrentReferences
+                                      : BoardMap::VoltageReferences;
+    const QString misfit = BoardRegisters::misfit(block, reference.first, reference.values);
+    if (!misfit.isEmpty())
+        return stop(Outcome::Refused, misfit);
+    const BoardMap::BlockInfo &info = BoardMap::block(block);
+    PendingWrite write = blockWrite(block);
+    write.floats = reference.values;
+    write.address = info.values.at(reference.first - 1).address(info.address);
+    return perform(1, [this, write](quint64 ticket) {
+        PendingWrite w = write;
+        w.ticket = ticket;
+        master.pendingWrites.append(w);
+    });
+}
+
+Outcome Board::saveBlock(BoardMap::Block block, const QList<int> &registers)
+{
+    const QString misfit = BoardRegisters::misfit(block, registers);
+    if (!misfit.isEmpty())
+        return stop(Outcome::Refused, misfit);
+    PendingWrite write = blockWrite(block);
+    write.registers = registers;
+    return perform(1, [this, write](quint64 ticket) {
+        PendingWrite w = write;
+        w.ticket = ticket;
+        master.pendingWrites.append(w);
+    });
+}
+
+Outcome Board::perform(int writes, const std::function<void(quint64 ticket)> &queue)
+{
+    int answers = 0;
+    Outcome failure;
+    quint64 ticket = 0;
+    // The answers are counted while this function waits for them, and the
+    // connection ends with it: its context is a local of this function too.
+    const QObject scope;
+    QObject::connect(&master, &ModbusMaster::queuedWriteDone, &scope,
+                     [&ticket, &answers, &failure](quint64 t, const Outcome &outcome) {
+                         if (t != ticket)
+                             return;
+                         ++answers;
+                         if (!outcome.ok() && failure.ok())
+                             failure = outcome;
+                     });
+    const Epoch at = epoch();
+    {
+        QMutexLocker locker(&master.requestLock);
+        if (!master.connected)
+            return stop(Outcome::Refused, tr("not connected"));
+        if (master.identityCheckPending)
+            return stop(Outcome::Refused,
+                        tr("the port opened again and the board has not been read since"));
+        ticket = master.newTicket();
+        queue(ticket);
+        master.wake();
+    }
+    const auto lineChanged = [this, at] { return !isConnected() || epoch() != at; };
+    BoardReader::waitUntil([&] { return answers >= writes || !failure.ok() || lineChanged(); },
+                           operationTimeoutMs);
+    if (answers >= writes && failure.ok())
+        return Outcome{};
+    // Nothing of an operation that stopped may go out later, to this board
+    // or to another one plugged in on the same port.
+    {
+        QMutexLocker locker(&master.requestLock);
+        master.withdrawWrites(ticket);
+    }
+    if (!failure.ok())
+        return failure;
+    if (lineChanged())
+        return stop(Outcome::PortGone, tr("the connection changed before the board answered"));
+    return stop(Outcome::Timeout, tr("no answer in time"));
+}

@@ -1,0 +1,460 @@
+// The Board's typed saves, commands and calibrations against the virtual
+// board: what reaches the board's registers, what is refused before
+// anything goes out, and that an operation that stops leaves nothing of
+// itself queued for later.
+#include "device/board.h"
+#include "device/boardreader.h"
+#include "device/modbusmaster.h"
+#include "support/boardrig.h"
+
+#include "boardcodes.h"
+
+#include <QHash>
+#include <QTimer>
+#include <QtTest>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+constexpr int readTimeoutMs = 8000;
+using Writes = QList<QList<int>>;
+using Operation = std::function<Outcome(Board &)>;
+
+QList<int> words(quint32 v)
+{
+    return {int(v >> 16), int(v & 0xFFFF)};
+}
+
+QList<int> floatWords(const QList<float> &values)
+{
+    QList<int> registers;
+    for (float f : values) {
+        quint32 bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        registers += words(bits);
+    }
+    return registers;
+}
+
+QList<int> repeated(int value, int count)
+{
+    QList<int> list;
+    for (int i = 0; i < count; ++i)
+        list << value;
+    return list;
+}
+
+Reference reference(Reference::Quantity quantity, int first, const QList<float> &values)
+{
+    Reference r;
+    r.quantity = quantity;
+    r.first = first;
+    r.values = values;
+    return r;
+}
+
+Configuration configuration(int mode, int periods)
+{
+    Configuration c;
+    c.mode = mode;
+    c.delayBefore = 1800;
+    c.delayAfter = 1800;
+    c.periods = periods;
+    return c;
+}
+
+CommSettings commSettings(int unitId, int delayBefore, int delayAfter)
+{
+    CommSettings s;
+    s.unitId = unitId;
+    s.mode = 1;
+    s.delayBefore = delayBefore;
+    s.delayAfter = delayAfter;
+    return s;
+}
+
+// Every operation the tests name, by the name in their tables.
+const QHash<QString, Operation> &operations()
+{
+    static const QHash<QString, Operation> all{
+        {"sensitivities",
+         [](Board &b) {
+             return b.save(Sensitivities{QList<int>{-10, 250} + repeated(100, 10)});
+         }},
+        {"Vscr codes",
+         [](Board &b) {
+             return b.save(VscrCodes{QList<int>{3, 0, 1, 2} + repeated(1, 8)});
+         }},
+        {"configuration", [](Board &b) { return b.save(configuration(0, 75)); }},
+        {"comm settings", [](Board &b) { return b.save(commSettings(1, 1000, 1200)); }},
+        {"counters",
+         [](Board &b) {
+             return b.save(Counters{{1, 2, 3, 4}});
+         }},
+        {"roll values",
+         [](Board &b) {
+             return b.save(RollValues{{500, 600, 700, 800}});
+         }},
+        {"counter modes",
+         [](Board &b) {
+             return b.save(CounterModes{{3, 2, 1, 0}});
+         }},
+        {"registration",
+         [](Board &b) {
+             return b.save(Registration{240001002, 230512003, 123456789});
+         }},
+        {"reset", [](Board &b) { return b.run(BoardCommand::ResetToDefaults); }},
+        {"current offsets", [](Board &b) { return b.run(BoardCommand::CurrentOffsets); }},
+        {"voltage 1 offset", [](Board &b) { return b.run(BoardCommand::Voltage1Offset); }},
+        {"voltage 2 offset", [](Board &b) { return b.run(BoardCommand::Voltage2Offset); }},
+        {"voltage 3 offset", [](Board &b) { return b.run(BoardCommand::Voltage3Offset); }},
+        {"current reference 5",
+         [](Board &b) { return b.calibrate(reference(Reference::Current, 5, {2.5f})); }},
+        {"voltage references",
+         [](Board &b) {
+             return b.calibrate(reference(Reference::Voltage, 1, {231.5f, 229.25f, 24.5f}));
+         }},
+        // Refused ones.
+        {"sensitivity past 16 bits",
+         [](Board &b) { return b.save(Sensitivities{QList<int>{40000} + repeated(100, 11)}); }},
+        {"eleven sensitivities", [](Board &b) { return b.save(Sensitivities{repeated(100, 11)}); }},
+        {"Vscr code 4", [](Board &b) { return b.save(VscrCodes{repeated(4, 12)}); }},
+        {"unit ID 0", [](Board &b) { return b.save(commSettings(0, 1800, 1800)); }},
+        {"periods past 16 bits", [](Board &b) { return b.save(configuration(0, 70000)); }},
+        {"mode 2", [](Board &b) { return b.save(configuration(2, 50)); }},
+        {"counter mode 4",
+         [](Board &b) {
+             return b.save(CounterModes{{0, 1, 2, 4}});
+         }},
+        {"roll value negative",
+         [](Board &b) {
+             return b.save(RollValues{{-1, 0, 0, 0}});
+         }},
+        {"reference not a number",
+         [](Board &b) { return b.calibrate(reference(Reference::Current, 1, {std::nanf("")})); }},
+        {"reference zero",
+         [](Board &b) { return b.calibrate(reference(Reference::Voltage, 2, {0.0f})); }},
+        {"reference past the block",
+         [](Board &b) {
+             return b.calibrate(reference(Reference::Voltage, 3, {230.f, 230.f}));
+         }},
+        {"voltage reference above 1000",
+         [](Board &b) { return b.calibrate(reference(Reference::Voltage, 1, {1001.f})); }},
+    };
+    return all;
+}
+
+int writeCount(const QStringList &requests)
+{
+    int writes = 0;
+    for (const QString &r : requests)
+        writes +=
+            r.startsWith(QLatin1String("fc 6 ")) || r.startsWith(QLatin1String("fc 16 ")) ? 1 : 0;
+    return writes;
+}
+
+// Writes still queued or marked, and a sequence waiting for its closing
+// write. Reads queued ahead (the serial number's) are none.
+int writesLeft(ModbusMaster &master)
+{
+    QMutexLocker locker(&master.requestLock);
+    int left = master.sequenceRunning ? 1 : 0;
+    for (const PendingWrite &w : qAsConst(master.pendingWrites))
+        if (master.pollList.at(w.index)->requestType != ModbusRequest::ReadHoldingRegisters)
+            ++left;
+    for (const ModbusRequest *r : qAsConst(master.pollList))
+        if (r->requestType != ModbusRequest::ReadHoldingRegisters && r->pending)
+            ++left;
+    return left;
+}
+
+quint32 valueOf(const BoardValues &values, const QString &name)
+{
+    for (const BoardValue &v : values)
+        if (v.name == name)
+            return v.raw;
+    return 0xDEADBEEF;
+}
+
+// Lets the engine poll on for a while: the running-mode flag, read on every
+// tab, is asked `reads` more times.
+void pollOn(Rig &rig, int reads)
+{
+    const int before = rig.boardRequests().count("fc 3 addr 907 count 1");
+    QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().count("fc 3 addr 907 count 1") >= before + reads,
+                             8000);
+}
+
+// Freezes the board as if it stopped answering, and wakes it however the
+// test ends.
+class Frozen
+{
+public:
+    explicit Frozen(const BoardProcess &board) : pid(pid_t(board.processId()))
+    {
+        ::kill(pid, SIGSTOP);
+    }
+    ~Frozen() { ::kill(pid, SIGCONT); }
+
+private:
+    pid_t pid;
+};
+
+} // namespace
+
+class tst_BoardOperations : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void operationReachesTheBoard_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("address");
+        QTest::addColumn<QList<int>>("registers");
+        // Sent inside the unlock / lock sequence of the access register.
+        QTest::addColumn<bool>("guarded");
+        // A value read back from the board afterwards (none: not readable).
+        QTest::addColumn<QString>("readBack");
+        QTest::addColumn<quint32>("expected");
+
+        QTest::newRow("sensitivities")
+            << "sensitivities" << 939 << (QList<int>{65526, 250} + repeated(100, 10)) << false
+            << "sensitivity 1" << 65526u;
+        QTest::newRow("Vscr codes")
+            << "Vscr codes" << 966 << (QList<int>{3, 0, 1, 2} + repeated(1, 8)) << false
+            << "Vscr code 1" << 3u;
+        QTest::newRow("configuration") << "configuration" << 904 << QList<int>{0, 1800, 1800, 0, 75}
+                                       << false << "periods" << 75u;
+        QTest::newRow("comm settings")
+            << "comm settings" << 900 << QList<int>{1, 19200, 2, 1, 1, 1000, 1200} << false
+            << "delay after" << 1200u;
+        QTest::newRow("counters") << "counters" << 304 << QList<int>{1, 2, 3, 4} << false
+                                  << QString() << 0u;
+        QTest::newRow("roll values") << "roll values" << 929 << QList<int>{500, 600, 700, 800}
+                                     << false << "roll value 4" << 800u;
+        QTest::newRow("counter modes")
+            << "counter modes" << 933 << QList<int>{3, 2, 1, 0} << false << "counter mode 1" << 3u;
+        QTest::newRow("registration")
+            << "registration" << 909 << (words(240001002) + words(230512003) + words(123456789))
+            << true << "serial number" << 240001002u;
+        QTest::newRow("reset") << "reset" << 923 << QList<int>{BoardCodes::resetCode} << true
+                               << QString() << 0u;
+        QTest::newRow("current offsets")
+            << "current offsets" << 919 << QList<int>{BoardCodes::offsetCodeI} << true << QString()
+            << 0u;
+        QTest::newRow("voltage 1 offset")
+            << "voltage 1 offset" << 920 << QList<int>{BoardCodes::offsetCodeV1} << true
+            << QString() << 0u;
+        QTest::newRow("voltage 2 offset")
+            << "voltage 2 offset" << 921 << QList<int>{BoardCodes::offsetCodeV2} << true
+            << QString() << 0u;
+        QTest::newRow("voltage 3 offset")
+            << "voltage 3 offset" << 922 << QList<int>{BoardCodes::offsetCodeV3} << true
+            << QString() << 0u;
+        QTest::newRow("current reference 5")
+            << "current reference 5" << 1016 << floatWords({2.5f}) << false << QString() << 0u;
+        QTest::newRow("voltage references")
+            << "voltage references" << 1032 << floatWords({231.5f, 229.25f, 24.5f}) << false
+            << QString() << 0u;
+    }
+
+    // On the Measurement tab, whose polls write none of these blocks.
+    void operationReachesTheBoard()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, address);
+        QFETCH(QList<int>, registers);
+        QFETCH(bool, guarded);
+        QFETCH(QString, readBack);
+        QFETCH(quint32, expected);
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.connectOn(ModbusMaster::MeasurementTab);
+        QVERIFY(
+            BoardReader(rig.master).readBlocks({ModbusMaster::RegistrationRead}, readTimeoutMs));
+        Board board(rig.master);
+        board.setOperationTimeout(readTimeoutMs);
+
+        const Outcome outcome = operations().value(operation)(board);
+
+        QVERIFY2(outcome.ok(), qPrintable(outcome.text));
+        QCOMPARE(rig.boardWrites(address), Writes{registers});
+        QCOMPARE(rig.boardWrites(924),
+                 guarded ? (Writes{{BoardCodes::unlockCode}, {1}}) : Writes{});
+        QCOMPARE(writeCount(rig.boardRequests()), guarded ? 3 : 1);
+        QCOMPARE(writesLeft(rig.master), 0);
+        if (!readBack.isEmpty())
+            QCOMPARE(valueOf(BoardReader(rig.master).readAll(readTimeoutMs), readBack), expected);
+        QCOMPARE(int(rig.master.currentTab), int(ModbusMaster::MeasurementTab));
+    }
+
+    void refusedWithNothingSent_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("not connected") << "sensitivities" << false;
+        QTest::newRow("command, not connected") << "reset" << false;
+        QTest::newRow("registration, not connected") << "registration" << false;
+        QTest::newRow("reference, not connected") << "current reference 5" << false;
+        for (const char *name : {"sensitivity past 16 bits", "eleven sensitivities", "Vscr code 4",
+                                 "unit ID 0", "periods past 16 bits", "mode 2", "counter mode 4",
+                                 "roll value negative", "reference not a number", "reference zero",
+                                 "reference past the block", "voltage reference above 1000"})
+            QTest::newRow(name) << QString(name) << true;
+    }
+
+    void refusedWithNothingSent()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, connected);
+        Rig rig;
+        QVERIFY(rig.start());
+        if (connected) {
+            rig.connectOn(ModbusMaster::MeasurementTab);
+            QVERIFY(BoardReader(rig.master)
+                        .readBlocks({ModbusMaster::RegistrationRead}, readTimeoutMs));
+        }
+        Board board(rig.master);
+        board.setOperationTimeout(readTimeoutMs);
+
+        const Outcome outcome = operations().value(operation)(board);
+
+        QCOMPARE(outcome.kind, Outcome::Refused);
+        QVERIFY(!outcome.text.isEmpty());
+        QCOMPARE(writesLeft(rig.master), 0);
+        if (connected)
+            pollOn(rig, 2);
+        QCOMPARE(writeCount(rig.boardRequests()), 0);
+    }
+
+    // The port opened again and the device behind it has not answered the
+    // serial number's read: it may be another board, which gets nothing.
+    void refusedWhileTheBoardIsUnknown()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.connectOn(ModbusMaster::MeasurementTab);
+        QVERIFY(
+            BoardReader(rig.master).readBlocks({ModbusMaster::RegistrationRead}, readTimeoutMs));
+        BoardProcess silent;
+        silent.setLinkPath(rig.board.linkPath());
+        rig.board.stop();
+        QVERIFY(silent.start({"--verbose", "--drop", "1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.master.identityUnknown(), 10000);
+        QVERIFY(rig.master.connected);
+        Board board(rig.master);
+        board.setOperationTimeout(readTimeoutMs);
+
+        QCOMPARE(board.save(configuration(0, 75)).kind, Outcome::Refused);
+        QCOMPARE(board.run(BoardCommand::CurrentOffsets).kind, Outcome::Refused);
+
+        QCOMPARE(writesLeft(rig.master), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QString::fromLatin1(silent.standardError()).count("fc 3 addr 909 count 6") >= 2, 10000);
+        QVERIFY2(
+            !QString::fromLatin1(silent.standardError()).contains(QRegularExpression("fc (6|16) ")),
+            silent.standardError().constData());
+    }
+
+    void boardExceptionIsTheOutcome_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("code");
+        QTest::newRow("block write") << "sensitivities"
+                                     << "1:4@939" << 4;
+        QTest::newRow("command of a sequence") << "reset"
+                                               << "1:2@923" << 2;
+        QTest::newRow("registration data") << "registration"
+                                           << "1:3@909" << 3;
+        QTest::newRow("reference") << "current reference 5"
+                                   << "1:4@1016" << 4;
+    }
+
+    // The board refuses the write; whatever of the operation had not gone
+    // out yet (the closing lock of a sequence) is taken back.
+    void boardExceptionIsTheOutcome()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, fault);
+        QFETCH(int, code);
+        Rig rig;
+        QVERIFY(rig.start({"--exception", fault}));
+        rig.connectOn(ModbusMaster::MeasurementTab);
+        // Not the serial number's read: the fault may strike it too.
+        pollOn(rig, 1);
+        Board board(rig.master);
+        board.setOperationTimeout(readTimeoutMs);
+
+        const Outcome outcome = operations().value(operation)(board);
+
+        QCOMPARE(outcome.kind, Outcome::Exception);
+        QCOMPARE(outcome.exceptionCode, code);
+        QVERIFY(outcome.address != 0);
+        // The closing lock of a sequence may have been under way already
+        // when the refusal came: it may still reach the board, as the lock
+        // after the unlock, and nothing else of the operation does.
+        QTRY_COMPARE_WITH_TIMEOUT(writesLeft(rig.master), 0, 5000);
+        const int writes = writeCount(rig.boardRequests()) - rig.boardWrites(924).size();
+        pollOn(rig, 2);
+        QCOMPARE(writeCount(rig.boardRequests()) - rig.boardWrites(924).size(), writes);
+        const Writes access = rig.boardWrites(924);
+        QVERIFY(access.isEmpty() || access.first() == QList<int>{BoardCodes::unlockCode});
+        QVERIFY(access.size() <= 1 || access.at(1) == QList<int>{1});
+        QVERIFY(access.size() <= 2);
+    }
+
+    void stopsWithNothingLeftQueued_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("disconnect");
+        QTest::newRow("sequence, wait runs out") << "reset" << false;
+        QTest::newRow("block, wait runs out") << "configuration" << false;
+        QTest::newRow("sequence, connection closed") << "registration" << true;
+        QTest::newRow("reference, connection closed") << "voltage references" << true;
+    }
+
+    // The board stops answering; the operation ends when its own wait runs
+    // out, long before the engine's response time-out, or when the
+    // connection is closed meanwhile. Nothing of it may go out afterwards:
+    // not the command of a sequence whose unlock went out, not a block.
+    void stopsWithNothingLeftQueued()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, disconnect);
+        Rig rig;
+        // The engine waits long for each reply; the operation not.
+        QVERIFY(rig.start({}, "3000"));
+        rig.connectOn(ModbusMaster::MeasurementTab);
+        QVERIFY(
+            BoardReader(rig.master).readBlocks({ModbusMaster::RegistrationRead}, readTimeoutMs));
+        Board board(rig.master);
+        board.setOperationTimeout(disconnect ? 60000 : 200);
+        Outcome outcome;
+        {
+            const Frozen frozen(rig.board);
+            if (disconnect)
+                QTimer::singleShot(100, &rig.master, [&rig] { rig.master.closeConnection(); });
+            outcome = operations().value(operation)(board);
+            QCOMPARE(writesLeft(rig.master), 0);
+        }
+
+        QVERIFY(!outcome.ok());
+        QCOMPARE(outcome.kind, disconnect ? Outcome::PortGone : Outcome::Timeout);
+        if (disconnect)
+            return;
+        // The woken board works off the request that reached its line while
+        // it was frozen, and hears nothing more of the operation.
+        pollOn(rig, 3);
+        QVERIFY2(writeCount(rig.boardRequests()) <= 1, qPrintable(rig.boardRequests().join('\n')));
+        QCOMPARE(rig.boardWrites(923), Writes{});
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_BoardOperations)
+#include "tst_boardoperations.moc"
