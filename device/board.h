@@ -1,8 +1,10 @@
 #pragma once
 
 #include "device/boardreader.h"
+#include "device/boardsettings.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QVector>
 #include <chrono>
@@ -16,8 +18,9 @@ class ModbusMaster;
 // and gives their values as numbers; nobody outside the device layer takes
 // the master's lock or reads its poll list. The pages keep the master's
 // own slots and signals.
-class Board
+class Board : public QObject
 {
+    Q_OBJECT
 public:
     // The line and address a connection uses.
     struct Line
@@ -49,7 +52,9 @@ public:
         bool operator!=(const Epoch &o) const { return !(*this == o); }
     };
 
-    explicit Board(ModbusMaster &master) : master(master) {}
+    // Parent-less for a Board on the stack or for a moment; the window's
+    // lives as long as the window.
+    explicit Board(ModbusMaster &master, QObject *parent = nullptr);
 
     // "COMn" for the numbered ports, otherwise a device path.
     void usePort(const QString &port);
@@ -100,6 +105,28 @@ public:
         std::unique_ptr<Saved> saved;
     };
 
+    // Typed values. Each is relayed in the master's thread as the master
+    // decodes it, so nothing of a connection closed meanwhile arrives.
+signals:
+    // Every measured value in MeasurementChannels order, once per pass in
+    // which all of them were read.
+    void measured(QVector<double> values);
+    // A read of the block has been answered; the numbers it holds.
+    void configurationRead(Configuration values);
+    void commSettingsRead(CommSettings values);
+    void registrationRead(Registration values);
+    void sensitivitiesRead(Sensitivities values);
+    void vscrCodesRead(VscrCodes values);
+    // A connection has been opened, or another board found behind a
+    // reopened port: whatever was read before belongs to another board.
+    void readingsCleared();
+
+public:
+    // Every block of a board file, read once; none on failure.
+    BoardValues readAll(int timeoutMs);
+
 private:
+    void relayValues();
+
     ModbusMaster &master;
 };

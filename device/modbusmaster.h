@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/boardsettings.h"
 #include "device/writejournal.h"
 #include "protocol/pollingmaster.h"
 
@@ -189,6 +190,15 @@ signals:
     // opened after all; the connection text has been updated either way.
     void portFailed(QString message);
     void portOpened();
+
+    // The typed values of a read, once per reply to it, whatever tab is
+    // shown; the Board relays them. Numbers of the stored reply, never the
+    // pages' texts.
+    void configurationDecoded(Configuration values);
+    void commSettingsDecoded(CommSettings values);
+    void registrationDecoded(Registration values);
+    void sensitivitiesDecoded(Sensitivities values);
+    void vscrCodesDecoded(VscrCodes values);
 
 public slots:
     void openConnection();
@@ -394,6 +404,9 @@ private:
     void publishCalibration();
     void publishRegistration();
     void publishConnection();
+    // The typed values of the read just answered, if it is one the Board
+    // relays.
+    void publishTypedValues();
     // The first entry of `values` outside [lowest, highest], named for the
     // user, or an empty text when all fit: nothing is cut to 16 bits.
     static QString outOfRange(const QList<int> &values, int lowest, int highest,

@@ -1,0 +1,210 @@
+// The Board's typed value signals against the virtual board: what was
+// written to the board's registers comes back as exactly those numbers
+// (signed where the register is, all 32 bits where the value has them),
+// and nothing read on a connection that has been closed since arrives.
+#include "device/board.h"
+#include "device/boardsettings.h"
+#include "device/modbusmaster.h"
+#include "support/boardrig.h"
+
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+constexpr int timeoutMs = 8000;
+
+template <typename T> QList<qint64> wide(const QList<T> &values)
+{
+    QList<qint64> numbers;
+    for (T v : values)
+        numbers.append(qint64(v));
+    return numbers;
+}
+
+// Every number a typed signal's argument carries, in its struct's order.
+QList<qint64> numbersOf(const QVariant &value)
+{
+    const int type = value.userType();
+    if (type == qMetaTypeId<Sensitivities>())
+        return wide(value.value<Sensitivities>().values);
+    if (type == qMetaTypeId<VscrCodes>())
+        return wide(value.value<VscrCodes>().values);
+    if (type == qMetaTypeId<Configuration>()) {
+        const auto c = value.value<Configuration>();
+        return {c.mode, c.delayBefore, c.delayAfter, c.runningModeFlag, c.periods};
+    }
+    if (type == qMetaTypeId<CommSettings>()) {
+        const auto c = value.value<CommSettings>();
+        return {c.unitId, c.baudRate, c.parity, c.stopBits, c.mode, c.delayBefore, c.delayAfter};
+    }
+    if (type == qMetaTypeId<Registration>()) {
+        const auto r = value.value<Registration>();
+        return {r.serialNumber, r.firmwareVersion, r.configurationCode};
+    }
+    return {};
+}
+
+// Writes these registers (or, for the registration block, 32-bit values)
+// through the master's queued writes; true once the board accepted every
+// write of it: one block write, or the registration's unlock, values, lock.
+bool writeToBoard(ModbusMaster &master, int writeIndex, const QList<qint64> &values)
+{
+    const bool registration = writeIndex == ModbusMaster::RegistrationWrite;
+    const int writes = registration ? 3 : 1;
+    int accepted = 0;
+    int failed = 0;
+    const quint64 ticket = master.newTicket();
+    const QObject scope;
+    QObject::connect(&master, &ModbusMaster::queuedWriteDone, &scope,
+                     [&](quint64 t, const Outcome &o) {
+                         if (t == ticket)
+                             (o.kind == Outcome::Ok ? accepted : failed) += 1;
+                     });
+    QString refused;
+    if (registration) {
+        QList<quint32> longs;
+        for (qint64 v : values)
+            longs.append(quint32(v));
+        refused = master.queueRegistration(longs, ticket);
+    } else {
+        QList<int> registers;
+        for (qint64 v : values)
+            registers.append(int(v));
+        refused = master.queueBlock(writeIndex, registers, ticket);
+    }
+    if (!refused.isEmpty())
+        return false;
+    BoardReader::waitUntil([&] { return accepted == writes || failed > 0; }, timeoutMs);
+    return accepted == writes && failed == 0;
+}
+
+} // namespace
+
+class TestBoardValues : public QObject
+{
+    Q_OBJECT
+private slots:
+    void typedValuesAreTheBoards_data();
+    void typedValuesAreTheBoards();
+    void nothingOfAClosedConnection_data();
+    void nothingOfAClosedConnection();
+};
+
+void TestBoardValues::typedValuesAreTheBoards_data()
+{
+    QTest::addColumn<int>("writeIndex");
+    QTest::addColumn<QList<qint64>>("written");
+    QTest::addColumn<int>("readIndex");
+    QTest::addColumn<QByteArray>("signal");
+    QTest::addColumn<QList<qint64>>("expected");
+
+    QTest::newRow("sensitivities, signed 16 bits")
+        << int(ModbusMaster::SensitivityWrite)
+        << QList<qint64>{65535, 32768, 32767, 0, 1, -2, 100, 200, 300, 400, 500, 65534}
+        << int(ModbusMaster::SensitivityRead)
+        << QByteArray(SIGNAL(sensitivitiesRead(Sensitivities)))
+        << QList<qint64>{-1, -32768, 32767, 0, 1, -2, 100, 200, 300, 400, 500, -2};
+    QTest::newRow("Vscr codes") << int(ModbusMaster::VscrWrite)
+                                << QList<qint64>{0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 2, 2}
+                                << int(ModbusMaster::VscrRead)
+                                << QByteArray(SIGNAL(vscrCodesRead(VscrCodes)))
+                                << QList<qint64>{0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 2, 2};
+    QTest::newRow("configuration: mode, delays, running-mode flag, periods")
+        << int(ModbusMaster::CfgWrite) << QList<qint64>{1, 1200, 2500, 7, 75}
+        << int(ModbusMaster::CfgRead) << QByteArray(SIGNAL(configurationRead(Configuration)))
+        << QList<qint64>{1, 1200, 2500, 7, 75};
+    QTest::newRow("communication: unit ID, baud rate, parity, stop bits, mode, delays")
+        << int(ModbusMaster::CommWrite) << QList<qint64>{1, 57600, 1, 2, 0, 1500, 2000}
+        << int(ModbusMaster::CommRead) << QByteArray(SIGNAL(commSettingsRead(CommSettings)))
+        << QList<qint64>{1, 57600, 1, 2, 0, 1500, 2000};
+    QTest::newRow("registration, unsigned 32 bits")
+        << int(ModbusMaster::RegistrationWrite)
+        << QList<qint64>{4000000000LL, 0x80000001LL, 123456789}
+        << int(ModbusMaster::RegistrationRead) << QByteArray(SIGNAL(registrationRead(Registration)))
+        << QList<qint64>{4000000000LL, 0x80000001LL, 123456789};
+}
+
+// Polling the Measurement tab, whose reads carry none of these blocks: each
+// value arrives from the one read the Board is asked for.
+void TestBoardValues::typedValuesAreTheBoards()
+{
+    QFETCH(int, writeIndex);
+    QFETCH(QList<qint64>, written);
+    QFETCH(int, readIndex);
+    QFETCH(QByteArray, signal);
+    QFETCH(QList<qint64>, expected);
+
+    Rig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.board.errorString()));
+    Board board(rig.master);
+    rig.connectOn(ModbusMaster::MeasurementTab);
+    QVERIFY(board.readOnce({ModbusMaster::RunningModeRead}, timeoutMs) == BoardReader::Answered);
+    QVERIFY(writeToBoard(rig.master, writeIndex, written));
+
+    QSignalSpy spy(&board, signal.constData());
+    QVERIFY(spy.isValid());
+    QVERIFY(board.readOnce({readIndex}, timeoutMs) == BoardReader::Answered);
+    QTRY_VERIFY(!spy.isEmpty());
+    for (const QList<QVariant> &emission : qAsConst(spy))
+        QCOMPARE(numbersOf(emission.at(0)), expected);
+}
+
+void TestBoardValues::nothingOfAClosedConnection_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QList<int>>("reads");
+    QTest::addColumn<QByteArray>("signal");
+
+    const QList<int> settings{ModbusMaster::SensitivityRead, ModbusMaster::VscrRead,
+                              ModbusMaster::CfgRead};
+    QTest::newRow("sensitivities") << int(ModbusMaster::SettingsTab) << settings
+                                   << QByteArray(SIGNAL(sensitivitiesRead(Sensitivities)));
+    QTest::newRow("Vscr codes") << int(ModbusMaster::SettingsTab) << settings
+                                << QByteArray(SIGNAL(vscrCodesRead(VscrCodes)));
+    QTest::newRow("configuration") << int(ModbusMaster::SettingsTab) << settings
+                                   << QByteArray(SIGNAL(configurationRead(Configuration)));
+    QTest::newRow("communication")
+        << int(ModbusMaster::ConnectionTab) << QList<int>{ModbusMaster::CommRead}
+        << QByteArray(SIGNAL(commSettingsRead(CommSettings)));
+    QTest::newRow("registration") << int(ModbusMaster::RegisterTab)
+                                  << QList<int>{ModbusMaster::RegistrationRead}
+                                  << QByteArray(SIGNAL(registrationRead(Registration)));
+}
+
+// The tab's reads are answered while the master's thread is busy, so their
+// values wait in its queue; a Disconnect comes before the queue is served.
+// Connected again, the same reads do arrive: the spy does see the signal.
+void TestBoardValues::nothingOfAClosedConnection()
+{
+    QFETCH(int, tab);
+    QFETCH(QList<int>, reads);
+    QFETCH(QByteArray, signal);
+
+    Rig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.board.errorString()));
+    Board board(rig.master);
+    QSignalSpy spy(&board, signal.constData());
+    QVERIFY(spy.isValid());
+    rig.connectOn(tab);
+    QDeadlineTimer deadline(timeoutMs);
+    const auto allAnswered = [&] {
+        for (int read : reads)
+            if (!board.answered(read))
+                return false;
+        return true;
+    };
+    while (!allAnswered() && !deadline.hasExpired())
+        QThread::msleep(5);
+    QVERIFY(allAnswered());
+    rig.master.closeConnection();
+    QTest::qWait(300);
+    QCOMPARE(spy.count(), 0);
+
+    rig.connectOn(tab);
+    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), timeoutMs);
+}
+
+QTEST_GUILESS_MAIN(TestBoardValues)
+#include "tst_boardvalues.moc"
