@@ -4,12 +4,16 @@
 // and nothing read on a connection that has been closed since arrives.
 #include "device/board.h"
 #include "device/boardsettings.h"
+#include "device/measurementchannels.h"
 #include "device/modbusmaster.h"
 #include "support/boardrig.h"
+#include "support/replyoracle.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
+#include <cstring>
 
 namespace {
 
@@ -80,6 +84,46 @@ bool writeToBoard(ModbusMaster &master, int writeIndex, const QList<qint64> &val
     return accepted == writes && failed == 0;
 }
 
+// The floats of each read reply the board logged, by address, in order:
+// "#12 slave 1 fc 3 addr 0 count 24: ...; sent 0103...".
+QList<QPair<int, QList<float>>> floatReplies(const QByteArray &log)
+{
+    static const QRegularExpression line(
+        QStringLiteral("fc 3 addr (\\d+) count \\d+\\b.*; sent ([0-9a-f]+)"));
+    QList<QPair<int, QList<float>>> replies;
+    for (const QByteArray &text : log.split('\n')) {
+        const QRegularExpressionMatch m = line.match(QString::fromLatin1(text));
+        if (!m.hasMatch())
+            continue;
+        QList<float> floats;
+        for (quint32 bits : ReplyOracle::quads(QByteArray::fromHex(m.captured(2).toLatin1()))) {
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            floats.append(f);
+        }
+        replies.append({m.captured(1).toInt(), floats});
+    }
+    return replies;
+}
+
+// One sample per frequency read, the pass's last, of the currents and
+// powers the board sent before it in that pass.
+QList<QVector<double>> passesOf(const QList<QPair<int, QList<float>>> &replies)
+{
+    QList<float> currents;
+    QList<float> powers;
+    QList<QVector<double>> passes;
+    for (const auto &reply : replies) {
+        if (reply.first == 0)
+            currents = reply.second;
+        else if (reply.first == 72)
+            powers = reply.second;
+        else if (reply.first == 114)
+            passes.append(MeasurementChannels::fromReads(currents, powers, reply.second));
+    }
+    return passes;
+}
+
 } // namespace
 
 class TestBoardValues : public QObject
@@ -88,6 +132,7 @@ class TestBoardValues : public QObject
 private slots:
     void typedValuesAreTheBoards_data();
     void typedValuesAreTheBoards();
+    void measuredIsEachPassOfTheBoard();
     void nothingOfAClosedConnection_data();
     void nothingOfAClosedConnection();
 };
@@ -149,6 +194,29 @@ void TestBoardValues::typedValuesAreTheBoards()
     QTRY_VERIFY(!spy.isEmpty());
     for (const QList<QVariant> &emission : qAsConst(spy))
         QCOMPARE(numbersOf(emission.at(0)), expected);
+}
+
+// Every sample holds, bit for bit, the floats the board sent in its pass;
+// the last pass's may have been overtaken by the Disconnect.
+void TestBoardValues::measuredIsEachPassOfTheBoard()
+{
+    Rig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.board.errorString()));
+    Board board(rig.master);
+    QSignalSpy spy(&board, &Board::measured);
+    rig.connectOn(ModbusMaster::MeasurementTab);
+    QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 3, 3 * timeoutMs);
+    rig.master.closeConnection();
+    QTest::qWait(200);
+
+    const QList<QVector<double>> passes = passesOf(floatReplies(rig.board.standardError()));
+    QVERIFY2(spy.count() == passes.size() || spy.count() == passes.size() - 1,
+             qPrintable(QString("%1 samples, %2 passes").arg(spy.count()).arg(passes.size())));
+    for (int k = 0; k < spy.count(); ++k) {
+        const auto sample = spy.at(k).at(0).value<QVector<double>>();
+        QCOMPARE(sample.size(), int(MeasurementChannels::Count));
+        QCOMPARE(sample, passes.at(k));
+    }
 }
 
 void TestBoardValues::nothingOfAClosedConnection_data()
