@@ -162,7 +162,6 @@ void Board::relayValues()
     connect(&master, &ModbusMaster::registrationDecoded, this, &Board::registrationRead, direct);
     connect(&master, &ModbusMaster::sensitivitiesDecoded, this, &Board::sensitivitiesRead, direct);
     connect(&master, &ModbusMaster::vscrCodesDecoded, this, &Board::vscrCodesRead, direct);
-    connect(&master, &ModbusMaster::readingsCleared, this, &Board::readingsCleared, direct);
 }
 
 BoardValues Board::readAll(int timeoutMs)

@@ -117,9 +117,6 @@ signals:
     void registrationRead(Registration values);
     void sensitivitiesRead(Sensitivities values);
     void vscrCodesRead(VscrCodes values);
-    // A connection has been opened, or another board found behind a
-    // reopened port: whatever was read before belongs to another board.
-    void readingsCleared();
 
 public:
     // Every block of a board file, read once; none on failure.
