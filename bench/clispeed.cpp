@@ -1,6 +1,7 @@
 // qx57rv-clispeed: qx57rv-cli's save, restore and register against the
 // virtual board, each next to the floor its frames set on the wire and to
 // mbpoll making the same transactions. See README.md.
+#include "benchprogram.h"
 #include "cli/clioptions.h"
 #include "cli/clirunner.h"
 #include "device/boardfile.h"
@@ -9,7 +10,6 @@
 #include "support/testpassword.h"
 #include "wiretap.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -129,7 +129,10 @@ struct Figures
 class Bench
 {
 public:
-    Bench(unsigned baud, int runs, bool trace) : baud(baud), runs(runs), trace(trace) {}
+    Bench(const BenchProgram &program, unsigned baud, int runs, bool trace)
+        : program(program), baud(baud), runs(runs), trace(trace), board(program.board())
+    {
+    }
 
     // Bytes cross the tap at the baud rate, as on a real line.
     void emulateLine()
@@ -140,14 +143,12 @@ public:
 
     bool start()
     {
-        if (!board.start({QStringLiteral("--baud"), QString::number(baud),
-                          QStringLiteral("--parity"), QStringLiteral("N")})) {
-            std::fprintf(stderr, "clispeed: %s\n", qPrintable(board.errorString()));
+        if (!program.startBoard(board, {QStringLiteral("--baud"), QString::number(baud),
+                                        QStringLiteral("--parity"), QStringLiteral("N")}))
             return false;
-        }
         QString error;
         if (!tap.start(board.linkPath(), toolLink(), &error)) {
-            std::fprintf(stderr, "clispeed: %s\n", qPrintable(error));
+            program.fail(error);
             return false;
         }
         return true;
@@ -180,7 +181,9 @@ public:
         });
     }
 
-    void print() const
+    // Prints the figures; whether every command took less time than mbpoll
+    // making the same transactions, one process each, as a script would.
+    bool print() const
     {
         std::vector<double> turnaround;
         for (const Figures &f : figures)
@@ -195,7 +198,9 @@ public:
         std::printf("%-9s %5s %5s %5s %8s %8s %8s %8s %9s %7s %7s %7s\n", "command", "trans",
                     "polls", "bytes", "time ms", "line ms", "floor ms", "+silence", "mbpoll ms",
                     "/floor", "/+sil.", "/mbpoll");
+        bool met = true;
         for (const Figures &f : figures) {
+            met = met && f.ms < f.mbpollMs;
             const double floorMs = f.bytes * 11 * 1000.0 / baud + f.transactions * perTransaction;
             const double withSilence = floorMs + f.transactions * silenceMs;
             std::printf("%-9s %5d %5d %5d %8.1f %8.1f %8.1f %8.1f %9.1f %7.2f %7.2f %7.2f\n",
@@ -203,6 +208,7 @@ public:
                         floorMs, withSilence, f.mbpollMs, f.ms / floorMs, f.ms / withSilence,
                         f.ms / f.mbpollMs);
         }
+        return met;
     }
 
 private:
@@ -300,8 +306,8 @@ private:
         endedNs = WireTap::nowNs();
         if (code == CliOptions::Ok)
             return true;
-        std::fprintf(stderr, "clispeed: %s failed (%d): %s\n", qPrintable(args.join(' ')), code,
-                     qPrintable(errText));
+        program.fail(
+            QStringLiteral("%1 failed (%2): %3").arg(args.join(' ')).arg(code).arg(errText));
         return false;
     }
 
@@ -339,8 +345,8 @@ private:
             mbpoll.setProcessChannelMode(QProcess::MergedChannels);
             mbpoll.start(QStringLiteral("mbpoll"), args);
             if (!mbpoll.waitForFinished(10000) || mbpoll.exitCode() != 0) {
-                std::fprintf(stderr, "clispeed: mbpoll %s failed: %s\n", qPrintable(args.join(' ')),
-                             mbpoll.readAll().constData());
+                program.fail(QStringLiteral("mbpoll %1 failed: %2")
+                                 .arg(args.join(' '), QString::fromLocal8Bit(mbpoll.readAll())));
                 return false;
             }
         }
@@ -360,7 +366,7 @@ private:
         const BoardFile file =
             in.open(QIODevice::ReadOnly) ? BoardFile::fromJson(in.readAll(), &error) : BoardFile();
         if (file.isEmpty()) {
-            std::fprintf(stderr, "clispeed: %s: %s\n", qPrintable(saved), qPrintable(error));
+            program.fail(QStringLiteral("%1: %2").arg(saved, error));
             return false;
         }
         BoardValues changed = file.values();
@@ -384,6 +390,7 @@ private:
                              .toJson()) > 0;
     }
 
+    const BenchProgram &program;
     qint64 startedNs = 0;
     qint64 endedNs = 0;
     unsigned baud;
@@ -398,14 +405,12 @@ private:
 
 } // namespace
 
+// Exit status 1 when a command or mbpoll failed, 3 when a command took
+// longer than mbpoll.
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("qx57rv-cli save, restore and register against the virtual board, next "
-                       "to their wire floor and to mbpoll making the same transactions."));
-    parser.addHelpOption();
+    BenchProgram program(QStringLiteral("qx57rv-clispeed"), QStringLiteral("clispeed"), 0);
     const QCommandLineOption runsOption(QStringLiteral("runs"),
                                         QStringLiteral("Runs of each command (default 3)."),
                                         QStringLiteral("n"), QStringLiteral("3"));
@@ -418,17 +423,17 @@ int main(int argc, char **argv)
                        "the baud rate."));
     const QCommandLineOption traceOption(
         QStringLiteral("trace"), QStringLiteral("Print every chunk on the line with its time."));
-    parser.addOptions({runsOption, baudsOption, instantOption, traceOption});
-    parser.process(app);
+    program.parse(app, {runsOption, baudsOption, instantOption, traceOption});
     qputenv("QX57RV_PASSWORD", TestPassword::text().toUtf8());
-    const int runs = std::max(1, parser.value(runsOption).toInt());
-    for (const QString &baud : parser.value(baudsOption).split(',')) {
-        Bench bench(baud.toUInt(), runs, parser.isSet(traceOption));
-        if (!parser.isSet(instantOption))
+    const int runs = std::max(1, program.value(QStringLiteral("runs")).toInt());
+    bool met = true;
+    for (const QString &baud : program.value(QStringLiteral("bauds")).split(',')) {
+        Bench bench(program, baud.toUInt(), runs, program.isSet(QStringLiteral("trace")));
+        if (!program.isSet(QStringLiteral("instant")))
             bench.emulateLine();
         if (!bench.start() || !bench.run())
             return 1;
-        bench.print();
+        met = bench.print() && met;
     }
-    return 0;
+    return program.verdict(met, 3);
 }

@@ -1,16 +1,18 @@
 // qx57rv-enginebench: the engine's cost per tick, per frame and per reply,
 // and crc16 throughput (Google Benchmark). See README.md.
+#include "benchprogram.h"
 #include "device/modbusmaster.h"
 #include "protocol/crc16.h"
 #include "runloop.h"
-#include "support/debuglog.h"
 
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -245,14 +247,49 @@ BENCHMARK(errorTick);
 
 } // namespace
 
+// Targets: one call of any engine step costs under 1% of the tick period,
+// so the tick thread stays idle nearly all the time; crc16 keeps up with
+// the line many times over.
+constexpr double ofTickTarget = 0.01;
+constexpr double lineMultipleTarget = 1.0;
+
+// The console output as without it, noting whether each run met its target.
+class TargetReporter : public benchmark::ConsoleReporter
+{
+public:
+    TargetReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Color : OO_None) {}
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            met = met && !run.error_occurred;
+            const auto ofTick = run.counters.find("of_tick");
+            if (ofTick != run.counters.end())
+                met = met && ofTick->second.value < ofTickTarget;
+            const auto xLine = run.counters.find("x_line");
+            if (xLine != run.counters.end())
+                met = met && xLine->second.value > lineMultipleTarget;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    bool met = true;
+};
+
+// Google Benchmark takes its own options (--benchmark_repetitions=3) out of
+// the command line first; the shared ones are left. Exit status 1 on an
+// option neither knows, 3 when a figure missed its target.
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    DebugLog::silence();
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    QCoreApplication app(argc, argv);
+    BenchProgram program(QStringLiteral("qx57rv-enginebench"), QStringLiteral("enginebench"), 0);
+    program.parse(app);
+    TargetReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    std::fflush(stdout);
+    return program.verdict(reporter.met, 3);
 }

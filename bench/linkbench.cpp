@@ -1,15 +1,14 @@
 // qx57rv-linkbench: the serial link alone on a pseudo-terminal, timed: how
 // soon a sealed frame leaves, the processor share of a silent line and of a
 // hung-up one, and how long closing the link takes. See README.md.
+#include "benchprogram.h"
 #include "processstats.h"
 #include "runloop.h"
-#include "support/debuglog.h"
 #include "support/ptypair.h"
 
 #include "protocol/protocol.h"
 #include "protocol/serialdevice.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -72,10 +71,12 @@ double median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-void printRow(const char *what, double measured, const char *unit, double target)
+// Prints the figure beside its target; whether it met it.
+bool printRow(const char *what, double measured, const char *unit, double target)
 {
     std::printf("%-40s %10.3f %-4s target %8.3f %-4s ratio %.3f\n", what, measured, unit, target,
                 unit, measured / target);
+    return measured <= target;
 }
 
 // CPU share of one core used by the whole process over `ms`, in which the
@@ -89,7 +90,8 @@ double cpuShareOver(int ms)
     return (ProcessStats::cpuSeconds() - before) / (clock.nsecsElapsed() / 1e9);
 }
 
-bool measureLatency(const QString &link, int frames)
+// False when a frame never arrived; `met`: both figures within the target.
+bool measureLatency(const QString &link, int frames, bool *met)
 {
     PtyPair far;
     openFarEnd(far, link);
@@ -107,12 +109,12 @@ bool measureLatency(const QString &link, int frames)
         latencies.push_back(clock.nsecsElapsed() / 1e6);
     }
     const double worst = *std::max_element(latencies.begin(), latencies.end());
-    printRow("sealed frame to the line, median", median(latencies), "ms", latencyTargetMs);
-    printRow("sealed frame to the line, worst", worst, "ms", latencyTargetMs);
+    *met = printRow("sealed frame to the line, median", median(latencies), "ms", latencyTargetMs);
+    *met = printRow("sealed frame to the line, worst", worst, "ms", latencyTargetMs) && *met;
     return true;
 }
 
-void measureSilentLine(const QString &link, int seconds)
+bool measureSilentLine(const QString &link, int seconds)
 {
     PtyPair far;
     openFarEnd(far, link);
@@ -123,12 +125,14 @@ void measureSilentLine(const QString &link, int seconds)
     const unsigned before = protocol.linkWaits.ended();
     const double share = cpuShareOver(1000 * seconds);
     const unsigned waits = protocol.linkWaits.ended() - before;
-    printRow("CPU share of a silent line", 100 * share, "%", 100 * silentShareTarget);
+    const bool met =
+        printRow("CPU share of a silent line", 100 * share, "%", 100 * silentShareTarget);
     std::printf("    %u waits for input ended in %d s (an open, silent line ends none)\n", waits,
                 seconds);
+    return met;
 }
 
-void measureHangUp(const QString &link, int seconds)
+bool measureHangUp(const QString &link, int seconds)
 {
     PtyPair far;
     openFarEnd(far, link);
@@ -143,12 +147,14 @@ void measureHangUp(const QString &link, int seconds)
     QThread::msleep(300); // the loss has been noticed
     const unsigned byLine = protocol.linkWaits.byLine.load();
     const double share = cpuShareOver(1000 * seconds);
-    printRow("CPU share after a hang-up", 100 * share, "%", 100 * hungUpShareTarget);
+    const bool met =
+        printRow("CPU share after a hang-up", 100 * share, "%", 100 * hungUpShareTarget);
     std::printf("    %u waits ended by the hung-up line meanwhile (0 expected)\n",
                 protocol.linkWaits.byLine.load() - byLine);
+    return met;
 }
 
-void measureClose(const QString &link, int trials)
+bool measureClose(const QString &link, int trials)
 {
     PtyPair far;
     openFarEnd(far, link);
@@ -165,39 +171,35 @@ void measureClose(const QString &link, int trials)
         protocol.closePort();
         closes.push_back(clock.nsecsElapsed() / 1e6);
     }
-    printRow("closePort, median", median(closes), "ms", closeTargetMs);
-    printRow("closePort, worst", *std::max_element(closes.begin(), closes.end()), "ms",
-             closeTargetMs);
+    const bool met = printRow("closePort, median", median(closes), "ms", closeTargetMs);
+    return printRow("closePort, worst", *std::max_element(closes.begin(), closes.end()), "ms",
+                    closeTargetMs) &&
+           met;
 }
 
 } // namespace
 
+// Exit status 1 when the link could not be measured, 3 when a figure
+// missed its target.
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOptions({
-        {"frames", "Frames sealed for the latency (default 50).", "n", "50"},
-        {"seconds", "Seconds of silent and of hung-up line (default 2).", "s", "2"},
-        {"closes", "Closes timed (default 20).", "n", "20"},
-    });
-    parser.process(app);
-    DebugLog::silence();
+    BenchProgram program(QStringLiteral("qx57rv-linkbench"), QStringLiteral("linkbench"), 2);
+    program.parse(app, {
+                           {"frames", "Frames sealed for the latency (default 50).", "n", "50"},
+                           {"closes", "Closes timed (default 20).", "n", "20"},
+                       });
 
     QTemporaryDir dir;
     const QString link = dir.filePath("ttyUSB0");
-    const int seconds = std::max(1, parser.value("seconds").toInt());
-    if (!PtyPair().isOpen()) {
-        std::fprintf(stderr, "qx57rv-linkbench: no pseudo-terminal\n");
-        return 1;
-    }
-    if (!measureLatency(link, std::max(1, parser.value("frames").toInt()))) {
-        std::fprintf(stderr, "qx57rv-linkbench: a frame never arrived\n");
-        return 1;
-    }
-    measureSilentLine(link, seconds);
-    measureHangUp(link, seconds);
-    measureClose(link, std::max(1, parser.value("closes").toInt()));
-    return 0;
+    const int seconds = std::max(1, int(program.seconds()));
+    if (!PtyPair().isOpen())
+        return program.fail(QStringLiteral("no pseudo-terminal"));
+    bool met = false;
+    if (!measureLatency(link, std::max(1, program.value("frames").toInt()), &met))
+        return program.fail(QStringLiteral("a frame never arrived"));
+    met = measureSilentLine(link, seconds) && met;
+    met = measureHangUp(link, seconds) && met;
+    met = measureClose(link, std::max(1, program.value("closes").toInt())) && met;
+    return program.verdict(met, 3);
 }

@@ -142,7 +142,7 @@ int CliRunner::connectAndReadAll(BoardValues *board)
 {
     if (!connectBoard(options.slave, options.baudRate, options.parity))
         return CliOptions::PortError;
-    *board = BoardReader(master).readAll(wholeBoardTimeout());
+    *board = this->board.readAll(wholeBoardTimeout());
     if (board->isEmpty()) {
         say(err, QStringLiteral("The board did not answer every read."));
         return CliOptions::BoardError;
@@ -267,10 +267,10 @@ int CliRunner::read()
         return refused;
     if (!connectBoard(options.slave, options.baudRate, options.parity))
         return CliOptions::PortError;
-    BoardReader reader(master);
     // The header with the first row: a board that does not answer the first
     // read prints nothing at all.
-    if (!reader.readBlocks(measurementBlocks(), readTimeout(measurementBlocks().size()))) {
+    if (board.readOnce(measurementBlocks(), readTimeout(measurementBlocks().size())) !=
+        BoardReader::Answered) {
         say(err, portFailure.isEmpty() ? QStringLiteral("The board did not answer.") : portFailure);
         return portFailure.isEmpty() ? CliOptions::BoardError : CliOptions::PortError;
     }
@@ -284,7 +284,7 @@ int CliRunner::read()
     for (int row = 1; (lines < 0 || row < lines) && !interrupted; ++row) {
         const qint64 slot = qint64(row) * options.everyMs;
         QVector<double> values;
-        const QString status = readSlot(reader, clock, slot, &values);
+        const QString status = readSlot(clock, slot, &values);
         waitForSlot(clock, slot);
         if (interrupted)
             break;
@@ -300,8 +300,7 @@ int CliRunner::read()
     return allRead ? CliOptions::Ok : CliOptions::BoardError;
 }
 
-QString CliRunner::readSlot(BoardReader &reader, const QElapsedTimer &clock, qint64 slot,
-                            QVector<double> *values)
+QString CliRunner::readSlot(const QElapsedTimer &clock, qint64 slot, QVector<double> *values)
 {
     // The read ends a little ahead of the slot, so that the row is printed
     // on it and not one polling step of the wait later. A slot already over
@@ -310,7 +309,7 @@ QString CliRunner::readSlot(BoardReader &reader, const QElapsedTimer &clock, qin
     const qint64 left = slot - printMarginMs - clock.elapsed();
     if (left <= 0)
         return QStringLiteral("time-out");
-    const BoardReader::Outcome outcome = reader.tryBlocks(measurementBlocks(), int(left));
+    const BoardReader::Outcome outcome = board.readOnce(measurementBlocks(), int(left));
     if (!portFailure.isEmpty())
         return MeasurementCsv::disconnected();
     if (outcome == BoardReader::Answered) {
@@ -340,7 +339,7 @@ int CliRunner::save()
     }
     if (!connectBoard(options.slave, options.baudRate, options.parity))
         return CliOptions::PortError;
-    const BoardValues values = BoardReader(master).readAll(wholeBoardTimeout());
+    const BoardValues values = board.readAll(wholeBoardTimeout());
     if (values.isEmpty()) {
         say(err, QStringLiteral("The board did not answer every read; nothing saved."));
         return CliOptions::BoardError;

@@ -68,8 +68,7 @@ private:
     QVector<double> measurementValues();
     // Reads the blocks before `slot` (ms on `clock`); the row's status, and
     // its values when they were read.
-    QString readSlot(BoardReader &reader, const QElapsedTimer &clock, qint64 slot,
-                     QVector<double> *values);
+    QString readSlot(const QElapsedTimer &clock, qint64 slot, QVector<double> *values);
     void waitForSlot(const QElapsedTimer &clock, qint64 slot);
     int save();
     int restore();

@@ -5,6 +5,11 @@
 
 #include <QMutexLocker>
 
+Board::Board(ModbusMaster &master, QObject *parent) : QObject(parent), master(master)
+{
+    relayValues();
+}
+
 void Board::usePort(const QString &port)
 {
     if (port.startsWith(QLatin1String("COM")))
@@ -139,4 +144,27 @@ Board::Session::~Session()
     m.portNumber = saved->portNumber;
     m.dataBits = saved->dataBits;
     m.stopBits = saved->stopBits;
+}
+
+// Direct: the master emits in its own thread, after the connection check;
+// a queued hop here would let a value arrive after the next Connect.
+void Board::relayValues()
+{
+    qRegisterMetaType<Configuration>();
+    qRegisterMetaType<CommSettings>();
+    qRegisterMetaType<Registration>();
+    qRegisterMetaType<Sensitivities>();
+    qRegisterMetaType<VscrCodes>();
+    const auto direct = Qt::DirectConnection;
+    connect(&master, &ModbusMaster::Measurement_Values, this, &Board::measured, direct);
+    connect(&master, &ModbusMaster::configurationDecoded, this, &Board::configurationRead, direct);
+    connect(&master, &ModbusMaster::commSettingsDecoded, this, &Board::commSettingsRead, direct);
+    connect(&master, &ModbusMaster::registrationDecoded, this, &Board::registrationRead, direct);
+    connect(&master, &ModbusMaster::sensitivitiesDecoded, this, &Board::sensitivitiesRead, direct);
+    connect(&master, &ModbusMaster::vscrCodesDecoded, this, &Board::vscrCodesRead, direct);
+}
+
+BoardValues Board::readAll(int timeoutMs)
+{
+    return BoardReader(master).readAll(timeoutMs);
 }

@@ -6,6 +6,7 @@
 #include "protocol/outcome.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QVector>
 #include <chrono>
@@ -20,8 +21,9 @@ class ModbusMaster;
 // and gives their values as numbers; nobody outside the device layer takes
 // the master's lock or reads its poll list. The pages keep the master's
 // own slots and signals.
-class Board
+class Board : public QObject
 {
+    Q_OBJECT
 public:
     // The line and address a connection uses.
     struct Line
@@ -53,7 +55,9 @@ public:
         bool operator!=(const Epoch &o) const { return !(*this == o); }
     };
 
-    explicit Board(ModbusMaster &master) : master(master) {}
+    // Parent-less for a Board on the stack or for a moment; the window's
+    // lives as long as the window.
+    explicit Board(ModbusMaster &master, QObject *parent = nullptr);
 
     // "COMn" for the numbered ports, otherwise a device path.
     void usePort(const QString &port);
@@ -128,11 +132,29 @@ public:
         std::unique_ptr<Saved> saved;
     };
 
+    // Typed values. Each is relayed in the master's thread as the master
+    // decodes it, so nothing of a connection closed meanwhile arrives.
+signals:
+    // Every measured value in MeasurementChannels order, once per pass in
+    // which all of them were read.
+    void measured(QVector<double> values);
+    // A read of the block has been answered; the numbers it holds.
+    void configurationRead(Configuration values);
+    void commSettingsRead(CommSettings values);
+    void registrationRead(Registration values);
+    void sensitivitiesRead(Sensitivities values);
+    void vscrCodesRead(VscrCodes values);
+
+public:
+    // Every block of a board file, read once; none on failure.
+    BoardValues readAll(int timeoutMs);
+
 private:
     Outcome saveBlock(BoardMap::Block block, const QList<int> &registers);
     // Queues `writes` writes through `queue` (under requestLock, with the
     // operation's ticket) and waits for their answers.
     Outcome perform(int writes, const std::function<void(quint64 ticket)> &queue);
+    void relayValues();
 
     ModbusMaster &master;
     int operationTimeoutMs = 5000;

@@ -166,6 +166,15 @@ signals:
     void portFailed(QString message);
     void portOpened();
 
+    // The typed values of a read, once per reply to it, whatever tab is
+    // shown; the Board relays them. Numbers of the stored reply, never the
+    // pages' texts.
+    void configurationDecoded(Configuration values);
+    void commSettingsDecoded(CommSettings values);
+    void registrationDecoded(Registration values);
+    void sensitivitiesDecoded(Sensitivities values);
+    void vscrCodesDecoded(VscrCodes values);
+
 public slots:
     void openConnection();
     void closeConnection();
@@ -413,6 +422,9 @@ private:
     void publishCalibration();
     void publishRegistration();
     void publishConnection();
+    // The typed values of the read just answered, if it is one the Board
+    // relays.
+    void publishTypedValues();
     // The first entry of `values` outside [lowest, highest], named for the
     // user, or an empty text when all fit: nothing is cut to 16 bits.
     static QString outOfRange(const QList<int> &values, int lowest, int highest,

@@ -40,6 +40,7 @@ void ModbusMaster::decodeReply()
         checkIdentity();
         identifyOpenRecords();
     }
+    publishTypedValues();
     if (answered(RunningModeRead)) {
         const int flag = pollList.at(RunningModeRead)->registerValues.at(0);
         deliver([this, flag] { emit defaultConfig(flag); });

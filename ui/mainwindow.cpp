@@ -1,5 +1,6 @@
 #include "ui/mainwindow.h"
 
+#include "device/board.h"
 #include "device/modbusmaster.h"
 #include "device/passwordcheck.h"
 #include "protocol/statustext.h"
@@ -298,8 +299,9 @@ QDockWidget *MainWindow::createDock(const QString &title, QWidget *content, Qt::
 
 void MainWindow::wireWatching()
 {
-    connect(master, &ModbusMaster::Measurement_Values, trendView, &TrendView::addValues);
-    connect(master, &ModbusMaster::Measurement_Values, recorder, &CsvRecorder::addValues);
+    board = new Board(*master, this);
+    connect(board, &Board::measured, trendView, &TrendView::addValues);
+    connect(board, &Board::measured, recorder, &CsvRecorder::addValues);
     connect(tabWidget, &QTabWidget::currentChanged, this, &MainWindow::followTab);
     connect(recordAction, &QAction::triggered, this, &MainWindow::chooseRecordingFile);
     connect(registerTab, &RegisterTab::nextSerialWanted, productionRecords, [this] {

@@ -7,6 +7,7 @@
 
 #include "ui/loginthrottle.h"
 
+class Board;
 class BoardFileActions;
 class BusMonitor;
 class CalibrationTab;
@@ -106,6 +107,9 @@ private:
     QDockWidget *monitorDock;
     CsvRecorder *recorder;
     ModbusMaster *master;
+    // The typed face of the master the trend and the recording take their
+    // samples from.
+    Board *board;
     QByteArray passwordDigest;
     QPointer<QMessageBox> portFailureBox;
     LoginThrottle loginThrottle;

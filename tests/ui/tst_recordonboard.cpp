@@ -1,7 +1,8 @@
-// The recorder fed by the real master polling the virtual board: every row
-// of the file holds, number for number, what the board sent in that pass, to
-// the six significant digits of the format (checked against known text on
-// its own).
+// The recorder fed, as in the window, by a Board over the real master
+// polling the virtual board: every row of the file holds, number for number,
+// what the board sent in that pass, to the six significant digits of the
+// format (checked against known text on its own).
+#include "device/board.h"
 #include "device/measurementchannels.h"
 #include "device/measurementcsv.h"
 #include "support/boardrig.h"
@@ -107,8 +108,8 @@ void TestRecordOnBoard::recordedRowsAreTheBoardsValues()
     Rig rig;
     QVERIFY(rig.start());
     CsvRecorder recorder;
-    QObject::connect(&rig.master, &ModbusMaster::Measurement_Values, &recorder,
-                     &CsvRecorder::addValues);
+    Board board(rig.master);
+    QObject::connect(&board, &Board::measured, &recorder, &CsvRecorder::addValues);
     QVERIFY(recorder.start(path));
     rig.connectOn(ModbusMaster::MeasurementTab);
     QTest::qWait(10000);
@@ -201,8 +202,8 @@ void TestRecordOnBoard::measuringOnEveryTab()
     Rig rig;
     QVERIFY(rig.start());
     CsvRecorder recorder;
-    QObject::connect(&rig.master, &ModbusMaster::Measurement_Values, &recorder,
-                     &CsvRecorder::addValues);
+    Board board(rig.master);
+    QObject::connect(&board, &Board::measured, &recorder, &CsvRecorder::addValues);
     QVERIFY(recorder.start(path));
     rig.master.measureOnEveryTab(everyTab);
     rig.connectOn(ModbusMaster::CalibrationTab);
