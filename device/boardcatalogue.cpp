@@ -37,7 +37,7 @@ QList<Entry> buildEntries()
             Entry e{v.name,      v.address(block.address),
                     v.registers, BoardMap::readIndex(id),
                     v.offset,    0,
-                    0,           BoardCatalogue::WritePath(v.path)};
+                    0,           v.path};
             rawRange(v, block.format, &e.lowest, &e.highest);
             list.append(e);
         }

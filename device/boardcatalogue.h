@@ -14,21 +14,6 @@ class ModbusRequest;
 class BoardCatalogue
 {
 public:
-    // How a value reaches the board again, if at all.
-    // How a value reaches the board again, if at all: the register map's
-    // words for it.
-    enum WritePath {
-        LineSetting = BoardMap::LineSetting,
-        CommBlock = BoardMap::CommBlock,
-        CfgBlock = BoardMap::CfgBlock,
-        Sensitivity = BoardMap::Sensitivity,
-        VscrBlock = BoardMap::VscrBlock,
-        RollValues = BoardMap::RollValues,
-        CounterModes = BoardMap::CounterModes,
-        Registration = BoardMap::Registration,
-        ReadOnly = BoardMap::Computed
-    };
-
     struct Entry
     {
         QString name;
@@ -38,7 +23,7 @@ public:
         int offset;    // position in that read's value list
         quint32 lowest;
         quint32 highest;
-        WritePath path;
+        BoardMap::FilePath path; // how a restore writes it, if at all
     };
 
     static const QList<Entry> &entries();

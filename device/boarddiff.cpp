@@ -8,9 +8,9 @@
 
 namespace {
 
-QString keptReason(BoardCatalogue::WritePath path)
+QString keptReason(BoardMap::FilePath path)
 {
-    if (path == BoardCatalogue::LineSetting)
+    if (path == BoardMap::LineSetting)
         return QStringLiteral("line setting: change it on the Connection tab");
     return QStringLiteral("computed by the board");
 }
@@ -39,17 +39,16 @@ QList<BoardDiff::Row> BoardDiff::compare(const BoardValues &board, const BoardFi
         row.name = b.name;
         row.onBoard = b.raw;
         row.inFile = file.raw(b.name);
-        if (entry->path == BoardCatalogue::Registration && !withRegistration)
+        if (entry->path == BoardMap::Registration && !withRegistration)
             row.action = LeftOut;
         else if (!row.differs())
             row.action = Same;
-        else if (entry->path == BoardCatalogue::Registration && foreign) {
+        else if (entry->path == BoardMap::Registration && foreign) {
             row.action = Refuse;
             row.reason = QStringLiteral("the file is of another board (serial number %1): "
                                         "allow it explicitly to write it")
                              .arg(file.raw(QStringLiteral("serial number")));
-        } else if (entry->path == BoardCatalogue::LineSetting ||
-                   entry->path == BoardCatalogue::ReadOnly) {
+        } else if (entry->path == BoardMap::LineSetting || entry->path == BoardMap::Computed) {
             row.action = Keep;
             row.reason = keptReason(entry->path);
         } else {

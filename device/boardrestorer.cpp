@@ -54,7 +54,7 @@ QList<int> registersOf(const Rows &rows, BoardMap::Block block)
     return registers;
 }
 
-QStringList namesOn(const Rows &rows, BoardCatalogue::WritePath path)
+QStringList namesOn(const Rows &rows, BoardMap::FilePath path)
 {
     QStringList names;
     for (const BoardDiff::Row &row : rows) {
@@ -146,7 +146,7 @@ BoardRestorer::Result BoardRestorer::restore(const Rows &rows, const BoardFile &
 QList<BoardRestorer::Step> BoardRestorer::plan(const Rows &rows, int runningModeFlag) const
 {
     QList<Step> steps;
-    const auto add = [&steps, &rows](BoardCatalogue::WritePath path,
+    const auto add = [&steps, &rows](BoardMap::FilePath path,
                                      std::function<Outcome(Board &)> write) {
         const QStringList names = namesOn(rows, path);
         if (!names.isEmpty())
@@ -157,25 +157,23 @@ QList<BoardRestorer::Step> BoardRestorer::plan(const Rows &rows, int runningMode
     // the board's own: only the delays change.
     CommSettings comm = BoardRegisters::commSettingsOf(registersOf(rows, BoardMap::CommSettings));
     comm.mode = static_cast<int>(onBoard(rows, QStringLiteral("mode")));
-    add(BoardCatalogue::CommBlock, [comm](Board &board) { return board.save(comm); });
+    add(BoardMap::CommBlock, [comm](Board &board) { return board.save(comm); });
     Configuration cfg = BoardRegisters::configurationOf(registersOf(rows, BoardMap::Configuration));
     cfg.runningModeFlag = runningModeFlag;
-    add(BoardCatalogue::CfgBlock, [cfg](Board &board) { return board.save(cfg); });
+    add(BoardMap::CfgBlock, [cfg](Board &board) { return board.save(cfg); });
     const Sensitivities sensitivities{registersOf(rows, BoardMap::Sensitivities)};
-    add(BoardCatalogue::Sensitivity,
-        [sensitivities](Board &board) { return board.save(sensitivities); });
+    add(BoardMap::Sensitivity, [sensitivities](Board &board) { return board.save(sensitivities); });
     const VscrCodes codes{registersOf(rows, BoardMap::VscrCodes)};
-    add(BoardCatalogue::VscrBlock, [codes](Board &board) { return board.save(codes); });
+    add(BoardMap::VscrBlock, [codes](Board &board) { return board.save(codes); });
     const RollValues rollValues{registersOf(rows, BoardMap::RollValueBlock)};
-    add(BoardCatalogue::RollValues, [rollValues](Board &board) { return board.save(rollValues); });
+    add(BoardMap::RollValues, [rollValues](Board &board) { return board.save(rollValues); });
     const CounterModes modes{registersOf(rows, BoardMap::CounterModeBlock)};
-    add(BoardCatalogue::CounterModes, [modes](Board &board) { return board.save(modes); });
+    add(BoardMap::CounterModes, [modes](Board &board) { return board.save(modes); });
     Registration registration;
     registration.serialNumber = target(rows, QStringLiteral("serial number"));
     registration.firmwareVersion = target(rows, QStringLiteral("firmware version"));
     registration.configurationCode = target(rows, QStringLiteral("configuration code"));
-    add(BoardCatalogue::Registration,
-        [registration](Board &board) { return board.save(registration); });
+    add(BoardMap::Registration, [registration](Board &board) { return board.save(registration); });
     return steps;
 }
 
