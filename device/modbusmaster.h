@@ -330,6 +330,12 @@ public:
     void queueGuardedSequence(int accessIndex, int commandIndex, int value, quint64 ticket = 0);
 
 private:
+    // The device layer's typed face of the board reads and queues through
+    // the engine's shared fields under requestLock.
+    friend class Board;
+    friend class BoardReader;
+    friend class BoardRestorer;
+
     void setICal(int n, const QString &text);
     void setVCal(int n, const QString &text);
     void setVscrAt(int n, const QString &text);

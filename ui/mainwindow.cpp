@@ -170,7 +170,7 @@ void MainWindow::createMenus()
     });
     boardFileActions->recordIn(&productionRecords->journal());
     connect(boardFileActions, &BoardFileActions::lineNeeded, this, [this] {
-        if (master->connected)
+        if (master->isConnected())
             disconnectBoard();
     });
     connect(boardFileActions, &BoardFileActions::lineReturned, this, &MainWindow::connectBoard);

@@ -33,8 +33,8 @@ qlonglong memberValue(ModbusMaster &master, const QString &name)
         {"parity", [](ModbusMaster &m) { return m.parity; }},
         {"stopBits", [](ModbusMaster &m) { return m.stopBits; }},
         {"slaveId", [](ModbusMaster &m) { return m.slaveId.load(); }},
-        {"scanRateUs", [](ModbusMaster &m) { return qlonglong(m.scanRateUs); }},
-        {"responseTimeoutUs", [](ModbusMaster &m) { return qlonglong(m.responseTimeoutUs); }},
+        {"scanRateUs", [](ModbusMaster &m) { return qlonglong(m.scanRate()); }},
+        {"responseTimeoutUs", [](ModbusMaster &m) { return qlonglong(m.responseTimeout()); }},
         {"newUnitId", [](ModbusMaster &m) { return m.newUnitId; }},
         {"newBaudRate", [](ModbusMaster &m) { return m.newBaudRate; }},
         {"newParity", [](ModbusMaster &m) { return m.newParity; }},
@@ -55,8 +55,8 @@ void setSentinels(ModbusMaster &master)
     master.parity = 0;
     master.stopBits = 2;
     master.slaveId = 7;
-    master.scanRateUs = 1;
-    master.responseTimeoutUs = 1;
+    master.setScanRate(1);
+    master.setResponseTimeout(1);
     master.newUnitId = 7;
     master.newBaudRate = 57600;
     master.newParity = 0;
@@ -105,8 +105,8 @@ void TestConnectionTab::initialChoicesAreNotSent()
     QCOMPARE(master.parity, 0);
     QCOMPARE(master.stopBits, 2);
     QCOMPARE(master.slaveId.load(), 7);
-    QCOMPARE(master.scanRateUs, 1ul);
-    QCOMPARE(master.responseTimeoutUs, 1ul);
+    QCOMPARE(master.scanRate(), 1ul);
+    QCOMPARE(master.responseTimeout(), 1ul);
     QCOMPARE(master.newUnitId, 7);
     QCOMPARE(master.newBaudRate, 57600u);
     QCOMPARE(master.newParity, 0);
