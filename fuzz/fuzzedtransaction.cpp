@@ -48,7 +48,7 @@ void FuzzedTransaction::run()
         [this](const Outcome &outcome, int function) {
             outcomes.append(outcome);
             reportedFunction = function;
-            frameAtStatus = QByteArray(reinterpret_cast<const char *>(m.frame), m.frameLength);
+            frameAtStatus = m.replyFrame();
         },
         Qt::DirectConnection);
     feed();
@@ -149,7 +149,7 @@ void FuzzedTransaction::tick()
 // would land first.
 void FuzzedTransaction::checkInvariants()
 {
-    if (m.frameLength < 0 || m.frameLength > Protocol::FrameSize)
+    if (m.replyLength() < 0 || m.replyLength() > Protocol::FrameSize)
         fail("frameLength outside the frame");
     if (m.baudRate != 19200 || m.parity != 2 || m.portNumber != 4 || m.dataBits != 8 ||
         m.stopBits != 1)

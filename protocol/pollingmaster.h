@@ -123,8 +123,7 @@ public:
     void setJoinedTab(int tab) { joinedTabIndex = tab; }
     int joinedTab() const { return joinedTabIndex; }
     // The tab shown: its requests go out, besides those of EveryTab and
-    // the joined tab. A board's master also starts a new pass on a change
-    // (ModbusMaster::tabChanged); this is the engine's part alone.
+    // the joined tab. A change starts the pass's values over (passNumber).
     int shownTab() const { return currentTab; }
     void showTab(int tab);
 

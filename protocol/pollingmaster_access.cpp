@@ -6,8 +6,14 @@
 // requestLock, so the tick thread never sees half of a change nor hands out
 // half of one.
 
+// Values of the pass under way were read for the tab shown before: they
+// make no sample of one moment with those read after the change.
 void PollingMaster::showTab(int tab)
 {
+    {
+        QMutexLocker locker(&requestLock);
+        ++passNumber;
+    }
     currentTab = tab;
     wake();
 }

@@ -449,7 +449,7 @@ private slots:
             b.driver.feed(QByteArray(200, char(0x01)));
             b.driver.tick();
         }
-        QCOMPARE(b.master.frameLength, int(Protocol::FrameSize));
+        QCOMPARE(b.master.replyLength(), int(Protocol::FrameSize));
         b.driver.tickUntilIdle();
         QCOMPARE(lastText(b.info), red("Response timout!"));
     }
