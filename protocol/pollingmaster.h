@@ -127,14 +127,11 @@ public:
     int shownTab() const { return currentTab; }
     void showTab(int tab);
 
-    // Takes back every queued write of this operation that has not gone out
-    // yet; how many. Caller holds requestLock.
-    int withdrawWrites(quint64 ticket);
-    bool connectionChangedSinceIdleChose() const { return idleConnection != connectionId; }
-
-    // What whoever watches the engine from outside may ask or hand it. Each
-    // call takes requestLock for its moment only (callers must not hold it),
-    // so it is safe from any thread.
+    // What whoever watches the engine from outside may ask or hand it. The
+    // calls on the poll list, the queue and the jump take requestLock for
+    // their moment only (callers must not hold it), so they are safe from
+    // any thread; the tick counts and countdowns are set only on a machine
+    // driven by hand, with no tick thread.
 
     // The engine's states by id: the idle one is the initial state.
     enum StateId { Idle = 1, WaitingForReply = 2, ProcessingReply = 3, ProcessingError = 4 };
@@ -216,8 +213,6 @@ public:
     void setScanRate(unsigned long microseconds) { scanRateUs = microseconds; }
     unsigned long responseTimeout() const { return responseTimeoutUs; }
     void setResponseTimeout(unsigned long microseconds) { responseTimeoutUs = microseconds; }
-    std::chrono::microseconds extraLineSilence() const { return extraSilence; }
-    void setExtraLineSilence(std::chrono::microseconds silence) { extraSilence = silence; }
 
 signals:
     void isOnline(bool b);
@@ -233,6 +228,9 @@ protected:
     // still waiting to go out. Caller holds requestLock.
     int dropQueuedWrites();
     void discardLineBuffers();
+    // Takes back every queued write of this operation that has not gone out
+    // yet; how many. Caller holds requestLock.
+    int withdrawWrites(quint64 ticket);
 
     // Shared with the board's subclass. requestLock guards every field
     // below that both the tick thread and the master's thread touch; the
@@ -324,6 +322,7 @@ private:
     // over, so idle has to choose again on the new connection, from the
     // first entry, instead of stepping on from the dropped one.
     unsigned idleConnection = 0;
+    bool connectionChangedSinceIdleChose() const { return idleConnection != connectionId; }
     // The port-opening count when the transaction under way was started, or
     // when idle last took it.
     unsigned transactionPortOpenings = 0;
