@@ -46,22 +46,45 @@ std::vector<std::uint8_t> currentsReply()
     return f;
 }
 
+// The board's master with its engine opened up for the bench alone: each
+// state's handler is timed on its own, set up as the engine would have left
+// it, without the ticks around it.
+class BenchMaster : public ModbusMaster
+{
+public:
+    void setConnected() { connected = true; }
+    void setTab(int tab) { currentTab = tab; }
+    void setPollIndex(int index) { pollIndex = index; }
+    void setScanCountdown(int ticks) { scanCountdown = ticks; }
+    void setTimeoutCountdown(int ticks) { timeoutCountdown = ticks; }
+    void clearRequest() { currentRequest = nullptr; }
+    void clearErrorCode() { errorCode = 0; }
+    void markCurrentPending() { currentRequest->pending = true; }
+    void clearFrame() { frameLength = 0; }
+    // Makes the state current without its onEnter(), as a tick finds it.
+    FSMState *enter(StateId id)
+    {
+        currentState = states[id];
+        return currentState;
+    }
+    FSMState *state(StateId id) { return states[id]; }
+    void putReplyInFrame(const std::vector<std::uint8_t> &reply)
+    {
+        std::memcpy(frame, reply.data(), reply.size());
+        frameLength = static_cast<int>(reply.size());
+        exceptionReply = false;
+    }
+};
+
 // A connected master on the Measurement tab whose transaction under way is
 // the read of the currents, as after idle sent it.
-void prepareCurrentsRead(ModbusMaster &m)
+void prepareCurrentsRead(BenchMaster &m)
 {
-    m.connected = true;
-    m.currentTab = ModbusMaster::MeasurementTab;
-    m.currentRequest = m.pollList.at(ModbusMaster::CurrentsRead);
+    m.setConnected();
+    m.setTab(ModbusMaster::MeasurementTab);
+    m.takeRequest(ModbusMaster::CurrentsRead);
     m.buildReadRequest();
     m.txQueue.clear();
-}
-
-void putReplyInFrame(ModbusMaster &m, const std::vector<std::uint8_t> &reply)
-{
-    std::memcpy(m.frame, reply.data(), reply.size());
-    m.frameLength = static_cast<int>(reply.size());
-    m.exceptionReply = false;
 }
 
 // The reply handed over by the serial thread, without the cost of its lock.
@@ -88,25 +111,27 @@ BENCHMARK(crc16Throughput)->Arg(8)->Arg(53)->Arg(256);
 
 void idleTickCountingDown(benchmark::State &state)
 {
-    ModbusMaster m;
-    m.connected = true;
-    m.pollIndex = ModbusMaster::CurrentsRead;
-    m.idleState.onEnter();
-    m.scanCountdown = INT_MAX;
+    BenchMaster m;
+    m.setConnected();
+    m.setPollIndex(ModbusMaster::CurrentsRead);
+    FSMState *idle = m.state(PollingMaster::Idle);
+    idle->onEnter();
+    m.setScanCountdown(INT_MAX);
     for (auto _ : state)
-        m.idleState.process();
+        idle->process();
     shareOfTick(state);
 }
 BENCHMARK(idleTickCountingDown);
 
 void idleTickSkippingEntry(benchmark::State &state)
 {
-    ModbusMaster m;
-    m.connected = true;
-    m.currentRequest = nullptr;
+    BenchMaster m;
+    m.setConnected();
+    m.clearRequest();
+    FSMState *idle = m.state(PollingMaster::Idle);
     for (auto _ : state) {
-        m.pollIndex = ModbusMaster::CommWrite;
-        m.idleState.process();
+        m.setPollIndex(ModbusMaster::CommWrite);
+        idle->process();
     }
     shareOfTick(state);
 }
@@ -114,10 +139,11 @@ BENCHMARK(idleTickSkippingEntry);
 
 void idleEntryChoosingRequest(benchmark::State &state)
 {
-    ModbusMaster m;
+    BenchMaster m;
+    FSMState *idle = m.state(PollingMaster::Idle);
     for (auto _ : state) {
-        m.pollIndex = ModbusMaster::CurrentsRead;
-        m.idleState.onEnter();
+        m.setPollIndex(ModbusMaster::CurrentsRead);
+        idle->onEnter();
     }
     shareOfTick(state);
 }
@@ -127,13 +153,13 @@ BENCHMARK(idleEntryChoosingRequest);
 // the waiting state.
 void idleTickSending(benchmark::State &state)
 {
-    ModbusMaster m;
-    m.connected = true;
-    m.currentRequest = m.pollList.at(ModbusMaster::CurrentsRead);
+    BenchMaster m;
+    m.setConnected();
+    m.takeRequest(ModbusMaster::CurrentsRead);
     for (auto _ : state) {
-        m.currentState = &m.idleState;
-        m.scanCountdown = 0;
-        m.idleState.process();
+        FSMState *idle = m.enter(PollingMaster::Idle);
+        m.setScanCountdown(0);
+        idle->process();
     }
     shareOfTick(state);
 }
@@ -141,8 +167,8 @@ BENCHMARK(idleTickSending);
 
 void buildReadFrame(benchmark::State &state)
 {
-    ModbusMaster m;
-    m.currentRequest = m.pollList.at(ModbusMaster::CurrentsRead);
+    BenchMaster m;
+    m.takeRequest(ModbusMaster::CurrentsRead);
     for (auto _ : state)
         m.buildReadRequest();
     shareOfTick(state);
@@ -151,12 +177,13 @@ BENCHMARK(buildReadFrame);
 
 void buildBlockWriteFrameOf12Floats(benchmark::State &state)
 {
-    ModbusMaster m;
-    ModbusRequest *r = m.pollList.at(ModbusMaster::CurrentConstantsWrite);
-    r->floatValues = m.staged().currentReferences;
-    m.currentRequest = r;
+    BenchMaster m;
+    PollingMaster::RequestValues values = m.requestValues(ModbusMaster::CurrentConstantsWrite);
+    values.floatValues = m.staged().currentReferences;
+    m.stageValues(ModbusMaster::CurrentConstantsWrite, values);
+    m.takeRequest(ModbusMaster::CurrentConstantsWrite);
     for (auto _ : state) {
-        r->pending = true;
+        m.markCurrentPending();
         m.buildWriteMultipleRequest();
     }
     shareOfTick(state);
@@ -165,15 +192,14 @@ BENCHMARK(buildBlockWriteFrameOf12Floats);
 
 void waitingTickTaking53Bytes(benchmark::State &state)
 {
-    ModbusMaster m;
+    BenchMaster m;
     prepareCurrentsRead(m);
     const std::vector<std::uint8_t> reply = currentsReply();
     for (auto _ : state) {
         putReplyInQueue(m.rxQueue, reply);
-        m.frameLength = 0;
-        m.timeoutCountdown = 100;
-        m.currentState = &m.waitingState;
-        m.waitingState.process();
+        m.clearFrame();
+        m.setTimeoutCountdown(100);
+        m.enter(PollingMaster::WaitingForReply)->process();
     }
     shareOfTick(state);
 }
@@ -181,11 +207,12 @@ BENCHMARK(waitingTickTaking53Bytes);
 
 void waitingTickWithNothingCome(benchmark::State &state)
 {
-    ModbusMaster m;
+    BenchMaster m;
     prepareCurrentsRead(m);
-    m.timeoutCountdown = INT_MAX;
+    m.setTimeoutCountdown(INT_MAX);
+    FSMState *waiting = m.state(PollingMaster::WaitingForReply);
     for (auto _ : state)
-        m.waitingState.process();
+        waiting->process();
     shareOfTick(state);
 }
 BENCHMARK(waitingTickWithNothingCome);
@@ -194,12 +221,13 @@ BENCHMARK(waitingTickWithNothingCome);
 // four lists and the status text.
 void replyTickValidatingAndDecoding53Bytes(benchmark::State &state)
 {
-    ModbusMaster m;
+    BenchMaster m;
     prepareCurrentsRead(m);
-    putReplyInFrame(m, currentsReply());
+    m.putReplyInFrame(currentsReply());
+    FSMState *reply = m.state(PollingMaster::ProcessingReply);
     for (auto _ : state) {
-        m.pollIndex = ModbusMaster::CurrentsRead;
-        m.replyState.process();
+        m.setPollIndex(ModbusMaster::CurrentsRead);
+        reply->process();
     }
     shareOfTick(state);
 }
@@ -207,15 +235,13 @@ BENCHMARK(replyTickValidatingAndDecoding53Bytes);
 
 void replyTickFindingBadCrc(benchmark::State &state)
 {
-    ModbusMaster m;
+    BenchMaster m;
     prepareCurrentsRead(m);
     std::vector<std::uint8_t> reply = currentsReply();
     reply.back() ^= 0xFF;
-    putReplyInFrame(m, reply);
-    for (auto _ : state) {
-        m.currentState = &m.replyState;
-        m.replyState.process();
-    }
+    m.putReplyInFrame(reply);
+    for (auto _ : state)
+        m.enter(PollingMaster::ProcessingReply)->process();
     shareOfTick(state);
 }
 BENCHMARK(replyTickFindingBadCrc);
@@ -233,13 +259,12 @@ BENCHMARK(decodeReplyAlone);
 // the next request.
 void errorTick(benchmark::State &state)
 {
-    ModbusMaster m;
+    BenchMaster m;
     prepareCurrentsRead(m);
     for (auto _ : state) {
-        m.errorCode = 0;
-        m.pollIndex = ModbusMaster::RunningModeRead;
-        m.currentState = &m.errorState;
-        m.errorState.process();
+        m.clearErrorCode();
+        m.setPollIndex(ModbusMaster::RunningModeRead);
+        m.enter(PollingMaster::ProcessingError)->process();
     }
     shareOfTick(state);
 }

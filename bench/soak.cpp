@@ -76,7 +76,7 @@ SoakChecker makeChecker(ModbusMaster &m)
                 reads.insert({tab, {block.address, block.registers}}, i);
         }
     }
-    return SoakChecker(reads, counts, static_cast<int>(m.responseTimeoutUs / 1000));
+    return SoakChecker(reads, counts, static_cast<int>(m.responseTimeout() / 1000));
 }
 
 // Tabs 0 to 3 in turn, each for `every` transactions; switched in the tick
@@ -86,7 +86,7 @@ void switchTabs(TransactionRecorder &recorder, ModbusMaster &m, int every)
     auto done = std::make_shared<std::atomic<int>>(0);
     recorder.setObserver([done, &m, every](const TransactionRecorder::Transaction &) {
         if (++*done % every == 0)
-            m.tabChanged((m.currentTab + 1) % ModbusMaster::ConnectionTab);
+            m.tabChanged((m.shownTab() + 1) % ModbusMaster::ConnectionTab);
     });
 }
 
@@ -124,7 +124,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     MasterRig rig;
-    const int timeoutMs = static_cast<int>(rig.master.responseTimeoutUs / 1000);
+    const int timeoutMs = static_cast<int>(rig.master.responseTimeout() / 1000);
     BenchProgram program(QStringLiteral("qx57rv-soak"), QStringLiteral("soak"), 150);
     program.parse(
         app, {

@@ -99,7 +99,7 @@ int pollIndexOf(ModbusMaster &m, const QByteArray &request)
     for (int i = 0; i < schedule.size(); ++i) {
         const BoardMap::Transaction &t = schedule.at(i);
         const BoardMap::BlockInfo &block = BoardMap::block(t.block);
-        const bool tab = t.tab == m.currentTab || t.tab == ModbusMaster::EveryTab;
+        const bool tab = t.tab == m.shownTab() || t.tab == ModbusMaster::EveryTab;
         if (tab && t.kind == BoardMap::Read && block.address == address && block.registers == count)
             return i;
     }
@@ -265,8 +265,8 @@ int main(int argc, char **argv)
         run.transactions = recorder.transactions();
         for (const WireLog::Exchange &e : run.exchanges)
             run.pollIndexes.append(pollIndexOf(rig.master, e.request));
-        run.scanTicks = rig.master.scanTicks;
-        run.timeoutTicks = rig.master.timeoutTicks;
+        run.scanTicks = rig.master.scanWaitTicks();
+        run.timeoutTicks = rig.master.responseTimeoutTicks();
         run.realTickNs = meter.tickNs();
     }
     tap.stop();

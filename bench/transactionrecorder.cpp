@@ -50,7 +50,7 @@ void TransactionRecorder::takeList(const QString &name, const QStringList &list)
 
 void TransactionRecorder::takeOutcome(const Outcome &outcome, int function)
 {
-    Transaction t{WireTap::nowNs(), outcome, function, master.currentTab.load(), {}};
+    Transaction t{WireTap::nowNs(), outcome, function, master.shownTab(), {}};
     Observer current;
     {
         std::lock_guard<std::mutex> guard(lock);

@@ -321,6 +321,8 @@ private:
     // pages staged, and each outcome comes back as queuedWriteDone with the
     // operation's ticket.
     friend class Board;
+    friend class BoardReader;
+    friend class BoardRestorer;
     quint64 newTicket() { return ++lastTicket; }
 
     // Board side, written by saveCommSettings.

@@ -33,22 +33,22 @@ const KindEntry kinds[] = {
 FuzzedTransaction::FuzzedTransaction(FuzzPlan p) : plan(std::move(p)), driver(m)
 {
     index = kinds[plan.kind].pollIndex;
-    request = m.pollList.at(index);
-    isRead = request->requestType == ModbusRequest::ReadHoldingRegisters;
+    request = m.requestValues(index);
+    isRead = request.requestType == ModbusRequest::ReadHoldingRegisters;
 }
 
 void FuzzedTransaction::run()
 {
     stage();
     send();
-    for (const ModbusRequest *r : qAsConst(m.pollList))
-        before.append(valuesOf(r));
+    for (int i = 0; i < m.pollListSize(); ++i)
+        before.append(valuesOf(m.requestValues(i)));
     QObject::connect(
         &m, &Modbus::transactionEnded, &m,
         [this](const Outcome &outcome, int function) {
             outcomes.append(outcome);
             reportedFunction = function;
-            frameAtStatus = QByteArray(reinterpret_cast<const char *>(m.frame), m.frameLength);
+            frameAtStatus = m.replyFrame();
         },
         Qt::DirectConnection);
     feed();
@@ -58,47 +58,50 @@ void FuzzedTransaction::run()
 void FuzzedTransaction::stage()
 {
     driver.connect();
-    m.currentTab = kinds[plan.kind].tab;
-    m.scanTicks = 0;
-    m.timeoutTicks = plan.timeoutTicks;
+    m.showTab(kinds[plan.kind].tab);
+    m.setScanWaitTicks(0);
+    m.setResponseTimeoutTicks(plan.timeoutTicks);
     if (isRead) {
         fillSentinels(request);
-        m.jumpIndex = index;
+        m.stageValues(index, request);
+        m.jumpTo(index);
     } else {
         stageWrite();
     }
 }
 
 // Values no reply is likely to carry, so that any store shows.
-void FuzzedTransaction::fillSentinels(ModbusRequest *r)
+void FuzzedTransaction::fillSentinels(PollingMaster::RequestValues &r)
 {
-    for (int i = 0; i < r->registerValues.size(); ++i)
-        r->registerValues[i] = 0xA5A5 ^ i;
-    for (int i = 0; i < r->floatValues.size(); ++i) {
+    for (int i = 0; i < r.registerValues.size(); ++i)
+        r.registerValues[i] = 0xA5A5 ^ i;
+    for (int i = 0; i < r.floatValues.size(); ++i) {
         const quint32 bits = 0x7FC0DEAD + i;
-        std::memcpy(&r->floatValues[i], &bits, sizeof bits);
+        std::memcpy(&r.floatValues[i], &bits, sizeof bits);
     }
-    for (int i = 0; i < r->uintValues.size(); ++i)
-        r->uintValues[i] = 0xDEAD0000u + i;
+    for (int i = 0; i < r.uintValues.size(); ++i)
+        r.uintValues[i] = 0xDEAD0000u + i;
 }
 
 void FuzzedTransaction::stageWrite()
 {
     switch (plan.kind) {
     case FuzzPlan::SingleWrite:
-        m.pendingWrites.append({index, 24680});
+        m.queueWrite({index, 24680});
         break;
     case FuzzPlan::BlockWriteUInt32:
         m.registrationValues = {231004017u, 230512003u, 123456789u};
-        m.pendingWrites.append({index, 0});
+        m.queueWrite({index, 0});
         break;
     case FuzzPlan::BlockWriteRegisters:
-        request->registerValues = {1, 19200, 2, 1, 1, 1800, 1800};
+        request.registerValues = {1, 19200, 2, 1, 1, 1800, 1800};
+        m.stageValues(index, request);
         m.markBlockWrite(index);
         break;
     default:
-        request->floatValues = {1.5f, 2.5f, 3.5f, 4.5f,  5.5f,  6.5f,
-                                7.5f, 8.5f, 9.5f, 10.5f, 11.5f, 12.5f};
+        request.floatValues = {1.5f, 2.5f, 3.5f, 4.5f,  5.5f,  6.5f,
+                               7.5f, 8.5f, 9.5f, 10.5f, 11.5f, 12.5f};
+        m.stageValues(index, request);
         m.markBlockWrite(index);
         break;
     }
@@ -106,13 +109,13 @@ void FuzzedTransaction::stageWrite()
 
 void FuzzedTransaction::send()
 {
-    for (int i = 0; i < 8 && m.currentState != &m.waitingState; ++i)
+    for (int i = 0; i < 8 && m.currentStateId() != PollingMaster::WaitingForReply; ++i)
         tick();
-    if (m.currentState != &m.waitingState)
+    if (m.currentStateId() != PollingMaster::WaitingForReply)
         fail("the request was never sent");
     sent = driver.takeTx();
     const int function = sent.size() > 1 ? static_cast<quint8>(sent.at(1)) : 0;
-    plan.shapeReply(slave, function, 2 * static_cast<int>(request->registerCount));
+    plan.shapeReply(slave, function, 2 * static_cast<int>(request.registerCount));
 }
 
 // One piece per waiting tick until the engine reports an outcome; then
@@ -146,7 +149,7 @@ void FuzzedTransaction::tick()
 // would land first.
 void FuzzedTransaction::checkInvariants()
 {
-    if (m.frameLength < 0 || m.frameLength > Protocol::FrameSize)
+    if (m.replyLength() < 0 || m.replyLength() > Protocol::FrameSize)
         fail("frameLength outside the frame");
     if (m.baudRate != 19200 || m.parity != 2 || m.portNumber != 4 || m.dataBits != 8 ||
         m.stopBits != 1)
@@ -182,7 +185,7 @@ void FuzzedTransaction::checkAccepted()
 void FuzzedTransaction::checkStoredRead()
 {
     Values wanted = before.at(index);
-    switch (request->readFormat) {
+    switch (request.readFormat) {
     case ModbusRequest::Float32:
         wanted.floatBits = ReplyOracle::quads(frameAtStatus);
         break;
@@ -193,21 +196,21 @@ void FuzzedTransaction::checkStoredRead()
         wanted.registers = ReplyOracle::registers(frameAtStatus);
         break;
     }
-    if (!(valuesOf(request) == wanted))
+    if (!(valuesOf(m.requestValues(index)) == wanted))
         fail("the stored values differ from the reply's");
 }
 
 void FuzzedTransaction::checkUnchangedExcept(int keep)
 {
-    for (int i = 0; i < m.pollList.size(); ++i) {
-        if (i != keep && !(valuesOf(m.pollList.at(i)) == before.at(i)))
+    for (int i = 0; i < m.pollListSize(); ++i) {
+        if (i != keep && !(valuesOf(m.requestValues(i)) == before.at(i)))
             fail("values changed by a transaction that was not a good read of them");
     }
 }
 
 bool FuzzedTransaction::replyIsValid(const QByteArray &reply) const
 {
-    return isRead ? ReplyOracle::validReadReply(reply, slave, request->registerCount)
+    return isRead ? ReplyOracle::validReadReply(reply, slave, request.registerCount)
                   : ReplyOracle::validWriteReply(reply, sent);
 }
 
@@ -218,16 +221,16 @@ bool FuzzedTransaction::mustBeAccepted() const
     return lastByteTick != 0 && lastByteTick < plan.timeoutTicks && replyIsValid(fed);
 }
 
-FuzzedTransaction::Values FuzzedTransaction::valuesOf(const ModbusRequest *r)
+FuzzedTransaction::Values FuzzedTransaction::valuesOf(const PollingMaster::RequestValues &r)
 {
     Values v;
-    v.registers = r->registerValues;
-    for (float f : r->floatValues) {
+    v.registers = r.registerValues;
+    for (float f : r.floatValues) {
         quint32 bits;
         std::memcpy(&bits, &f, sizeof bits);
         v.floatBits.append(bits);
     }
-    v.quads = r->uintValues;
+    v.quads = r.uintValues;
     return v;
 }
 

@@ -33,7 +33,7 @@ private:
 
     void stage();
     void stageWrite();
-    void fillSentinels(ModbusRequest *r);
+    static void fillSentinels(PollingMaster::RequestValues &r);
     void send();
     void feed();
     void tick();
@@ -44,7 +44,7 @@ private:
     void checkUnchangedExcept(int keep);
     bool replyIsValid(const QByteArray &reply) const;
     bool mustBeAccepted() const;
-    static Values valuesOf(const ModbusRequest *r);
+    static Values valuesOf(const PollingMaster::RequestValues &r);
     [[noreturn]] static void fail(const char *what);
 
     FuzzPlan plan;
@@ -53,7 +53,9 @@ private:
     // time-out counted from when the request left runs out as on the line.
     EngineDriver driver;
     int index = 0;
-    ModbusRequest *request = nullptr;
+    // The request as it was before the transaction: its kind and size, and
+    // the values staged for a write.
+    PollingMaster::RequestValues request;
     bool isRead = false;
     QByteArray sent;
     QByteArray fed;       // every reply byte given to the engine

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "protocol/fsmstate.h"
+
 #include <QObject>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-
-class FSMState;
 
 // A table-driven state machine advanced by an external clock, not by events.
 // Ids run from 1 to MaxStates; entry 0 of the table is never used.
@@ -53,9 +53,6 @@ public:
     // `at` is the moment the tick stands for: now, for the tick thread.
     void tick() { tick(Clock::now()); }
     void tick(Clock::time_point at);
-    // The moment of the tick under way, for handlers that weigh a time
-    // against it.
-    Clock::time_point tickTime;
 
     // Whether a tick can do anything now. A machine with nothing to do lets
     // its clock sleep in waitForWork until wake() is called.
@@ -93,6 +90,18 @@ public:
     // when woken before the deadline.
     bool waitForWake(Clock::time_point deadline, unsigned seenWakes, const std::atomic<bool> &stop);
 
+    // Which state runs now (0: none yet), which change waits for the next
+    // tick (0: none), and how many states are registered. For whoever
+    // drives the machine in its own thread; the handlers change them.
+    int currentStateId() const { return currentState != nullptr ? currentState->id : 0; }
+    int requestedStateId() const { return nextState; }
+    int registeredStates() const { return stateCount; }
+
+protected:
+    // The clock's thread only, but for the registration before it starts.
+    // The moment of the tick under way, for handlers that weigh a time
+    // against it.
+    Clock::time_point tickTime;
     FSMState *currentState = nullptr;
     FSMState *states[MaxStates + 1] = {};
     int nextState = 0;

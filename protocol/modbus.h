@@ -40,23 +40,14 @@ public:
         frameTap.written(frame, ok, reason);
     }
 
-    QString name;
-    // The configured board address, set from the Connection tab; the address
-    // of the transaction under way is transactionSlave.
+    // Every frame and outcome, for the bus monitor while it is open. The
+    // tap takes its own lock: the tick, serial and GUI threads all use it.
+    FrameTap &busTap() { return frameTap; }
+
+    // The configured board address, set from the Connection tab (master's
+    // thread) and read by the tick thread; the address of the transaction
+    // under way is transactionSlave.
     std::atomic<int> slaveId{0};
-    int transactionSlave = 0;
-    int startAddress = 0;
-    int functionCode = 0;
-    int registerCount = 0;
-    int singleValue = 0;
-    int byteCount = 0;
-    // Written by the tick thread, reset by configure() in the GUI thread.
-    std::atomic<int> errorCode{0};
-    // With errorCode 0: a reply came, but not one to this request (tick
-    // thread only).
-    bool replyMismatch = false;
-    // Every frame and outcome, for the bus monitor while it is open.
-    FrameTap frameTap;
 
 signals:
     void setConnectionInfo(QString s);
@@ -69,4 +60,21 @@ signals:
     // The outcome of opening the port changed: error 0 when it opened,
     // else its errno. May be emitted from the serial thread.
     void portStatus(int link, int error, QString path);
+
+protected:
+    // The master's name in the log; set once, in its constructor.
+    QString name;
+    FrameTap frameTap;
+    // The transaction under way, as its frame was built: tick thread only.
+    int transactionSlave = 0;
+    int startAddress = 0;
+    int functionCode = 0;
+    int registerCount = 0;
+    int singleValue = 0;
+    int byteCount = 0;
+    // Written by the tick thread, reset by configure() in the GUI thread.
+    std::atomic<int> errorCode{0};
+    // With errorCode 0: a reply came, but not one to this request (tick
+    // thread only).
+    bool replyMismatch = false;
 };

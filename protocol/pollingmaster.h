@@ -108,38 +108,6 @@ public:
     // A pass over the poll list has ended. Under requestLock.
     virtual void passEnded() {}
 
-    // Engine states (ids 1 to 4, idle initial).
-    mbmIdle idleState;
-    mbmWaitingForReply waitingState;
-    mbmProcessingReply replyState;
-    mbmProcessingError errorState;
-
-    int scanTicks = 6;
-    int timeoutTicks = 16;
-    // Also reloaded by openConnection from the GUI thread, hence atomic.
-    std::atomic<int> scanCountdown{0};
-    std::atomic<int> timeoutCountdown{0};
-    QList<ModbusRequest *> pollList;
-    int pollIndex = 0;
-    int jumpIndex = -1;
-    QList<PendingWrite> pendingWrites;
-    // The current request was taken from pendingWrites: it goes out whatever
-    // the tab, so that a started sequence is never split.
-    bool currentIsQueued = false;
-    // The request taken from pendingWrites for the transaction under way.
-    PendingWrite currentWrite;
-    // The opening write of a guarded sequence has gone out and its closing
-    // write has not been answered yet; failures of its steps so far.
-    bool sequenceRunning = false;
-    QStringList sequenceFailures;
-    ModbusRequest *currentRequest = nullptr;
-    std::atomic<int> currentTab{0};
-    // A tab whose requests go out on every tab as well (-1: none): the
-    // measurement reads, so that a trend or recording runs on while the
-    // user calibrates. Set from the master's thread, read by the tick
-    // thread.
-    void setJoinedTab(int tab) { joinedTabIndex = tab; }
-    int joinedTab() const { return joinedTabIndex; }
     // The tabs whose requests go out now, as a mask of bits by tab index.
     int polledTabs() const
     {
@@ -148,54 +116,103 @@ public:
         return (tab >= 0 && tab < EveryTab ? 1 << tab : 0) |
                (joined >= 0 && joined < EveryTab ? 1 << joined : 0);
     }
-    std::atomic<bool> connected{false};
-    int expectedLength = 0;
-    // The number the send record gave the frame of the transaction under way.
-    unsigned transactionFrame = 0;
-    // The response time-out as a span from the moment the request left the
-    // line; set at Connect with the tick counts. The ticks alone decide
-    // while it is zero.
-    Clock::duration responseSpan{0};
-    bool exceptionReply = false;
-    int timeoutCount = 0;
-    // Counts connections: raised by every Connect and Disconnect. A
-    // transaction remembers the one it was started on.
-    std::atomic<unsigned> connectionId{0};
-    unsigned transactionConnection = 0;
-    // The connection on which the idle state last chose its request. A
-    // Connect drops the request chosen before it and starts the poll list
-    // over, so idle has to choose again on the new connection, from the
-    // first entry, instead of stepping on from the dropped one.
-    unsigned idleConnection = 0;
-    bool connectionChangedSinceIdleChose() const { return idleConnection != connectionId; }
-    // Counts the times the link opened its port again; the count when the
-    // transaction under way was started, or when idle last took it.
-    std::atomic<unsigned> portOpenings{0};
-    unsigned transactionPortOpenings = 0;
-    // Ticks of line silence still needed before the next request may go out.
-    // A reply that came too late for its own request must never be taken for
-    // the next one's, so after a time-out, and whenever stray bytes arrive
-    // while idle, the line has to stay quiet for a whole response time-out.
-    std::atomic<int> guardCountdown{0};
-    // Requests sent, and those of them that timed out, in the current pass:
-    // a pass in which every request timed out means the board is gone even
-    // when the tab sends too few requests to pass the time-out threshold.
-    int passRequests = 0;
-    int passTimeouts = 0;
-    // Counts passes over the poll list; raised whenever one ends, and
-    // whenever the values of the pass under way can no longer be taken for
-    // one moment (another tab shown).
-    unsigned passNumber = 0;
-    QMutex requestLock;
-    QuietPlan quietPlan;
+    // A tab whose requests go out on every tab as well (-1: none): the
+    // measurement reads, so that a trend or recording runs on while the
+    // user calibrates. Set from the master's thread, read by the tick
+    // thread.
+    void setJoinedTab(int tab) { joinedTabIndex = tab; }
+    int joinedTab() const { return joinedTabIndex; }
+    // The tab shown: its requests go out, besides those of EveryTab and
+    // the joined tab. A change starts the pass's values over (passNumber).
+    int shownTab() const { return currentTab; }
+    void showTab(int tab);
 
-    // PC side of the link.
-    unsigned long scanRateUs = 200000;
-    unsigned long responseTimeoutUs = 500000;
-    // Quiet time on the line after every frame beyond the silence it needs:
-    // for slow or picky receivers. Like the two above, it counts from the
-    // next Connect.
-    std::chrono::microseconds extraSilence{0};
+    // What whoever watches the engine from outside may ask or hand it. The
+    // calls on the poll list, the queue and the jump take requestLock for
+    // their moment only (callers must not hold it), so they are safe from
+    // any thread; the tick counts and countdowns are set only on a machine
+    // driven by hand, with no tick thread.
+
+    // The engine's states by id: the idle one is the initial state.
+    enum StateId { Idle = 1, WaitingForReply = 2, ProcessingReply = 3, ProcessingError = 4 };
+    bool isConnected() const { return connected; }
+    // What one request of the poll list holds, copied under requestLock.
+    struct RequestValues
+    {
+        int requestType = 0;
+        int slaveId = 0;
+        int startAddress = 0;
+        unsigned registerCount = 0;
+        int readFormat = 0;
+        bool pending = false;
+        bool answered = false;
+        QList<float> floatValues;
+        QList<int> registerValues;
+        QList<quint32> uintValues;
+    };
+    int pollListSize();
+    RequestValues requestValues(int index);
+    // Stores the three value lists in request `index` as a reply to it
+    // would: answered in the pass under way. The other fields are ignored.
+    void injectReply(int index, const RequestValues &reply);
+    // Stores the three value lists in request `index` without a reply: the
+    // values a page stages in a write before it is marked.
+    void stageValues(int index, const RequestValues &values);
+    // Polls these requests from the first one on; they stay the caller's.
+    void replacePollList(const QList<ModbusRequest *> &list);
+    // Writes still to go out: queued ahead of the cycle, marked in the poll
+    // list, a jump staged, and whether a guarded sequence is under way.
+    struct WriteBacklog
+    {
+        int queued = 0;
+        int marked = 0;
+        bool jumpStaged = false;
+        bool sequenceRunning = false;
+    };
+    WriteBacklog writeBacklog();
+    QList<PendingWrite> queuedWrites();
+    void queueWrite(const PendingWrite &write);
+    // The entry the idle state goes to next instead of stepping on (-1:
+    // none); jumpTo stages it.
+    int jumpTarget();
+    void jumpTo(int index);
+    // The entry of the poll list the engine stands at.
+    int pollPosition();
+    // Makes entry `index` the transaction under way, as idle does when it
+    // chooses it; for a machine driven by hand.
+    void takeRequest(int index);
+    // Time-outs counted towards the offline verdict of the pass under way.
+    int countedTimeouts();
+
+    // The engine's tick counts. Connect sets them from the PC-side
+    // settings below; a machine driven by hand, with no Connect, sets them
+    // itself.
+    int scanWaitTicks() const { return scanTicks; }
+    int responseTimeoutTicks() const { return timeoutTicks; }
+    void setScanWaitTicks(int ticks) { scanTicks = ticks; }
+    void setResponseTimeoutTicks(int ticks) { timeoutTicks = ticks; }
+    void setResponseSpan(Clock::duration span) { responseSpan = span; }
+    // The countdowns of the state under way, for a check of the quiet-tick
+    // plan against ticking every time.
+    struct Countdowns
+    {
+        int scan = 0;
+        int timeout = 0;
+        int guard = 0;
+    };
+    Countdowns countdowns() const { return {scanCountdown, timeoutCountdown, guardCountdown}; }
+    // Reloads the scan wait as a Connect does (from the master's thread).
+    void reloadScanCountdown(int ticks) { scanCountdown = ticks; }
+    // The connected flag alone, for a machine driven by hand with no port:
+    // openConnection and closeConnection do the rest of a Connect.
+    void markConnected(bool on) { connected = on; }
+
+    // PC side of the link, counting from the next Connect. Set and read in
+    // the master's thread.
+    unsigned long scanRate() const { return scanRateUs; }
+    void setScanRate(unsigned long microseconds) { scanRateUs = microseconds; }
+    unsigned long responseTimeout() const { return responseTimeoutUs; }
+    void setResponseTimeout(unsigned long microseconds) { responseTimeoutUs = microseconds; }
 
 signals:
     void isOnline(bool b);
@@ -211,14 +228,115 @@ protected:
     // still waiting to go out. Caller holds requestLock.
     int dropQueuedWrites();
     void discardLineBuffers();
-
-private:
-    std::atomic<int> joinedTabIndex{-1};
-
-public:
     // Takes back every queued write of this operation that has not gone out
     // yet; how many. Caller holds requestLock.
     int withdrawWrites(quint64 ticket);
+
+    // Shared with the board's subclass. requestLock guards every field
+    // below that both the tick thread and the master's thread touch; the
+    // comment of each says who writes it when it is not that.
+    QMutex requestLock;
+    // Built and rebuilt by the subclass in the master's thread, read by the
+    // tick thread; the requests' fields are read and written by both.
+    QList<ModbusRequest *> pollList;
+    // Tick thread; reset by Connect and Disconnect.
+    int pollIndex = 0;
+    // Master's thread (a marked block write); taken by the tick thread.
+    int jumpIndex = -1;
+    // Appended by the master's thread, taken by the tick thread.
+    QList<PendingWrite> pendingWrites;
+    // Tick thread: the current request was taken from pendingWrites: it goes
+    // out whatever the tab, so that a started sequence is never split.
+    bool currentIsQueued = false;
+    // Tick thread: the request taken from pendingWrites for the transaction
+    // under way.
+    PendingWrite currentWrite;
+    // Tick thread: the opening write of a guarded sequence has gone out and
+    // its closing write has not been answered yet; failures of its steps so
+    // far. Cleared by the master's thread when its writes are dropped.
+    bool sequenceRunning = false;
+    QStringList sequenceFailures;
+    // Tick thread; cleared by Connect and Disconnect.
+    ModbusRequest *currentRequest = nullptr;
+    // Written by the master's thread, read by the tick thread.
+    std::atomic<int> currentTab{0};
+    // Written by the master's thread (Connect, Disconnect), read by both.
+    std::atomic<bool> connected{false};
+    // Counts connections: raised by every Connect and Disconnect (master's
+    // thread). A transaction remembers the one it was started on.
+    std::atomic<unsigned> connectionId{0};
+    // Counts the times the link opened its port again (serial thread).
+    std::atomic<unsigned> portOpenings{0};
+    // Tick thread: counts passes over the poll list; raised whenever one
+    // ends, and (master's thread) whenever the values of the pass under way
+    // can no longer be taken for one moment (another tab shown).
+    unsigned passNumber = 0;
+    // Tick thread: requests that timed out in the current pass.
+    int passTimeouts = 0;
+    QuietPlan quietPlan;
+    // Tick thread; also reloaded by Connect from the master's thread, hence
+    // atomic.
+    std::atomic<int> scanCountdown{0};
+    std::atomic<int> timeoutCountdown{0};
+    // Tick thread: the reply under way is an exception reply.
+    bool exceptionReply = false;
+    // PC side of the link, master's thread: read at Connect.
+    unsigned long scanRateUs = 200000;
+    unsigned long responseTimeoutUs = 500000;
+    // Quiet time on the line after every frame beyond the silence it needs:
+    // for slow or picky receivers.
+    std::chrono::microseconds extraSilence{0};
+
+private:
+    // The states, the tick-by-tick sleep plan and the tick thread reach the
+    // engine's own fields.
+    friend class mbmIdle;
+    friend class mbmWaitingForReply;
+    friend class mbmProcessingReply;
+    friend class mbmProcessingError;
+    friend class QuietPlan;
+    friend class Timer;
+
+    // Engine states (ids 1 to 4, idle initial).
+    mbmIdle idleState;
+    mbmWaitingForReply waitingState;
+    mbmProcessingReply replyState;
+    mbmProcessingError errorState;
+
+    // Tick counts, set at Connect in the master's thread under requestLock
+    // and read by the tick thread.
+    int scanTicks = 6;
+    int timeoutTicks = 16;
+    // Tick thread only, from here to passRequests, unless said otherwise.
+    int expectedLength = 0;
+    // The number the send record gave the frame of the transaction under way.
+    unsigned transactionFrame = 0;
+    // The response time-out as a span from the moment the request left the
+    // line; set at Connect (master's thread) with the tick counts. The ticks
+    // alone decide while it is zero.
+    Clock::duration responseSpan{0};
+    int timeoutCount = 0;
+    unsigned transactionConnection = 0;
+    // The connection on which the idle state last chose its request. A
+    // Connect drops the request chosen before it and starts the poll list
+    // over, so idle has to choose again on the new connection, from the
+    // first entry, instead of stepping on from the dropped one.
+    unsigned idleConnection = 0;
+    bool connectionChangedSinceIdleChose() const { return idleConnection != connectionId; }
+    // The port-opening count when the transaction under way was started, or
+    // when idle last took it.
+    unsigned transactionPortOpenings = 0;
+    // Ticks of line silence still needed before the next request may go out.
+    // A reply that came too late for its own request must never be taken for
+    // the next one's, so after a time-out, and whenever stray bytes arrive
+    // while idle, the line has to stay quiet for a whole response time-out.
+    // Tick thread; cleared by Connect.
+    std::atomic<int> guardCountdown{0};
+    // Requests sent in the current pass: a pass in which every request timed
+    // out means the board is gone even when the tab sends too few requests
+    // to pass the time-out threshold.
+    int passRequests = 0;
+    std::atomic<int> joinedTabIndex{-1};
 };
 
 template <typename Emit> void PollingMaster::deliver(Emit emitSignal)

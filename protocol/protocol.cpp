@@ -45,6 +45,17 @@ void Protocol::closePortIfOpen()
         closePort();
 }
 
+bool Protocol::hasLink()
+{
+    QMutexLocker locker(&portMutex);
+    return serialPort != nullptr;
+}
+
+QByteArray Protocol::replyFrame() const
+{
+    return QByteArray(reinterpret_cast<const char *>(frame), frameLength);
+}
+
 void Protocol::frameSealed()
 {
     QMutexLocker locker(&portMutex);

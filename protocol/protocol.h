@@ -5,6 +5,7 @@
 #include "protocol/sendrecord.h"
 #include "protocol/serialdevice.h"
 
+#include <QByteArray>
 #include <QMutex>
 #include <QString>
 #include <atomic>
@@ -54,11 +55,27 @@ public:
         Q_UNUSED(reason)
     }
 
-    SerialPort *serialPort = nullptr;
-    bool portClosed = true;
+    // No link runs: closed by closePort, or never opened (GUI thread).
+    bool isPortClosed() const { return portClosed; }
+    // A link thread is running.
+    bool hasLink();
+    // The number of the latest link openPort made; a link keeps its own, so
+    // that reports of a replaced one can be told apart.
+    int currentLink() const { return linkNumber; }
+    // The reply under way as the engine gathered it (tick thread).
+    QByteArray replyFrame() const;
+    int replyLength() const { return frameLength; }
+
+protected:
+    // The reply under way: tick thread only. Declared right before the port
+    // settings, so that a write past the frame's end lands in them first,
+    // where the engine fuzzer looks for it.
     std::uint8_t frame[FrameSize] = {};
     int frameLength = 0;
 
+public:
+    // Port settings: written in the master's thread, read by each link as
+    // it starts.
     int baudRate = 0;
     int parity = 0;
     int portNumber = 0;
@@ -66,8 +83,6 @@ public:
     int stopBits = 0;
     // A device chosen by name; when empty, portNumber names it.
     std::string portPath;
-    // Counts the links made by openPort.
-    std::atomic<int> linkNumber{0};
 
     ByteQueue rxQueue;
     ByteQueue txQueue;
@@ -76,8 +91,15 @@ public:
     // How the link threads' waits for input ended, over every link opened.
     SerialWaitCounts linkWaits;
 
+protected:
+    // Counts the links made by openPort (GUI thread).
+    std::atomic<int> linkNumber{0};
+
 private:
     // Guards serialPort between the GUI thread (open/close) and the tick
     // thread (frameSealed).
     QMutex portMutex;
+    SerialPort *serialPort = nullptr;
+    // Written by the GUI thread (openPort, closePort).
+    bool portClosed = true;
 };

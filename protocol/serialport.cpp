@@ -14,7 +14,7 @@ SerialPort::SerialPort(Protocol *protocol, QObject *parent) : QThread(parent), p
     settings.dataBits = protocol->dataBits;
     settings.stopBits = protocol->stopBits;
     settings.devicePath = protocol->portPath;
-    link = protocol->linkNumber;
+    link = protocol->currentLink();
     charTime = characterTime(settings);
     device = createSerialDevice(settings);
     device->countWaitsIn(&protocol->linkWaits);

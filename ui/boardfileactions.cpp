@@ -43,7 +43,7 @@ BoardFileActions::BoardFileActions(QWidget *window, ModbusMaster *master,
 
 bool BoardFileActions::boardConnected()
 {
-    if (master->connected)
+    if (master->isConnected())
         return true;
     tell(tr("Connect to the board first."), true);
     return false;
@@ -225,7 +225,7 @@ QString BoardFileActions::report(const BoardRestorer::Result &result)
 
 void BoardFileActions::findBoards()
 {
-    const bool wasConnected = master->connected;
+    const bool wasConnected = master->isConnected();
     emit lineNeeded();
     BoardFinderDialog dialog(master, window);
     dialog.setReconnectOnClose(wasConnected);

@@ -171,7 +171,7 @@ void MainWindow::createMenus()
     });
     boardFileActions->recordIn(&productionRecords->journal());
     connect(boardFileActions, &BoardFileActions::lineNeeded, this, [this] {
-        if (master->connected)
+        if (master->isConnected())
             disconnectBoard();
     });
     connect(boardFileActions, &BoardFileActions::lineReturned, this, &MainWindow::connectBoard);
@@ -274,7 +274,7 @@ void MainWindow::createDocks()
         trendDock->toggleViewAction()->setText(tr("&Trend (not in this build: needs Qwt)"));
         trendDock->toggleViewAction()->setEnabled(false);
     }
-    busMonitor = new BusMonitor(&master->frameTap);
+    busMonitor = new BusMonitor(&master->busTap());
     monitorDock = createDock(tr("Bus Monitor"), busMonitor, Qt::BottomDockWidgetArea);
     monitorDock->toggleViewAction()->setText(tr("&Bus Monitor"));
     // One above the other: side by side, the two need more width than a

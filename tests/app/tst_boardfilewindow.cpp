@@ -287,10 +287,10 @@ private slots:
 
         QVERIFY2(run.note.contains("COM4"), qPrintable(run.note));
         QCOMPARE(run.note.contains("opened again"), connectedBefore);
-        QCOMPARE(rig.master.connected.load(), connectedBefore);
+        QCOMPARE(rig.master.isConnected(), connectedBefore);
         if (!connectedBefore)
             page->connectButton->click();
-        QVERIFY(rig.master.connected);
+        QVERIFY(rig.master.isConnected());
 
         QCOMPARE(childByTip<QLineEdit>(page, "Slave ID Address")->text(), expectedSlave);
         QCOMPARE(rig.master.slaveId.load(), expectedSlave.toInt());

@@ -29,15 +29,14 @@ using StatusTexts::restartMessage;
 
 bool isSequenceRunning(ModbusMaster &m)
 {
-    QMutexLocker locker(&m.requestLock);
-    return m.sequenceRunning;
+    return m.writeBacklog().sequenceRunning;
 }
 
 QList<int> storedRegisters(ModbusMaster &m, int index, bool *answered)
 {
-    QMutexLocker locker(&m.requestLock);
-    *answered = m.pollList.at(index)->answered;
-    return m.pollList.at(index)->registerValues;
+    const PollingMaster::RequestValues stored = m.requestValues(index);
+    *answered = stored.answered;
+    return stored.registerValues;
 }
 
 QStringList labelTexts(const QWidget *page, const QString &prefix, int count)

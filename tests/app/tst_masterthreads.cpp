@@ -39,16 +39,9 @@ private slots:
         QCOMPARE(second.toHex(), withCrc(QByteArray::fromHex("010303840007")).toHex());
         QVERIFY(line.write(board.answer(second)));
 
-        QTRY_COMPARE_WITH_TIMEOUT(
-            [&] {
-                QMutexLocker locker(&master.requestLock);
-                return master.pollList.at(ModbusMaster::CommRead)->registerValues.at(4);
-            }(),
-            1, 3000);
-        {
-            QMutexLocker locker(&master.requestLock);
-            QCOMPARE(master.pollList.at(ModbusMaster::RunningModeRead)->registerValues.at(0), 1);
-        }
+        QTRY_COMPARE_WITH_TIMEOUT(master.requestValues(ModbusMaster::CommRead).registerValues.at(4),
+                                  1, 3000);
+        QCOMPARE(master.requestValues(ModbusMaster::RunningModeRead).registerValues.at(0), 1);
     }
 };
 

@@ -63,8 +63,8 @@ void TestShutdown::closingTheWindowEndsEveryThread()
             QVERIFY(!line.readFor(100).isEmpty());
         shutDown(*timer, *master);
         QVERIFY(timer->isFinished());
-        QVERIFY(master->portClosed);
-        QVERIFY(master->serialPort == nullptr);
+        QVERIFY(master->isPortClosed());
+        QVERIFY(!master->hasLink());
         if (pty)
             QVERIFY(line.waitForSlaveClosed(2000));
     }

@@ -207,12 +207,12 @@ private slots:
         QFETCH(int, lateMs);
         Rig rig;
         QVERIFY(rig.start({"--late", QStringLiteral("1:%1@939").arg(lateMs)}, "305"));
-        rig.master.frameTap.setEnabled(true);
+        rig.master.busTap().setEnabled(true);
         rig.connectOn(ModbusMaster::SettingsTab);
         QVector<FrameRecord> records;
         const auto sensitivityReads = [&] {
             qint64 dropped = 0;
-            records += rig.master.frameTap.take(&dropped);
+            records += rig.master.busTap().take(&dropped);
             int ended = 0;
             for (const Transaction &t : transactions(records))
                 ended += t.request.address == 939 ? 1 : 0;

@@ -58,14 +58,14 @@ private slots:
         const QList<BoardFinder::Found> found =
             BoardFinder(rig.master)
                 .run(ScanPlan(1, 2, {9600, 57600}, {"Even"}, 100), [&](int, int) {
-                    timeouts << rig.master.responseTimeoutUs;
+                    timeouts << rig.master.responseTimeout();
                     return true;
                 });
         const unsigned long tick = BoardFinder::engineTickUs();
         QCOMPARE(timeouts, (QList<unsigned long>{128646 + tick, 128646 + tick, 104775 + tick,
                                                  104775 + tick}));
         QCOMPARE(found.size(), 2);
-        QCOMPARE(rig.master.responseTimeoutUs, 500000ul);
+        QCOMPARE(rig.master.responseTimeout(), 500000ul);
     }
 
     // The engine, driven tick by tick, with the time-out the search gives
@@ -90,8 +90,9 @@ private slots:
         EngineBench<PlainMaster> b;
         b.master.setTickPeriod(std::chrono::microseconds(tickUs));
         // As a Connect takes the master's response time-out.
-        b.master.responseSpan = std::chrono::microseconds(ScanPlan::engineTimeoutUs(tryUs, tickUs));
-        b.master.timeoutTicks = b.master.toTicksAtLeast(b.master.responseSpan);
+        const std::chrono::microseconds span(ScanPlan::engineTimeoutUs(tryUs, tickUs));
+        b.master.setResponseSpan(span);
+        b.master.setResponseTimeoutTicks(b.master.toTicksAtLeast(span));
         b.start({b.read(907, 1)});
         QVERIFY(!b.driver.tickUntilSent().isEmpty());
         // The ticks that pass before the try's time is up; the reply comes

@@ -3,6 +3,7 @@
 // anything goes out, and that an operation that stops leaves nothing of
 // itself queued for later.
 #include "device/board.h"
+#include "device/boardmap.h"
 #include "device/boardreader.h"
 #include "device/modbusmaster.h"
 #include "support/boardrig.h"
@@ -160,13 +161,10 @@ int writeCount(const QStringList &requests)
 // write. Reads queued ahead (the serial number's) are none.
 int writesLeft(ModbusMaster &master)
 {
-    QMutexLocker locker(&master.requestLock);
-    int left = master.sequenceRunning ? 1 : 0;
-    for (const PendingWrite &w : qAsConst(master.pendingWrites))
-        if (master.pollList.at(w.index)->requestType != ModbusRequest::ReadHoldingRegisters)
-            ++left;
-    for (const ModbusRequest *r : qAsConst(master.pollList))
-        if (r->requestType != ModbusRequest::ReadHoldingRegisters && r->pending)
+    const PollingMaster::WriteBacklog backlog = master.writeBacklog();
+    int left = (backlog.sequenceRunning ? 1 : 0) + backlog.marked;
+    for (const PendingWrite &w : master.queuedWrites())
+        if (BoardMap::schedule().at(w.index).kind != BoardMap::Read)
             ++left;
     return left;
 }
@@ -290,7 +288,7 @@ private slots:
         QCOMPARE(writesLeft(rig.master), 0);
         if (!readBack.isEmpty())
             QCOMPARE(valueOf(BoardReader(rig.master).readAll(readTimeoutMs), readBack), expected);
-        QCOMPARE(int(rig.master.currentTab), int(ModbusMaster::MeasurementTab));
+        QCOMPARE(rig.master.shownTab(), int(ModbusMaster::MeasurementTab));
     }
 
     void refusedWithNothingSent_data()
@@ -346,7 +344,7 @@ private slots:
         rig.board.stop();
         QVERIFY(silent.start({"--verbose", "--drop", "1"}));
         QTRY_VERIFY_WITH_TIMEOUT(rig.master.identityUnknown(), 10000);
-        QVERIFY(rig.master.connected);
+        QVERIFY(rig.master.isConnected());
         Board board(rig.master);
         board.setOperationTimeout(readTimeoutMs);
 

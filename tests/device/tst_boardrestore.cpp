@@ -126,12 +126,8 @@ private:
 // Block writes still marked in the poll list, and writes still queued.
 int writesLeft(ModbusMaster &master)
 {
-    QMutexLocker locker(&master.requestLock);
-    int left = master.pendingWrites.size() + (master.sequenceRunning ? 1 : 0);
-    for (const ModbusRequest *r : qAsConst(master.pollList))
-        if (r->requestType != ModbusRequest::ReadHoldingRegisters && r->pending)
-            ++left;
-    return left;
+    const PollingMaster::WriteBacklog backlog = master.writeBacklog();
+    return backlog.queued + backlog.marked + (backlog.sequenceRunning ? 1 : 0);
 }
 
 // Transactions that ended with no reply of their own, as the status line's
@@ -231,7 +227,7 @@ private slots:
         QCOMPARE(rig.boardWrites(929), (Writes{{500, 10000, 10000, 10000}}));
         QCOMPARE(rig.boardWrites(933), (Writes{{0, 0, 0, 2}}));
         QCOMPARE(writeCount(rig.boardRequests()), 6);
-        QCOMPARE(int(rig.master.currentTab), int(ModbusMaster::MeasurementTab));
+        QCOMPARE(rig.master.shownTab(), int(ModbusMaster::MeasurementTab));
     }
 
     void restoreOfTickedRegistrationRunsTheGuardedSequence()
@@ -442,22 +438,22 @@ private slots:
         rig.master.setParity("Odd");
         rig.master.setDataBits("7");
         rig.master.setStopBits("2");
-        const unsigned long scanRate = rig.master.scanRateUs;
-        const unsigned long timeout = rig.master.responseTimeoutUs;
+        const unsigned long scanRate = rig.master.scanRate();
+        const unsigned long timeout = rig.master.responseTimeout();
         const QList<BoardFinder::Found> found =
             BoardFinder(rig.master)
                 .run(ScanPlan(3, 4, {19200, 57600}, {"None", "Even"}, 300),
                      [stepsToRun](int done, int) { return done < stepsToRun; });
         QCOMPARE(found.isEmpty(), stepsToRun == 1);
-        QVERIFY(!rig.master.connected);
-        QCOMPARE(rig.master.currentTab.load(), int(ModbusMaster::SettingsTab));
+        QVERIFY(!rig.master.isConnected());
+        QCOMPARE(rig.master.shownTab(), int(ModbusMaster::SettingsTab));
         QCOMPARE(rig.master.slaveId.load(), 9);
         QCOMPARE(rig.master.baudRate, 38400);
         QCOMPARE(rig.master.parity, 1);
         QCOMPARE(rig.master.dataBits, 7);
         QCOMPARE(rig.master.stopBits, 2);
-        QCOMPARE(rig.master.scanRateUs, scanRate);
-        QCOMPARE(rig.master.responseTimeoutUs, timeout);
+        QCOMPARE(rig.master.scanRate(), scanRate);
+        QCOMPARE(rig.master.responseTimeout(), timeout);
     }
 
     void finderStopsWhenCancelled()

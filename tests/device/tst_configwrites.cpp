@@ -156,7 +156,7 @@ void TestConfigWrites::saveCfgAfterTheBlockWasReadOnAnotherTab()
     f.board.registers[906] = 2000;
     f.board.registers[907] = 1;
     f.board.registers[908] = 50;
-    f.master.pendingWrites.append({ModbusMaster::CfgRead, 0, false, false});
+    f.master.queueWrite({ModbusMaster::CfgRead, 0, false, false});
     QCOMPARE(f.serve(1), QStringList{read15});
 
     f.master.tabChanged(ModbusMaster::SettingsTab);
@@ -228,8 +228,8 @@ void TestConfigWrites::parseRules()
         QVERIFY(QMetaObject::invokeMethod(&master, slot.constData(), Q_ARG(QString, text)));
     QCOMPARE(stagedValue(master, member, index), expected);
     // Set-slots only stage.
-    QCOMPARE(master.jumpIndex, -1);
-    QVERIFY(master.pendingWrites.isEmpty());
+    QCOMPARE(master.jumpTarget(), -1);
+    QVERIFY(master.queuedWrites().isEmpty());
 }
 
 // Access code to 924, reset code to 923, 1 to 924; the restart message only

@@ -35,9 +35,9 @@ qlonglong memberValue(const ModbusMaster &m, const QByteArray &name)
     if (name == "stopBits")
         return m.stopBits;
     if (name == "scanRateUs")
-        return qlonglong(m.scanRateUs);
+        return qlonglong(m.scanRate());
     if (name == "responseTimeoutUs")
-        return qlonglong(m.responseTimeoutUs);
+        return qlonglong(m.responseTimeout());
     if (name == "newUnitId")
         return m.staged().comm.unitId;
     if (name == "newBaudRate")
@@ -107,10 +107,10 @@ void TestConnection::constructionDefaults()
     // The constructor emits this text before anyone can connect to it.
     QCOMPARE(master.connectionText(), QStringLiteral("COM4: 19200-8-E-1"));
     QCOMPARE(master.slaveId, 1);
-    QCOMPARE(master.scanTicks, 6);
-    QCOMPARE(master.timeoutTicks, 16);
-    QCOMPARE(master.pollList.size(), 34);
-    QVERIFY(!master.connected);
+    QCOMPARE(master.scanWaitTicks(), 6);
+    QCOMPARE(master.responseTimeoutTicks(), 16);
+    QCOMPARE(master.pollListSize(), 34);
+    QVERIFY(!master.isConnected());
 
     driver.tick(100);
     QVERIFY(driver.takeTx().isEmpty());
@@ -151,7 +151,7 @@ void TestConnection::connectionText()
     DebugLog log;
 
     master.openConnection();
-    QVERIFY(master.connected);
+    QVERIFY(master.isConnected());
     QCOMPARE(info.count(), 1);
     QCOMPARE(info.at(0).at(0).toString(), text);
     const int modbusLine = log.lines.indexOf(debugLine);
@@ -161,7 +161,7 @@ void TestConnection::connectionText()
 
     log.lines.clear();
     master.closeConnection();
-    QVERIFY(!master.connected);
+    QVERIFY(!master.isConnected());
     QCOMPARE(cleared.count(), 1);
     QCOMPARE(info.count(), 2);
     QCOMPARE(info.at(1).at(0).toString(), QStringLiteral("No connection"));
@@ -264,11 +264,11 @@ void TestConnection::ticksFromTimes()
     ModbusMaster master;
     QVERIFY(QMetaObject::invokeMethod(&master, slot.constData(), Q_ARG(QString, text)));
     // Settings of the PC side wait for the next connection.
-    QCOMPARE(master.scanTicks, 6);
-    QCOMPARE(master.timeoutTicks, 16);
+    QCOMPARE(master.scanWaitTicks(), 6);
+    QCOMPARE(master.responseTimeoutTicks(), 16);
     master.openConnection();
-    QCOMPARE(master.scanTicks, scanTicks);
-    QCOMPARE(master.timeoutTicks, timeoutTicks);
+    QCOMPARE(master.scanWaitTicks(), scanTicks);
+    QCOMPARE(master.responseTimeoutTicks(), timeoutTicks);
     master.closeConnection();
 }
 
@@ -279,8 +279,8 @@ void TestConnection::slaveAddressReachesOnlyTheNextPollList()
     master.setSlaveID(QStringLiteral("12"));
     openWithoutLink(master);
 
-    for (const ModbusRequest *request : qAsConst(master.pollList))
-        QCOMPARE(request->slaveId, 12);
+    for (int i = 0; i < master.pollListSize(); ++i)
+        QCOMPARE(master.requestValues(i).slaveId, 12);
     // The new connection's pass starts at entry 0, the running-mode read,
     // and goes on with read 1, all of slave 12.
     QCOMPARE(WireFrames::hex(driver.tickUntilSent()), QStringLiteral("0C03038B0001F579"));
@@ -289,7 +289,7 @@ void TestConnection::slaveAddressReachesOnlyTheNextPollList()
     master.setSlaveID(QStringLiteral("20"));
     driver.tick(20);
     QCOMPARE(WireFrames::hex(driver.tickUntilSent()), QStringLiteral("0C030000001844DD"));
-    QCOMPARE(master.pollList.at(2)->slaveId, 12);
+    QCOMPARE(master.requestValues(2).slaveId, 12);
     QCOMPARE(WireFrames::hex(driver.tickUntilSent()), QStringLiteral("0C030048001E44C9"));
     master.closeConnection();
 }
@@ -298,9 +298,11 @@ void TestConnection::closeWhileNotConnectedRepeatsItself()
 {
     ModbusMaster master;
     EngineDriver driver(master);
-    master.pollList.at(ModbusMaster::CurrentsRead)->floatValues[0] = 0.25f;
-    master.pollList.at(ModbusMaster::CurrentsRead)->answered = true;
-    master.pollList.at(ModbusMaster::RunningModeRead)->answered = true;
+    PollingMaster::RequestValues reply = master.requestValues(ModbusMaster::CurrentsRead);
+    reply.floatValues[0] = 0.25f;
+    master.injectReply(ModbusMaster::CurrentsRead, reply);
+    master.injectReply(ModbusMaster::RunningModeRead,
+                       master.requestValues(ModbusMaster::RunningModeRead));
     QSignalSpy info(&master, &Modbus::setConnectionInfo);
     QSignalSpy cleared(&master, &Modbus::clearModbusInfo);
     QSignalSpy currents(&master, &ModbusMaster::I_Values);
@@ -320,10 +322,10 @@ void TestConnection::closeWhileNotConnectedRepeatsItself()
     QCOMPARE(flag.count(), 2);
     QCOMPARE(log.lines, (QStringList{"Disconnected.", "Disconnected."}));
 
-    QVERIFY(!master.connected);
-    QCOMPARE(master.pollIndex, 0);
-    QCOMPARE(master.jumpIndex, -1);
-    QVERIFY(master.pendingWrites.isEmpty());
+    QVERIFY(!master.isConnected());
+    QCOMPARE(master.pollPosition(), 0);
+    QCOMPARE(master.jumpTarget(), -1);
+    QVERIFY(master.queuedWrites().isEmpty());
     driver.tick(50);
     QVERIFY(driver.takeTx().isEmpty());
 }
@@ -400,7 +402,7 @@ void TestConnection::zeroTickTimeoutStillEnds()
     QSignalSpy info(&master, &Modbus::setModbusInfo);
     master.setNewResponseTimeout(QStringLiteral("10"));
     openWithoutLink(master);
-    QCOMPARE(master.timeoutTicks, 1);
+    QCOMPARE(master.responseTimeoutTicks(), 1);
 
     QVERIFY(!driver.tickUntilSent().isEmpty());
     driver.tick(3);
@@ -408,7 +410,7 @@ void TestConnection::zeroTickTimeoutStillEnds()
     QCOMPARE(info.count(), 1);
     QCOMPARE(info.at(0).at(0).toString(),
              QStringLiteral("<font color='Red'>Response timout!</font>"));
-    QCOMPARE(master.timeoutCount, 1);
+    QCOMPARE(master.countedTimeouts(), 1);
     master.closeConnection();
 }
 

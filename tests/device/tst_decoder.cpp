@@ -275,8 +275,8 @@ void TestDecoder::zerosBeforeAnyReply()
     QCOMPARE(spy.count(), 0);
     QCOMPARE(flag.count(), 0);
 
-    for (ModbusRequest *r : qAsConst(master.pollList))
-        r->answered = true;
+    for (int i = 0; i < master.pollListSize(); ++i)
+        master.injectReply(i, master.requestValues(i));
     master.closeConnection();
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toStringList(), QStringList(QVector<QString>(length, zero).toList()));

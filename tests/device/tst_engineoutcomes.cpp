@@ -40,15 +40,16 @@ private slots:
         QFETCH(int, tab);
         QFETCH(int, reads);
         Bench b;
-        b.master.scanTicks = 1; // so nothing of the next pass goes out in the verdict's tick
-        b.master.timeoutTicks = 2;
+        b.master.setScanWaitTicks(1); // so nothing of the next pass goes out in the verdict's tick
+        b.master.setResponseTimeoutTicks(2);
         b.master.buildPollList();
-        b.start(b.master.pollList, tab);
+        b.start(tab);
         for (int i = 0; i < reads; ++i)
             b.timeOutOne();
         for (int i = 0; i < 40 && b.online.isEmpty(); ++i) {
             b.driver.tick();
-            QVERIFY2(b.master.txQueue.isEmpty(), qPrintable(QString::number(b.master.pollIndex)));
+            QVERIFY2(b.master.txQueue.isEmpty(),
+                     qPrintable(QString::number(b.master.pollPosition())));
         }
         QCOMPARE(b.online.size(), 1);
         QCOMPARE(b.online.last().at(0).toBool(), false);
@@ -60,7 +61,8 @@ private slots:
         QSignalSpy message(&b.master, &ModbusMaster::modbusOKMessage);
         ModbusRequest *access = b.single(924);
         ModbusRequest *command = b.single(923);
-        b.master.pendingWrites = {{1, 7, true, false}, {2, 9, false, true}};
+        b.master.queueWrite({1, 7, true, false});
+        b.master.queueWrite({2, 9, false, true});
         b.start({b.read(0, 1), access, command, b.read(5, 1)});
         RegisterImage image;
         const QList<QByteArray> frames = b.driver.serve(image, 3);
@@ -76,7 +78,7 @@ private slots:
     {
         Bench b;
         QSignalSpy message(&b.master, &ModbusMaster::modbusOKMessage);
-        b.master.pendingWrites = {{0, 1}};
+        b.master.queueWrite({0, 1});
         b.start({b.single(924, 2), b.read(0, 1, 0, 2)}, 2);
         RegisterImage image;
         b.driver.serve(image, 2);
@@ -104,10 +106,13 @@ private slots:
     {
         Bench b;
         b.master.buildPollList();
-        b.master.pollList[ModbusMaster::RegistrationWrite]->uintValues = {1u, 2u, 3u};
+        PollingMaster::RequestValues staged =
+            b.master.requestValues(ModbusMaster::RegistrationWrite);
+        staged.uintValues = {1u, 2u, 3u};
+        b.master.stageValues(ModbusMaster::RegistrationWrite, staged);
         b.master.registrationValues = {123456789u, 240115007u, 0u};
-        b.master.pendingWrites = {{ModbusMaster::RegistrationWrite, 0}};
-        b.start(b.master.pollList, 3);
+        b.master.queueWrite({ModbusMaster::RegistrationWrite, 0});
+        b.start(3);
         const QByteArray frame = b.driver.tickUntilSent();
         QCOMPARE(frame.toHex(), withCrc(QByteArray::fromHex("0110038d00060c"
                                                             "075bcd15"

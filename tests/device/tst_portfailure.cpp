@@ -252,7 +252,7 @@ void TestPortFailure::monitorListsUnwrittenRequestsAsNotSent()
     master.tabChanged(ModbusMaster::ConnectionTab);
     master.setPortPath(opensFirst ? QFile::decodeName(pty.slaveName())
                                   : QStringLiteral("/nonexistent/qx57rv-test-port"));
-    master.frameTap.setEnabled(true);
+    master.busTap().setEnabled(true);
     Timer timer(&master);
     timer.start();
     const ThreadsStop stop(timer, master);
@@ -268,7 +268,7 @@ void TestPortFailure::monitorListsUnwrittenRequestsAsNotSent()
             return r.outcome == FrameRecord::NotSent;
         });
     };
-    QTRY_VERIFY_WITH_TIMEOUT((records += master.frameTap.take(&dropped), notSent() >= 3), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT((records += master.busTap().take(&dropped), notSent() >= 3), 20000);
 
     const auto first = std::find_if(records.cbegin(), records.cend(), [](const FrameRecord &r) {
         return r.outcome == FrameRecord::NotSent;

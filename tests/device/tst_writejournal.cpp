@@ -248,8 +248,7 @@ private slots:
         rig.master.saveSensitivity();
         // Built and on its way: the board logs a request only as it answers.
         const auto sent = [&rig] {
-            QMutexLocker locker(&rig.master.requestLock);
-            return !rig.master.pollList.at(ModbusMaster::SensitivityWrite)->pending;
+            return !rig.master.requestValues(ModbusMaster::SensitivityWrite).pending;
         };
         QTRY_VERIFY_WITH_TIMEOUT(sent(), 10000);
         rig.master.saveCfg();

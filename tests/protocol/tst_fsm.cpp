@@ -21,7 +21,7 @@ public:
     }
     void onEnter() override
     {
-        journal << QStringLiteral("enter%1(current=%2)").arg(id).arg(machine->currentState->id);
+        journal << QStringLiteral("enter%1(current=%2)").arg(id).arg(machine->currentStateId());
     }
     void onExit() override { journal << QStringLiteral("exit%1").arg(id); }
 
@@ -43,7 +43,7 @@ private slots:
         FSM fsm;
         fsm.requestState(1);
         fsm.tick();
-        QVERIFY(fsm.currentState == nullptr);
+        QCOMPARE(fsm.currentStateId(), 0);
         QVERIFY(journal.isEmpty());
     }
 
@@ -53,8 +53,8 @@ private slots:
         RecordingState one(1, &fsm), two(2, &fsm);
         fsm.addState(&one, true);
         fsm.addState(&two, false);
-        QCOMPARE(fsm.stateCount, 2);
-        QCOMPARE(fsm.currentState, &one);
+        QCOMPARE(fsm.registeredStates(), 2);
+        QCOMPARE(fsm.currentStateId(), one.id);
         fsm.tick();
         QCOMPARE(journal, QStringList{"process1"});
     }
@@ -67,7 +67,7 @@ private slots:
         fsm.addState(&two, false);
         fsm.setState(2);
         QCOMPARE(journal, (QStringList{"exit1", "enter2(current=1)"}));
-        QCOMPARE(fsm.currentState, &two);
+        QCOMPARE(fsm.currentStateId(), two.id);
     }
 
     void selfTransitionRunsExitAndEntry()
@@ -87,10 +87,10 @@ private slots:
         fsm.addState(&two, false);
         one.onProcess = [](FSM *m) { m->requestState(2); };
         fsm.tick();
-        QCOMPARE(fsm.currentState, &one);
+        QCOMPARE(fsm.currentStateId(), one.id);
         fsm.tick();
         QCOMPARE(journal, (QStringList{"process1", "exit1", "enter2(current=1)", "process2"}));
-        QCOMPARE(fsm.nextState, 0);
+        QCOMPARE(fsm.requestedStateId(), 0);
     }
 
     void setStateInsideHandlerRunsNewHandlerOnlyNextTick()
@@ -122,7 +122,7 @@ private slots:
         fsm.tick();
         fsm.tick();
         QVERIFY(!journal.contains("process2"));
-        QCOMPARE(fsm.currentState, &three);
+        QCOMPARE(fsm.currentStateId(), three.id);
         QCOMPARE(journal.last(), QStringLiteral("process3"));
     }
 
@@ -133,8 +133,8 @@ private slots:
         fsm.addState(&one, true);
         fsm.requestState(7);
         fsm.tick();
-        QCOMPARE(fsm.currentState, &one);
-        QCOMPARE(fsm.nextState, 0);
+        QCOMPARE(fsm.currentStateId(), one.id);
+        QCOMPARE(fsm.requestedStateId(), 0);
         QCOMPARE(journal, QStringList{"process1"});
     }
 
@@ -148,7 +148,7 @@ private slots:
         fsm.requestState(2);
         fsm.requestState(3);
         fsm.tick();
-        QCOMPARE(fsm.currentState, &three);
+        QCOMPARE(fsm.currentStateId(), three.id);
         QVERIFY(!journal.join(',').contains("enter2"));
     }
 };

@@ -142,7 +142,7 @@ private slots:
         b.start({b.read(0, 1)});
         int ticks = 0;
         QVERIFY(!b.driver.tickUntilSent(100, &ticks).isEmpty());
-        QCOMPARE(ticks, b.master.scanTicks + 1);
+        QCOMPARE(ticks, b.master.scanWaitTicks() + 1);
     }
 
     // With 16 time-out ticks, a reply complete in waiting tick 15 is taken;
@@ -193,8 +193,8 @@ private slots:
         QFETCH(int, completeInTick);
         QFETCH(QString, status);
         Bench b;
-        b.master.timeoutTicks = 3;
-        b.master.responseSpan = std::chrono::microseconds(3 * FSM::TickMicroseconds);
+        b.master.setResponseTimeoutTicks(3);
+        b.master.setResponseSpan(std::chrono::microseconds(3 * FSM::TickMicroseconds));
         b.start({b.read(0, 1)});
         for (int i = 0; i < 100 && b.master.txQueue.isEmpty(); ++i)
             b.driver.tick();
@@ -285,10 +285,10 @@ private slots:
         b.start({r, b.read(5, 1)});
         QVERIFY(!b.driver.tickUntilSent().isEmpty());
         b.driver.feed(reply);
-        b.driver.tickUntilIdle(b.master.timeoutTicks + 5);
+        b.driver.tickUntilIdle(b.master.responseTimeoutTicks() + 5);
         QCOMPARE(lastText(b.info), status);
-        QCOMPARE(b.master.timeoutCount, timeouts);
-        QCOMPARE(b.master.pollIndex, 1);
+        QCOMPARE(b.master.countedTimeouts(), timeouts);
+        QCOMPARE(b.master.pollPosition(), 1);
         if (request == 0)
             QCOMPARE(r->registerValues.at(0), status == readOk ? 10 : 0);
     }
@@ -350,9 +350,9 @@ private slots:
         QFETCH(int, exceptionCode);
         QFETCH(bool, unanswered);
         Bench b;
-        b.master.timeoutTicks = 3;
+        b.master.setResponseTimeoutTicks(3);
         ModbusRequest *w = b.single(919);
-        b.master.pendingWrites = {{0, 77}};
+        b.master.queueWrite({0, 77});
         b.start({w, b.read(0, 1)});
         QVERIFY(!b.driver.tickUntilSent().isEmpty());
         if (!reply.isEmpty())
@@ -373,7 +373,7 @@ private slots:
     {
         Bench b;
         ModbusRequest *w = b.single(919, 2);
-        b.master.pendingWrites = {{0, 77}};
+        b.master.queueWrite({0, 77});
         b.start({w, b.read(0, 1)}, 0);
         const QByteArray frame = b.driver.tickUntilSent();
         QCOMPARE(frame.toHex(), withCrc(QByteArray::fromHex("01060397004d")).toHex());
@@ -423,7 +423,7 @@ private slots:
         const QByteArray first = b.driver.tickUntilSent();
         w->registerValues = {150};
         w->pending = true;
-        b.master.jumpIndex = 2; // staged while the first read is under way
+        b.master.jumpTo(2); // staged while the first read is under way
         b.driver.feed(image.answer(first));
         b.driver.tickUntilIdle();
         const QList<QByteArray> frames = b.driver.serve(image, 2);
@@ -449,7 +449,7 @@ private slots:
             b.driver.feed(QByteArray(200, char(0x01)));
             b.driver.tick();
         }
-        QCOMPARE(b.master.frameLength, int(Protocol::FrameSize));
+        QCOMPARE(b.master.replyLength(), int(Protocol::FrameSize));
         b.driver.tickUntilIdle();
         QCOMPARE(lastText(b.info), red("Response timout!"));
     }
@@ -458,7 +458,7 @@ private slots:
     void zeroTimeoutTicksStillTimesOut()
     {
         Bench b;
-        b.master.timeoutTicks = 0;
+        b.master.setResponseTimeoutTicks(0);
         b.start({b.read(0, 1)});
         QVERIFY(!b.driver.tickUntilSent().isEmpty());
         b.driver.tick(3);
@@ -501,9 +501,9 @@ private slots:
         ConnectingMaster m;
         m.connectWith(std::chrono::microseconds(tickUs), baud, scanRateUs,
                       std::chrono::microseconds(gapUs), timeoutUs);
-        QCOMPARE(m.scanTicks, scanTicks);
-        QCOMPARE(m.timeoutTicks, timeoutTicks);
-        QVERIFY(qint64(m.timeoutTicks) * tickUs >= timeoutUs);
+        QCOMPARE(m.scanWaitTicks(), scanTicks);
+        QCOMPARE(m.responseTimeoutTicks(), timeoutTicks);
+        QVERIFY(qint64(m.responseTimeoutTicks()) * tickUs >= timeoutUs);
     }
 
     // From the tick that finds a reply complete to the tick that sends the
@@ -593,7 +593,7 @@ private slots:
         Bench b;
         ModbusRequest *first = b.read(0, 1);
         ModbusRequest *second = b.read(1, 1);
-        b.master.timeoutTicks = 3;
+        b.master.setResponseTimeoutTicks(3);
         b.start({first, second});
         b.timeOutOne();
         b.driver.feed(withCrc(QByteArray::fromHex("0103020063"))); // late answer to the first
@@ -657,7 +657,7 @@ private slots:
     void portThatCameBackSkipsTheWaitBeforeTheNextRequest()
     {
         Bench b;
-        b.master.timeoutTicks = 10;
+        b.master.setResponseTimeoutTicks(10);
         b.start({b.read(0, 1), b.read(1, 1)});
         b.timeOutOne();
         b.master.portReopened();
@@ -670,7 +670,7 @@ private slots:
     {
         Bench b;
         b.start({b.read(0, 1)});
-        b.master.connected = false;
+        b.master.markConnected(false);
         b.driver.tick(50);
         QVERIFY(b.master.txQueue.isEmpty());
         QVERIFY(b.info.isEmpty());

@@ -34,8 +34,8 @@ struct Event
 // writes sent only when marked.
 void install(Bench &b)
 {
-    b.master.scanTicks = 6;
-    b.master.timeoutTicks = 16;
+    b.master.setScanWaitTicks(6);
+    b.master.setResponseTimeoutTicks(16);
     b.start({b.read(0, 2), b.read(10, 1, ModbusRequest::Registers16, 1),
              b.single(924, PollingMaster::EveryTab), b.read(20, 1),
              b.read(30, 1, ModbusRequest::Registers16, 1),
@@ -61,15 +61,16 @@ void connectRecord(Bench &b, Record &r, const int &tick)
                      [&r, &tick](bool online) { r.add(tick, online ? "online" : "offline"); });
 }
 
-QString stateOf(const PollingMaster &m)
+QString stateOf(PollingMaster &m)
 {
+    const PollingMaster::Countdowns c = m.countdowns();
     return QStringLiteral("state %1 next %2 index %3 scan %4 guard %5 timeout %6")
-        .arg(m.currentState->id)
-        .arg(m.nextState)
-        .arg(m.pollIndex)
-        .arg(int(m.scanCountdown))
-        .arg(int(m.guardCountdown))
-        .arg(int(m.timeoutCountdown));
+        .arg(m.currentStateId())
+        .arg(m.requestedStateId())
+        .arg(m.pollPosition())
+        .arg(c.scan)
+        .arg(c.guard)
+        .arg(c.timeout);
 }
 
 void apply(Bench &b, const Event &e)
@@ -164,7 +165,7 @@ Record sleepingRun(const QList<Event> &events, int ticks, int *worked)
 
 void changeTab(Bench &b, int tab)
 {
-    b.master.currentTab = tab;
+    b.master.showTab(tab);
 }
 
 } // namespace
@@ -188,13 +189,13 @@ private slots:
         QTest::newRow("tab changes, queued write, jump, port reopened")
             << QList<Event>{
                    {57, {}, [](Bench &b) { changeTab(b, 1); }},
-                   {83, {}, [](Bench &b) { b.master.pendingWrites.append({2, 77}); }},
+                   {83, {}, [](Bench &b) { b.master.queueWrite({2, 77}); }},
                    {131,
                     {},
                     [](Bench &b) {
-                        b.master.pollList.at(6)->registerValues = {150};
-                        b.master.pollList.at(6)->pending = true;
-                        b.master.jumpIndex = 6;
+                        b.requests.at(6)->registerValues = {150};
+                        b.requests.at(6)->pending = true;
+                        b.master.jumpTo(6);
                     }},
                    {170, {}, [](Bench &b) { b.master.portReopened(); }},
                    {171, {}, [](Bench &b) { changeTab(b, 0); }},
@@ -205,16 +206,16 @@ private slots:
         QTest::newRow("writes and a jump queued while other tabs' entries are stepped over")
             << QList<Event>{
                    {0, {}, [](Bench &b) { changeTab(b, 3); }},
-                   {21, {}, [](Bench &b) { b.master.pendingWrites.append({2, 5}); }},
-                   {47, {}, [](Bench &b) { b.master.pendingWrites.append({1, 0}); }},
+                   {21, {}, [](Bench &b) { b.master.queueWrite({2, 5}); }},
+                   {47, {}, [](Bench &b) { b.master.queueWrite({1, 0}); }},
                    {95,
                     {},
                     [](Bench &b) {
-                        b.master.pollList.at(6)->registerValues = {7};
-                        b.master.pollList.at(6)->pending = true;
-                        b.master.jumpIndex = 6;
+                        b.requests.at(6)->registerValues = {7};
+                        b.requests.at(6)->pending = true;
+                        b.master.jumpTo(6);
                     }},
-                   {150, {}, [](Bench &b) { b.master.pendingWrites.append({2, 6}); }},
+                   {150, {}, [](Bench &b) { b.master.queueWrite({2, 6}); }},
                }
             << 1000 << 1000;
     }
@@ -245,9 +246,9 @@ private slots:
         b.master.tick(); // enters the first entry, scan wait under way
         const int planned = b.master.planQuietTicks(at(0), spacing);
         QVERIFY(planned >= 5);
-        b.master.scanCountdown = 3;
+        b.master.reloadScanCountdown(3);
         QCOMPARE(b.master.passQuietTicks(at(planned)), 0);
-        QCOMPARE(int(b.master.scanCountdown), 3);
+        QCOMPARE(b.master.countdowns().scan, 3);
         QVERIFY(b.master.planQuietTicks(at(0), spacing) > 0);
         QVERIFY(b.master.passQuietTicks(at(1)) > 0);
     }

@@ -200,7 +200,7 @@ void TestSerialPort::reopeningAnOpenLinkMovesToTheNewPort()
 
     useDevice(protocol, 1, second.slaveName());
     protocol.openPort();
-    QVERIFY(!protocol.portClosed);
+    QVERIFY(!protocol.isPortClosed());
     QVERIFY(first.waitForSlaveClosed(2000));
     sealFrame(protocol, controlBytes);
     QCOMPARE(second.read(controlBytes.size(), 2000), controlBytes);
@@ -254,7 +254,7 @@ void TestSerialPort::missingPortLogsOnceAndFailsEachFrame()
     // Two more attempts to open the port go by, quietly.
     QThread::msleep(1200);
     QCOMPARE(log.all(), (QStringList{OpenFailed, TransmitFailed, TransmitFailed}));
-    QVERIFY(!protocol.portClosed);
+    QVERIFY(!protocol.isPortClosed());
 }
 
 void TestSerialPort::portPluggedInAfterConnectIsPickedUp()
@@ -410,7 +410,7 @@ void TestSerialPort::closePortIsPromptAndLeavesNoQueueLocked()
         protocol.closePort();
         const WaitSnapshot after(protocol);
         closesThatWoke += after.woken > before.woken ? 1 : 0;
-        QVERIFY(protocol.portClosed);
+        QVERIFY(protocol.isPortClosed());
         QVERIFY(!protocol.rxQueue.busy.load());
         QVERIFY(!protocol.txQueue.busy.load());
         takeReceived(protocol, 0, 0);

@@ -75,7 +75,7 @@ private slots:
         b.start({r, b.read(5, 1)});
         QVERIFY(!b.driver.tickUntilSent().isEmpty());
         b.driver.feed(reply);
-        b.driver.tickUntilIdle(b.master.timeoutTicks + 5);
+        b.driver.tickUntilIdle(b.master.responseTimeoutTicks() + 5);
 
         QCOMPARE(ended.size(), 1);
         QCOMPARE(b.info.size(), 1);
@@ -104,7 +104,7 @@ private slots:
                          });
         b.start({b.read(0, 1)});
         QVERIFY(!b.driver.tickUntilSent().isEmpty());
-        b.driver.tickUntilIdle(b.master.timeoutTicks + 5);
+        b.driver.tickUntilIdle(b.master.responseTimeoutTicks() + 5);
         QTRY_VERIFY([&] {
             QMutexLocker locker(&lock);
             return !kinds.isEmpty();

@@ -38,19 +38,24 @@ public:
     // Installs the list and enters idle, as a pass would start.
     void start(const QList<ModbusRequest *> &list, int tab = 0)
     {
-        master.pollList = list;
-        master.pollIndex = 0;
-        master.currentTab = tab;
+        requests = list;
+        master.replacePollList(list);
+        start(tab);
+    }
+    // Enters idle on the master's own poll list, from its first entry.
+    void start(int tab)
+    {
+        master.showTab(tab);
         driver.connect();
-        master.setState(master.idleState.id);
+        master.setState(PollingMaster::Idle);
     }
 
     // Six reads of one register each, sent at once and timing out after two
     // ticks, so a whole pass of failures takes few ticks.
     void startSixQuickReads()
     {
-        master.scanTicks = 0;
-        master.timeoutTicks = 2;
+        master.setScanWaitTicks(0);
+        master.setResponseTimeoutTicks(2);
         QList<ModbusRequest *> list;
         for (int i = 0; i < 6; ++i)
             list << read(i, 1);
@@ -61,7 +66,7 @@ public:
     void timeOutOne()
     {
         QVERIFY(!driver.tickUntilSent().isEmpty());
-        driver.tickUntilIdle(master.timeoutTicks + 5);
+        driver.tickUntilIdle(master.responseTimeoutTicks() + 5);
     }
 
     void answerOne(RegisterImage &image)
@@ -78,6 +83,9 @@ public:
     }
 
     Master master;
+    // The list start() installed: the test's own requests, which it may
+    // change between ticks as a page would.
+    QList<ModbusRequest *> requests;
     EngineDriver driver;
     QSignalSpy info;
     QSignalSpy online;

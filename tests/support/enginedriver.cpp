@@ -13,7 +13,7 @@ void EngineDriver::step()
 
 void EngineDriver::connect()
 {
-    m.connected = true;
+    m.markConnected(true);
 }
 
 void EngineDriver::tick(int count)
@@ -59,7 +59,7 @@ QByteArray EngineDriver::tickUntilSent(int maxTicks, int *ticksTaken)
 
 bool EngineDriver::isIdle() const
 {
-    return m.currentState == &m.idleState;
+    return m.currentStateId() == PollingMaster::Idle;
 }
 
 void EngineDriver::tickUntilIdle(int maxTicks)

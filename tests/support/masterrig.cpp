@@ -19,7 +19,7 @@ void MasterRig::connectTo(const QString &devicePath)
 
 void MasterRig::disconnect()
 {
-    if (master.connected)
+    if (master.isConnected())
         master.closeConnection();
 }
 

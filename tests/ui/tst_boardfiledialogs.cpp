@@ -329,8 +329,8 @@ private slots:
         QVERIFY(!rig.boardRequests().join('\n').contains("fc 6"));
         QVERIFY(!rig.boardRequests().join('\n').contains("fc 16"));
         // ... and is given back afterwards.
-        QCOMPARE(rig.master.scanRateUs, 200000ul);
-        QCOMPARE(rig.master.responseTimeoutUs, 500000ul);
+        QCOMPARE(rig.master.scanRate(), 200000ul);
+        QCOMPARE(rig.master.responseTimeout(), 500000ul);
     }
 
     // The board found is in the table, and the dialog says so, while the
@@ -397,7 +397,7 @@ private slots:
         QCOMPARE(values, (QList<int>{0, 1}));
         QCOMPARE(dialog.statusText(),
                  QStringLiteral("Stopped after 1 of 12 settings: 0 board(s) found."));
-        QVERIFY(!rig.master.connected);
+        QVERIFY(!rig.master.isConnected());
     }
 
     // A pseudo-terminal carries any rate, so the one virtual board answers

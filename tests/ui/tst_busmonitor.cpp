@@ -306,7 +306,7 @@ void TestBusMonitor::copyKeyCopiesRowsAndDoesNotConnect()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     window.busMonitorPanel()->show();
     for (int i = 0; i < 3; ++i)
-        transact(master.frameTap, i == 1 ? TimedOut : GoodReply);
+        transact(master.busTap(), i == 1 ? TimedOut : GoodReply);
     BusMonitor *monitor = window.busMonitorPage();
     monitor->drain();
     QAction *connectAction = actionByText(&window, "&Connect");

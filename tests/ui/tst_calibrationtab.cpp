@@ -239,13 +239,14 @@ void TestCalibrationTab::typedValueReachesMasterBeforeArming()
 void TestCalibrationTab::armedButtonsStartTheirCommands()
 {
     setInputsEnabled(true);
-    const ModbusRequest *write = master->pollList.at(ModbusMaster::CurrentConstantsWrite);
     for (int i = 0; i < 12; ++i) {
         typeInto(field(i), QString::number(i + 10));
         QTest::mouseClick(armedButton(i), Qt::LeftButton);
-        QCOMPARE(master->jumpIndex, int(ModbusMaster::CurrentConstantsWrite));
-        QCOMPARE(write->startAddress, 1008 + 2 * i);
-        QCOMPARE(write->floatValues, QList<float>{float(i + 10)});
+        QCOMPARE(master->jumpTarget(), int(ModbusMaster::CurrentConstantsWrite));
+        const PollingMaster::RequestValues write =
+            master->requestValues(ModbusMaster::CurrentConstantsWrite);
+        QCOMPARE(write.startAddress, 1008 + 2 * i);
+        QCOMPARE(write.floatValues, QList<float>{float(i + 10)});
     }
 }
 
@@ -288,16 +289,16 @@ void TestCalibrationTab::groupButtonsStartTheirCommands()
     // Only the current offsets ask first: no current may flow.
     QCOMPARE(asked.size(), commandIndex == int(ModbusMaster::CurrentOffsetsCommandWrite) ? 1 : 0);
 
-    QCOMPARE(master->jumpIndex, jumpIndex);
+    QCOMPARE(master->jumpTarget(), jumpIndex);
     if (jumpIndex >= 0) {
-        QCOMPARE(master->pollList.at(jumpIndex)->startAddress, startAddress);
-        const QList<float> sent = master->pollList.at(jumpIndex)->floatValues;
+        QCOMPARE(master->requestValues(jumpIndex).startAddress, startAddress);
+        const QList<float> sent = master->requestValues(jumpIndex).floatValues;
         QCOMPARE(sent, jumpIndex == ModbusMaster::VoltageConstantsWrite
                            ? QList<float>{230.0f}
                            : QList<float>::fromVector(QVector<float>(12, 1.0f)));
     } else {
-        QCOMPARE(master->pendingWrites.size(), 3);
-        QCOMPARE(master->pendingWrites[1].index, commandIndex);
+        QCOMPARE(master->queuedWrites().size(), 3);
+        QCOMPARE(master->queuedWrites().at(1).index, commandIndex);
     }
 }
 

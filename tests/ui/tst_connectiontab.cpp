@@ -33,8 +33,8 @@ qlonglong memberValue(ModbusMaster &master, const QString &name)
         {"parity", [](ModbusMaster &m) { return m.parity; }},
         {"stopBits", [](ModbusMaster &m) { return m.stopBits; }},
         {"slaveId", [](ModbusMaster &m) { return m.slaveId.load(); }},
-        {"scanRateUs", [](ModbusMaster &m) { return qlonglong(m.scanRateUs); }},
-        {"responseTimeoutUs", [](ModbusMaster &m) { return qlonglong(m.responseTimeoutUs); }},
+        {"scanRateUs", [](ModbusMaster &m) { return qlonglong(m.scanRate()); }},
+        {"responseTimeoutUs", [](ModbusMaster &m) { return qlonglong(m.responseTimeout()); }},
         {"newUnitId", [](ModbusMaster &m) { return m.staged().comm.unitId; }},
         {"newBaudRate", [](ModbusMaster &m) { return m.staged().comm.baudRate; }},
         {"newParity", [](ModbusMaster &m) { return m.staged().comm.parity; }},
@@ -55,8 +55,8 @@ void setSentinels(ModbusMaster &master)
     master.parity = 0;
     master.stopBits = 2;
     master.slaveId = 7;
-    master.scanRateUs = 1;
-    master.responseTimeoutUs = 1;
+    master.setScanRate(1);
+    master.setResponseTimeout(1);
     master.setNewUnitID("7");
     master.setNewBaudRate("57600");
     master.setNewParity("None");
@@ -105,8 +105,8 @@ void TestConnectionTab::initialChoicesAreNotSent()
     QCOMPARE(master.parity, 0);
     QCOMPARE(master.stopBits, 2);
     QCOMPARE(master.slaveId.load(), 7);
-    QCOMPARE(master.scanRateUs, 1ul);
-    QCOMPARE(master.responseTimeoutUs, 1ul);
+    QCOMPARE(master.scanRate(), 1ul);
+    QCOMPARE(master.responseTimeout(), 1ul);
     const ModbusMaster::Staged staged = master.staged();
     QCOMPARE(staged.comm.unitId, 7);
     QCOMPARE(staged.comm.baudRate, 57600u);

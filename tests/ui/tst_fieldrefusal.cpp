@@ -74,13 +74,8 @@ const QMap<QString, ButtonOf> &buttons()
 
 bool anythingStaged(ModbusMaster &m)
 {
-    QMutexLocker locker(&m.requestLock);
-    if (m.jumpIndex >= 0 || !m.pendingWrites.isEmpty())
-        return true;
-    for (const ModbusRequest *r : qAsConst(m.pollList))
-        if (r->requestType != ModbusRequest::ReadHoldingRegisters && r->pending)
-            return true;
-    return false;
+    const PollingMaster::WriteBacklog backlog = m.writeBacklog();
+    return backlog.jumpStaged || backlog.queued > 0 || backlog.marked > 0;
 }
 
 } // namespace

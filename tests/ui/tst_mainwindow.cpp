@@ -361,7 +361,7 @@ void TestMainWindow::connectionSwitchesActions()
         QCOMPARE(connect->isEnabled(), !on);
         QCOMPARE(disconnect->isEnabled(), on);
         QCOMPARE(reconnect->isEnabled(), on);
-        QCOMPARE(master.connected.load(), on);
+        QCOMPARE(master.isConnected(), on);
     };
 
     expectConnected(false);
@@ -478,9 +478,9 @@ void TestMainWindow::currentTabReachesMaster()
     MainWindow window(&master);
 
     tabsOf(window)->setCurrentIndex(ModbusMaster::ConnectionTab);
-    QCOMPARE(master.currentTab.load(), int(ModbusMaster::ConnectionTab));
+    QCOMPARE(master.shownTab(), int(ModbusMaster::ConnectionTab));
     tabsOf(window)->setCurrentIndex(ModbusMaster::MeasurementTab);
-    QCOMPARE(master.currentTab.load(), int(ModbusMaster::MeasurementTab));
+    QCOMPARE(master.shownTab(), int(ModbusMaster::MeasurementTab));
 }
 
 void TestMainWindow::modbusOKMessageOpensBox()

@@ -155,12 +155,12 @@ void TestRecordOnBoard::monitorListsEveryFrameOfTheBoard()
 {
     Rig rig;
     QVERIFY(rig.start());
-    rig.master.frameTap.setEnabled(true);
+    rig.master.busTap().setEnabled(true);
     rig.connectOn(ModbusMaster::MeasurementTab);
     QTest::qWait(3000);
     rig.master.closeConnection();
     qint64 dropped = -1;
-    const QVector<FrameRecord> frames = rig.master.frameTap.take(&dropped);
+    const QVector<FrameRecord> frames = rig.master.busTap().take(&dropped);
     QCOMPARE(dropped, qint64(0));
     QStringList replies;
     int requests = 0;

@@ -338,7 +338,7 @@ void TestSettingsTab::buttonsStartTheirWrites()
 
     enableLikeConnected();
     // Save Cfg carries the board's delays back: they have been read.
-    master->pollList.at(ModbusMaster::CfgRead)->answered = true;
+    master->injectReply(ModbusMaster::CfgRead, master->requestValues(ModbusMaster::CfgRead));
     QPushButton *target = nullptr;
     for (QPushButton *b :
          {page->saveSensitivityButton, page->saveCfgButton, page->resetToDefaultsButton})
@@ -351,13 +351,13 @@ void TestSettingsTab::buttonsStartTheirWrites()
     // Only the reset asks first.
     QCOMPARE(asked.size(), commandIndex == int(ModbusMaster::ResetCommandWrite) ? 1 : 0);
 
-    QCOMPARE(master->jumpIndex, jumpIndex);
+    QCOMPARE(master->jumpTarget(), jumpIndex);
     if (commandIndex < 0) {
-        QVERIFY(master->pendingWrites.isEmpty());
-        QVERIFY(master->pollList.at(jumpIndex)->pending);
+        QVERIFY(master->queuedWrites().isEmpty());
+        QVERIFY(master->requestValues(jumpIndex).pending);
     } else {
-        QCOMPARE(master->pendingWrites.size(), 3);
-        QCOMPARE(master->pendingWrites[1].index, commandIndex);
+        QCOMPARE(master->queuedWrites().size(), 3);
+        QCOMPARE(master->queuedWrites().at(1).index, commandIndex);
     }
 }
 

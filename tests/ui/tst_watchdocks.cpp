@@ -113,18 +113,18 @@ void TestWatchDocks::monitorSwitchesTheTapAndFiltersErrors()
     MainWindow window(&master, QByteArray());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(!master.frameTap.isEnabled());
+    QVERIFY(!master.busTap().isEnabled());
     window.busMonitorPanel()->show();
-    QVERIFY(master.frameTap.isEnabled());
+    QVERIFY(master.busTap().isEnabled());
 
     const unsigned char request[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A};
     const unsigned char reply[] = {0x01, 0x03, 0x02, 0x00, 0x05, 0x78, 0x47};
-    master.frameTap.sent(request, 8);
-    master.frameTap.received(reply, 7, false);
-    master.frameTap.outcome(true, QString());
-    master.frameTap.sent(request, 8);
-    master.frameTap.received(reply, 0, true);
-    master.frameTap.outcome(false, "Response timout!");
+    master.busTap().sent(request, 8);
+    master.busTap().received(reply, 7, false);
+    master.busTap().outcome(true, QString());
+    master.busTap().sent(request, 8);
+    master.busTap().received(reply, 0, true);
+    master.busTap().outcome(false, "Response timout!");
     BusMonitor *monitor = window.busMonitorPage();
     monitor->drain();
     QCOMPARE(monitor->frames()->rowCount(), 4);
@@ -139,7 +139,7 @@ void TestWatchDocks::monitorSwitchesTheTapAndFiltersErrors()
     QVERIFY(shown.endsWith("\ttime-out"));
 
     window.busMonitorPanel()->hide();
-    QVERIFY(!master.frameTap.isEnabled());
+    QVERIFY(!master.busTap().isEnabled());
 }
 
 void TestWatchDocks::statusBarCountsRecordedRows()
