@@ -246,9 +246,22 @@ void replyTickFindingBadCrc(benchmark::State &state)
 }
 BENCHMARK(replyTickFindingBadCrc);
 
+// The Measurement tab's four reads answered in the pass under way, as on a
+// connected board: an unanswered read is skipped, and the decoder would
+// measure nothing.
 void decodeReplyAlone(benchmark::State &state)
 {
-    ModbusMaster m;
+    BenchMaster m;
+    m.setConnected();
+    m.setTab(ModbusMaster::MeasurementTab);
+    for (int index : {ModbusMaster::CurrentsRead, ModbusMaster::PowersRead,
+                      ModbusMaster::DigitalInputsRead, ModbusMaster::FrequencyRead}) {
+        PollingMaster::RequestValues reply = m.requestValues(index);
+        reply.floatValues = QVector<float>(int(reply.registerCount / 2), 1.25f).toList();
+        reply.registerValues = QVector<int>(int(reply.registerCount), 7).toList();
+        m.injectReply(index, reply);
+    }
+    m.takeRequest(ModbusMaster::FrequencyRead);
     for (auto _ : state)
         m.decodeReply();
     shareOfTick(state);

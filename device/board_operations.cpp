@@ -7,15 +7,9 @@
 
 #include "boardcodes.h"
 
-#include <QCoreApplication>
 #include <QMutexLocker>
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Board", text);
-}
 
 Outcome stop(Outcome::Kind kind, const QString &text)
 {
@@ -172,15 +166,15 @@ Outcome Board::perform(int writes, const std::function<void(quint64 ticket)> &qu
     quint64 ticket = 0;
     // The answers are counted while this function waits for them, and the
     // connection ends with it: its context is a local of this function too.
+    const auto count = [&ticket, &answers, &failure](quint64 t, const Outcome &outcome) {
+        if (t != ticket)
+            return;
+        ++answers;
+        if (!outcome.ok() && failure.ok())
+            failure = outcome;
+    };
     const QObject scope;
-    QObject::connect(&master, &ModbusMaster::queuedWriteDone, &scope,
-                     [&ticket, &answers, &failure](quint64 t, const Outcome &outcome) {
-                         if (t != ticket)
-                             return;
-                         ++answers;
-                         if (!outcome.ok() && failure.ok())
-                             failure = outcome;
-                     });
+    QObject::connect(&master, &ModbusMaster::queuedWriteDone, &scope, count);
     const Epoch at = epoch();
     {
         QMutexLocker locker(&master.requestLock);

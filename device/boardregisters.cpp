@@ -150,7 +150,7 @@ QString BoardRegisters::misfit(BoardMap::Block block, const QList<int> &register
 QString BoardRegisters::misfit(BoardMap::Block block, int first, const QList<float> &references)
 {
     const BoardMap::BlockInfo &info = BoardMap::block(block);
-    const QString count = countMisfit(info, first, references.size());
+    QString count = countMisfit(info, first, references.size());
     if (!count.isEmpty())
         return count;
     for (int i = 0; i < references.size(); ++i) {

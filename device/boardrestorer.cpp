@@ -181,7 +181,7 @@ QString BoardRestorer::send(const Step &step, Outcome *failed)
 {
     // Another board may answer on a port that opened again since the last
     // step: nothing more goes out then.
-    const QString changedBefore = lineChanged();
+    QString changedBefore = lineChanged();
     if (!changedBefore.isEmpty()) {
         failed->kind = Outcome::Refused;
         return changedBefore;

@@ -23,7 +23,8 @@ QList<int> TypedReads::family(const ModbusRequest &read, BoardMap::Block block,
 {
     const BoardMap::Format format = BoardMap::block(block).format;
     QList<int> values;
-    for (const BoardMap::Value &v : BoardMap::family(block, family))
+    const QList<BoardMap::Value> members = BoardMap::family(block, family);
+    for (const BoardMap::Value &v : members)
         values.append(int(valueOf(read, format, v)));
     return values;
 }
