@@ -81,15 +81,17 @@ bool BoardFinder::waitForRunningMode(Board &board, const Board::Line &line, qint
 {
     const Board::PassCounts before = board.passCounts();
     board.connectWith(line);
-    bool answered = false;
     BoardReader::waitUntil(
         [&] {
-            answered = board.answered(ModbusMaster::RunningModeRead);
             const Board::PassCounts now = board.passCounts();
-            return answered || now.timeouts != before.timeouts || now.passes != before.passes;
+            return board.answered(ModbusMaster::RunningModeRead) ||
+                   now.timeouts != before.timeouts || now.passes != before.passes;
         },
         backstopMs(ScanPlan::tickedUs(tryUs, engineTickUs())), waitStepMs);
-    return answered;
+    // Asked again after the wait: the reply may have come, and its pass
+    // ended, between the wait's two looks, and a board that answered must
+    // not be passed over.
+    return board.answered(ModbusMaster::RunningModeRead);
 }
 
 void BoardFinder::readRegistration(Board &board, qint64 tryUs, Found *found)
