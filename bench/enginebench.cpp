@@ -61,6 +61,15 @@ public:
     void clearErrorCode() { errorCode = 0; }
     void markCurrentPending() { currentRequest->pending = true; }
     void clearFrame() { frameLength = 0; }
+    void clearTxQueue() { txQueue.clear(); }
+    // The reply handed over by the serial thread, without the cost of its
+    // lock.
+    void putReplyInQueue(const std::vector<std::uint8_t> &reply)
+    {
+        std::memcpy(rxQueue.data, reply.data(), reply.size());
+        rxQueue.head = 0;
+        rxQueue.tail = static_cast<std::uint8_t>(reply.size());
+    }
     // Makes the state current without its onEnter(), as a tick finds it.
     FSMState *enter(StateId id)
     {
@@ -84,15 +93,7 @@ void prepareCurrentsRead(BenchMaster &m)
     m.setTab(ModbusMaster::MeasurementTab);
     m.takeRequest(ModbusMaster::CurrentsRead);
     m.buildReadRequest();
-    m.txQueue.clear();
-}
-
-// The reply handed over by the serial thread, without the cost of its lock.
-void putReplyInQueue(ByteQueue &q, const std::vector<std::uint8_t> &reply)
-{
-    std::memcpy(q.data, reply.data(), reply.size());
-    q.head = 0;
-    q.tail = static_cast<std::uint8_t>(reply.size());
+    m.clearTxQueue();
 }
 
 void crc16Throughput(benchmark::State &state)
@@ -196,7 +197,7 @@ void waitingTickTaking53Bytes(benchmark::State &state)
     prepareCurrentsRead(m);
     const std::vector<std::uint8_t> reply = currentsReply();
     for (auto _ : state) {
-        putReplyInQueue(m.rxQueue, reply);
+        m.putReplyInQueue(reply);
         m.clearFrame();
         m.setTimeoutCountdown(100);
         m.enter(PollingMaster::WaitingForReply)->process();

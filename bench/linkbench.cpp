@@ -4,6 +4,7 @@
 #include "benchprogram.h"
 #include "processstats.h"
 #include "runloop.h"
+#include "support/enginestandin.h"
 #include "support/ptypair.h"
 
 #include "protocol/protocol.h"
@@ -45,24 +46,20 @@ bool receive(PtyPair &far, int count, int timeoutMs)
     return far.read(count, timeoutMs).size() >= count;
 }
 
-void sealFrame(Protocol &protocol)
+void sealFrame(EngineStandIn &protocol)
 {
-    {
-        ByteQueueLocker locker(protocol.txQueue);
-        protocol.txQueue.clear();
-        for (char byte : readRequest)
-            protocol.txQueue.push(static_cast<std::uint8_t>(byte));
-    }
-    protocol.frameSealed();
+    protocol.seal(readRequest);
 }
 
 void useLink(Protocol &protocol, const QString &link)
 {
     qputenv("QX57RV_COM1", QFile::encodeName(link));
-    protocol.portNumber = 1;
-    protocol.baudRate = 19200;
-    protocol.dataBits = 8;
-    protocol.stopBits = 1;
+    LineSettings settings;
+    settings.portNumber = 1;
+    settings.baudRate = 19200;
+    settings.dataBits = 8;
+    settings.stopBits = 1;
+    protocol.setLineSettings(settings);
 }
 
 double median(std::vector<double> values)
@@ -95,7 +92,7 @@ bool measureLatency(const QString &link, int frames, bool *met)
 {
     PtyPair far;
     openFarEnd(far, link);
-    Protocol protocol;
+    EngineStandIn protocol;
     useLink(protocol, link);
     protocol.openPort();
     std::vector<double> latencies;
@@ -118,13 +115,13 @@ bool measureSilentLine(const QString &link, int seconds)
 {
     PtyPair far;
     openFarEnd(far, link);
-    Protocol protocol;
+    EngineStandIn protocol;
     useLink(protocol, link);
     protocol.openPort();
     QThread::msleep(200);
-    const unsigned before = protocol.linkWaits.ended();
+    const unsigned before = protocol.linkWaitCounts().ended();
     const double share = cpuShareOver(1000 * seconds);
-    const unsigned waits = protocol.linkWaits.ended() - before;
+    const unsigned waits = protocol.linkWaitCounts().ended() - before;
     const bool met =
         printRow("CPU share of a silent line", 100 * share, "%", 100 * silentShareTarget);
     std::printf("    %u waits for input ended in %d s (an open, silent line ends none)\n", waits,
@@ -136,7 +133,7 @@ bool measureHangUp(const QString &link, int seconds)
 {
     PtyPair far;
     openFarEnd(far, link);
-    Protocol protocol;
+    EngineStandIn protocol;
     useLink(protocol, link);
     protocol.openPort();
     sealFrame(protocol);
@@ -145,12 +142,12 @@ bool measureHangUp(const QString &link, int seconds)
     far.closeMaster();
     QFile::remove(link);
     QThread::msleep(300); // the loss has been noticed
-    const unsigned byLine = protocol.linkWaits.byLine.load();
+    const unsigned byLine = protocol.linkWaitCounts().byLine.load();
     const double share = cpuShareOver(1000 * seconds);
     const bool met =
         printRow("CPU share after a hang-up", 100 * share, "%", 100 * hungUpShareTarget);
     std::printf("    %u waits ended by the hung-up line meanwhile (0 expected)\n",
-                protocol.linkWaits.byLine.load() - byLine);
+                protocol.linkWaitCounts().byLine.load() - byLine);
     return met;
 }
 
@@ -158,7 +155,7 @@ bool measureClose(const QString &link, int trials)
 {
     PtyPair far;
     openFarEnd(far, link);
-    Protocol protocol;
+    EngineStandIn protocol;
     useLink(protocol, link);
     std::vector<double> closes;
     for (int i = 0; i < trials; ++i) {

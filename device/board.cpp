@@ -124,7 +124,7 @@ Board::Session::Session(Board &board)
     : board(board), saved(std::make_unique<Saved>(Saved{
                         board.master.tickPeriod(), board.master.currentTab, board.master.scanRateUs,
                         board.master.responseTimeoutUs, board.master.extraSilence,
-                        board.master.slaveId, board.master.baudRate, board.master.parity,
+                        board.master.configuredSlave, board.master.baudRate, board.master.parity,
                         board.master.portNumber, board.master.dataBits, board.master.stopBits}))
 {
 }
@@ -138,7 +138,7 @@ Board::Session::~Session()
     m.scanRateUs = saved->scanRateUs;
     m.responseTimeoutUs = saved->responseTimeoutUs;
     m.extraSilence = saved->extraSilence;
-    m.slaveId = saved->slaveId;
+    m.configuredSlave = saved->slaveId;
     m.baudRate = saved->baudRate;
     m.parity = saved->parity;
     m.portNumber = saved->portNumber;

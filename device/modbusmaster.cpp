@@ -5,7 +5,7 @@ ModbusMaster::ModbusMaster()
     name = QStringLiteral("Master");
     connect(this, &Modbus::portStatus, this, &ModbusMaster::showPortStatus, Qt::QueuedConnection);
 
-    slaveId = 1;
+    configuredSlave = 1;
     portNumber = 4;
     baudRate = 19200;
     dataBits = 8;

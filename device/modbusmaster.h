@@ -101,10 +101,6 @@ public:
     static bool isUsableReference(const QString &text);
     static bool isUsableReference(float value);
 
-    // The registration block's values, staged by saveRegData for the
-    // queued write.
-    QList<quint32> registrationValues;
-
     // What the pages have staged for their next Save, and the board's own
     // delays and running-mode flag as last decoded: a copy, for what checks
     // the staging from outside (the pages' tests). Only the slots change it.
@@ -359,6 +355,10 @@ private:
     QString firmwareVersion1;
     QString firmwareVersion2;
     QString configurationCode;
+    // The registration block's values, staged by saveRegData for the
+    // queued write at RegistrationWrite; written by the GUI thread and read
+    // by the tick thread (loadQueuedWrite), both under requestLock.
+    QList<quint32> registrationValues;
 
     void setICal(int n, const QString &text);
     void setVCal(int n, const QString &text);

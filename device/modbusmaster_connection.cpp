@@ -39,8 +39,8 @@ void ModbusMaster::openConnection()
         freeRetiredRequests();
     }
     discardLineBuffers();
-    configure(slaveId, static_cast<unsigned>(baudRate), static_cast<unsigned>(parity), portNumber,
-              static_cast<unsigned>(dataBits), static_cast<unsigned>(stopBits));
+    configure(configuredSlave, static_cast<unsigned>(baudRate), static_cast<unsigned>(parity),
+              portNumber, static_cast<unsigned>(dataBits), static_cast<unsigned>(stopBits));
     connectedText = connectionText();
     emit readingsCleared();
     openPort();
@@ -103,7 +103,7 @@ void ModbusMaster::setSlaveID(const QString &text)
 {
     const unsigned value = text.toUInt();
     if (isSlaveAddress(value))
-        slaveId = static_cast<int>(value);
+        configuredSlave = static_cast<int>(value);
 }
 
 void ModbusMaster::setNewScanRate(const QString &text)

@@ -33,7 +33,7 @@ void ModbusMaster::buildPollList()
     retiredRequests.append(builtRequests);
     builtRequests.clear();
     for (const BoardMap::Transaction &t : BoardMap::schedule())
-        builtRequests.append(makeRequest(t, slaveId));
+        builtRequests.append(makeRequest(t, configuredSlave));
     pollList = builtRequests;
     pollIndex = 0;
 }

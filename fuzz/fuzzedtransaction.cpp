@@ -89,10 +89,13 @@ void FuzzedTransaction::stageWrite()
     case FuzzPlan::SingleWrite:
         m.queueWrite({index, 24680});
         break;
-    case FuzzPlan::BlockWriteUInt32:
-        m.registrationValues = {231004017u, 230512003u, 123456789u};
-        m.queueWrite({index, 0});
+    case FuzzPlan::BlockWriteUInt32: {
+        // The registration write, carrying its own values.
+        PendingWrite write(index, 0);
+        write.longs = {231004017u, 230512003u, 123456789u};
+        m.queueWrite(write);
         break;
+    }
     case FuzzPlan::BlockWriteRegisters:
         request.registerValues = {1, 19200, 2, 1, 1, 1800, 1800};
         m.stageValues(index, request);
@@ -151,8 +154,9 @@ void FuzzedTransaction::checkInvariants()
 {
     if (m.replyLength() < 0 || m.replyLength() > Protocol::FrameSize)
         fail("frameLength outside the frame");
-    if (m.baudRate != 19200 || m.parity != 2 || m.portNumber != 4 || m.dataBits != 8 ||
-        m.stopBits != 1)
+    const LineSettings line = m.lineSettings();
+    if (line.baudRate != 19200 || line.parity != 2 || line.portNumber != 4 || line.dataBits != 8 ||
+        line.stopBits != 1)
         fail("a port field changed: something wrote past the frame");
 }
 

@@ -8,7 +8,7 @@ void Modbus::configure(int slaveId, unsigned baudRate, unsigned parity, int port
                        unsigned dataBits, unsigned stopBits)
 {
     errorCode = 0;
-    this->slaveId = slaveId;
+    configuredSlave = slaveId;
     this->baudRate = baudRate == 0 ? 19200 : static_cast<int>(baudRate);
     this->parity = parity <= 2 ? static_cast<int>(parity) : 2;
     this->portNumber = portNumber >= 1 && portNumber <= 4 ? portNumber : 4;

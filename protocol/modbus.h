@@ -44,10 +44,8 @@ public:
     // tap takes its own lock: the tick, serial and GUI threads all use it.
     FrameTap &busTap() { return frameTap; }
 
-    // The configured board address, set from the Connection tab (master's
-    // thread) and read by the tick thread; the address of the transaction
-    // under way is transactionSlave.
-    std::atomic<int> slaveId{0};
+    // The configured board address (the Connection tab's Unit ID).
+    int slaveId() const { return configuredSlave.load(); }
 
 signals:
     void setConnectionInfo(QString s);
@@ -62,6 +60,11 @@ signals:
     void portStatus(int link, int error, QString path);
 
 protected:
+    // The configured board address, written by the master's thread (the
+    // Connection tab's slot, configure) and read by the tick thread as it
+    // builds the poll list; the address of the transaction under way is
+    // transactionSlave.
+    std::atomic<int> configuredSlave{0};
     // The master's name in the log; set once, in its constructor.
     QString name;
     FrameTap frameTap;

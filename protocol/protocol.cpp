@@ -56,6 +56,46 @@ QByteArray Protocol::replyFrame() const
     return QByteArray(reinterpret_cast<const char *>(frame), frameLength);
 }
 
+LineSettings Protocol::lineSettings() const
+{
+    return {baudRate, parity, portNumber, dataBits, stopBits, portPath};
+}
+
+void Protocol::setLineSettings(const LineSettings &settings)
+{
+    baudRate = settings.baudRate;
+    parity = settings.parity;
+    portNumber = settings.portNumber;
+    dataBits = settings.dataBits;
+    stopBits = settings.stopBits;
+    portPath = settings.portPath;
+}
+
+bool Protocol::hasSealedFrame()
+{
+    ByteQueueLocker locker(txQueue);
+    return !txQueue.isEmpty();
+}
+
+QByteArray Protocol::takeSealedFrame(Clock::time_point leftAt)
+{
+    QByteArray out;
+    ByteQueueLocker locker(txQueue);
+    const unsigned sealed = sendRecord.taken();
+    while (!txQueue.isEmpty())
+        out.append(static_cast<char>(txQueue.pop()));
+    if (!out.isEmpty())
+        sendRecord.left(sealed, leftAt);
+    return out;
+}
+
+void Protocol::feedReceived(const QByteArray &bytes)
+{
+    ByteQueueLocker locker(rxQueue);
+    for (char c : bytes)
+        rxQueue.push(static_cast<std::uint8_t>(c));
+}
+
 void Protocol::frameSealed()
 {
     QMutexLocker locker(&portMutex);

@@ -2,6 +2,7 @@
 
 #include "protocol/bytequeue.h"
 #include "protocol/fsm.h"
+#include "protocol/linesettings.h"
 #include "protocol/sendrecord.h"
 #include "protocol/serialdevice.h"
 
@@ -66,6 +67,20 @@ public:
     QByteArray replyFrame() const;
     int replyLength() const { return frameLength; }
 
+    // The port settings a link opened now would use (GUI thread).
+    LineSettings lineSettings() const;
+    // Takes effect at the next openPort (GUI thread).
+    void setLineSettings(const LineSettings &settings);
+    // How the link threads' waits for input have ended so far.
+    const SerialWaitCounts &linkWaitCounts() const { return linkWaits; }
+
+    // For a driver that stands in for the link (no link running), as the
+    // link does: whether a sealed frame waits to be taken; the frame taken,
+    // recorded as having left the line at leftAt; reply bytes received.
+    bool hasSealedFrame();
+    QByteArray takeSealedFrame(Clock::time_point leftAt);
+    void feedReceived(const QByteArray &bytes);
+
 protected:
     // The reply under way: tick thread only. Declared right before the port
     // settings, so that a write past the frame's end lands in them first,
@@ -73,9 +88,9 @@ protected:
     std::uint8_t frame[FrameSize] = {};
     int frameLength = 0;
 
-public:
-    // Port settings: written in the master's thread, read by each link as
-    // it starts.
+    // Port settings: written by the master's thread (the GUI thread: the
+    // Connection tab's slots, configure), read by each link as openPort
+    // makes it in that same thread.
     int baudRate = 0;
     int parity = 0;
     int portNumber = 0;
@@ -84,18 +99,26 @@ public:
     // A device chosen by name; when empty, portNumber names it.
     std::string portPath;
 
+    // The byte queues between the engine and the link: the link (serial
+    // thread) writes rxQueue and takes txQueue, the engine (tick thread)
+    // seals frames into txQueue and drains rxQueue, each under the queue's
+    // own lock.
     ByteQueue rxQueue;
     ByteQueue txQueue;
-    // When each sealed frame left the line.
+    // When each sealed frame left the line: the tick thread records the
+    // sealing, the serial thread the leaving.
     SendRecord sendRecord;
-    // How the link threads' waits for input ended, over every link opened.
+    // How the link threads' waits for input ended, over every link opened:
+    // counted by the serial thread.
     SerialWaitCounts linkWaits;
 
-protected:
     // Counts the links made by openPort (GUI thread).
     std::atomic<int> linkNumber{0};
 
 private:
+    // The link takes and fills the queues and reads the port settings.
+    friend class SerialPort;
+
     // Guards serialPort between the GUI thread (open/close) and the tick
     // thread (frameSealed).
     QMutex portMutex;

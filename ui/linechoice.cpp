@@ -7,16 +7,16 @@
 LineChoice LineChoice::of(const ModbusMaster &master)
 {
     static const char *const parityNames[] = {"None", "Odd", "Even"};
+    const LineSettings line = master.lineSettings();
     LineChoice choice;
-    choice.port = master.portPath.empty() ? QStringLiteral("COM%1").arg(master.portNumber)
-                                          : QString::fromStdString(master.portPath);
-    choice.unitId = QString::number(master.slaveId);
-    choice.baudRate = QString::number(master.baudRate);
-    choice.dataBits = QString::number(master.dataBits);
-    choice.parity = master.parity >= 0 && master.parity <= 2
-                        ? QLatin1String(parityNames[master.parity])
-                        : QString();
-    choice.stopBits = QString::number(master.stopBits);
+    choice.port = line.portPath.empty() ? QStringLiteral("COM%1").arg(line.portNumber)
+                                        : QString::fromStdString(line.portPath);
+    choice.unitId = QString::number(master.slaveId());
+    choice.baudRate = QString::number(line.baudRate);
+    choice.dataBits = QString::number(line.dataBits);
+    choice.parity =
+        line.parity >= 0 && line.parity <= 2 ? QLatin1String(parityNames[line.parity]) : QString();
+    choice.stopBits = QString::number(line.stopBits);
     return choice;
 }
 

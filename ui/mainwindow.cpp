@@ -501,7 +501,7 @@ void MainWindow::setProtectedTabsEnabled(bool enabled)
 void MainWindow::connectBoard()
 {
     master->openConnection();
-    showUnit(tr("Unit ID %1").arg(master->slaveId));
+    showUnit(tr("Unit ID %1").arg(master->slaveId()));
     setConnectedState(true);
     connectAction->setEnabled(false);
     disconnectAction->setEnabled(true);

@@ -122,7 +122,8 @@ void ProductionRecords::chooseDatabase()
 void ProductionRecords::reserveSerial(const std::function<void(quint32)> &offer)
 {
     QString error;
-    const quint32 serial = records.reserveSerial(QString::fromStdString(master->portPath), &error);
+    const quint32 serial =
+        records.reserveSerial(QString::fromStdString(master->lineSettings().portPath), &error);
     if (serial == 0) {
         warn(tr("Next serial number"), tr("No serial number was reserved: %1").arg(error));
         return;

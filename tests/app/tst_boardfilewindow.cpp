@@ -293,10 +293,11 @@ private slots:
         QVERIFY(rig.master.isConnected());
 
         QCOMPARE(childByTip<QLineEdit>(page, "Slave ID Address")->text(), expectedSlave);
-        QCOMPARE(rig.master.slaveId.load(), expectedSlave.toInt());
-        QCOMPARE(QString::number(rig.master.baudRate),
+        QCOMPARE(rig.master.slaveId(), expectedSlave.toInt());
+        QCOMPARE(QString::number(rig.master.lineSettings().baudRate),
                  childByTip<QComboBox>(page, "Current baud rate")->currentText());
-        QCOMPARE(rig.master.parity, childByTip<QComboBox>(page, "Current parity")->currentIndex());
+        QCOMPARE(rig.master.lineSettings().parity,
+                 childByTip<QComboBox>(page, "Current parity")->currentIndex());
         QCOMPARE(rig.master.connectionText(), QStringLiteral("COM4: 19200-8-E-1"));
         // On the wire: the board at address 4 serves the polls that follow.
         const int served = rig.boardRequests().size();

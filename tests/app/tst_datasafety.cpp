@@ -198,7 +198,7 @@ private slots:
         rig.master.setSlaveID("12");
         const int before = rig.seen.statuses.count(readOk);
         QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.count(readOk) >= before + 3, 10000);
-        QCOMPARE(rig.master.slaveId.load(), 12);
+        QCOMPARE(rig.master.slaveId(), 12);
     }
 
     void savesWaitForTheBoardsValues_data()

@@ -104,7 +104,7 @@ private slots:
         QVERIFY2(r.value("values sent").contains("sensitivity 5=150;"),
                  qPrintable(r.value("values sent")));
         QVERIFY(!r.value("finished").isEmpty());
-        QCOMPARE(r.value("port"), QString::fromStdString(rig.master.portPath));
+        QCOMPARE(r.value("port"), QString::fromStdString(rig.master.lineSettings().portPath));
     }
 
     // The window goes on polling and showing values; only the write is

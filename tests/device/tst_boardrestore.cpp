@@ -447,11 +447,11 @@ private slots:
         QCOMPARE(found.isEmpty(), stepsToRun == 1);
         QVERIFY(!rig.master.isConnected());
         QCOMPARE(rig.master.shownTab(), int(ModbusMaster::SettingsTab));
-        QCOMPARE(rig.master.slaveId.load(), 9);
-        QCOMPARE(rig.master.baudRate, 38400);
-        QCOMPARE(rig.master.parity, 1);
-        QCOMPARE(rig.master.dataBits, 7);
-        QCOMPARE(rig.master.stopBits, 2);
+        QCOMPARE(rig.master.slaveId(), 9);
+        QCOMPARE(rig.master.lineSettings().baudRate, 38400);
+        QCOMPARE(rig.master.lineSettings().parity, 1);
+        QCOMPARE(rig.master.lineSettings().dataBits, 7);
+        QCOMPARE(rig.master.lineSettings().stopBits, 2);
         QCOMPARE(rig.master.scanRate(), scanRate);
         QCOMPARE(rig.master.responseTimeout(), timeout);
     }

@@ -23,17 +23,17 @@ const QString read5 = QStringLiteral("0103038400074465"); // 900, 7
 qlonglong memberValue(const ModbusMaster &m, const QByteArray &name)
 {
     if (name == "slaveId")
-        return m.slaveId;
+        return m.slaveId();
     if (name == "portNumber")
-        return m.portNumber;
+        return m.lineSettings().portNumber;
     if (name == "baudRate")
-        return m.baudRate;
+        return m.lineSettings().baudRate;
     if (name == "dataBits")
-        return m.dataBits;
+        return m.lineSettings().dataBits;
     if (name == "parity")
-        return m.parity;
+        return m.lineSettings().parity;
     if (name == "stopBits")
-        return m.stopBits;
+        return m.lineSettings().stopBits;
     if (name == "scanRateUs")
         return qlonglong(m.scanRate());
     if (name == "responseTimeoutUs")
@@ -106,7 +106,7 @@ void TestConnection::constructionDefaults()
                             "MODBUS \"Master\"  (BaudRate: 19200 Parity: 2 Port: COM 4 )")});
     // The constructor emits this text before anyone can connect to it.
     QCOMPARE(master.connectionText(), QStringLiteral("COM4: 19200-8-E-1"));
-    QCOMPARE(master.slaveId, 1);
+    QCOMPARE(master.slaveId(), 1);
     QCOMPARE(master.scanWaitTicks(), 6);
     QCOMPARE(master.responseTimeoutTicks(), 16);
     QCOMPARE(master.pollListSize(), 34);

@@ -48,7 +48,7 @@ private slots:
             b.timeOutOne();
         for (int i = 0; i < 40 && b.online.isEmpty(); ++i) {
             b.driver.tick();
-            QVERIFY2(b.master.txQueue.isEmpty(),
+            QVERIFY2(!b.master.hasSealedFrame(),
                      qPrintable(QString::number(b.master.pollPosition())));
         }
         QCOMPARE(b.online.size(), 1);
@@ -110,9 +110,17 @@ private slots:
             b.master.requestValues(ModbusMaster::RegistrationWrite);
         staged.uintValues = {1u, 2u, 3u};
         b.master.stageValues(ModbusMaster::RegistrationWrite, staged);
-        b.master.registrationValues = {123456789u, 240115007u, 0u};
-        b.master.queueWrite({ModbusMaster::RegistrationWrite, 0});
+        // Staged as the Register tab does: serial number 123456789, firmware
+        // version 240115007, configuration code 0.
+        b.master.setSerialNumber_1(QStringLiteral("123456"));
+        b.master.setSerialNumber_2(QStringLiteral("789"));
+        b.master.setFirmwareVersion_1(QStringLiteral("240115"));
+        b.master.setFirmwareVersion_2(QStringLiteral("7"));
+        b.master.setConfigurationCode(QStringLiteral("0"));
+        b.master.saveRegData();
         b.start(3);
+        RegisterImage image;
+        b.answerOne(image); // the access write that opens the sequence
         const QByteArray frame = b.driver.tickUntilSent();
         QCOMPARE(frame.toHex(), withCrc(QByteArray::fromHex("0110038d00060c"
                                                             "075bcd15"

@@ -196,7 +196,7 @@ private slots:
         b.master.setResponseTimeoutTicks(3);
         b.master.setResponseSpan(std::chrono::microseconds(3 * FSM::TickMicroseconds));
         b.start({b.read(0, 1)});
-        for (int i = 0; i < 100 && b.master.txQueue.isEmpty(); ++i)
+        for (int i = 0; i < 100 && !b.master.hasSealedFrame(); ++i)
             b.driver.tick();
         b.driver.tick(heldTicks);
         QVERIFY(b.info.isEmpty());
@@ -672,7 +672,7 @@ private slots:
         b.start({b.read(0, 1)});
         b.master.markConnected(false);
         b.driver.tick(50);
-        QVERIFY(b.master.txQueue.isEmpty());
+        QVERIFY(!b.master.hasSealedFrame());
         QVERIFY(b.info.isEmpty());
         QVERIFY(b.online.isEmpty());
     }

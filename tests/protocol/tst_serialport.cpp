@@ -1,6 +1,7 @@
 #include "protocol/protocol.h"
 #include "protocol/serialdevice.h"
 #include "support/debuglog.h"
+#include "support/enginestandin.h"
 #include "support/ptypair.h"
 
 #include <QElapsedTimer>
@@ -35,37 +36,29 @@ void useDevice(Protocol &protocol, int portNumber, const QByteArray &path, int p
                int dataBits = 8, int stopBits = 1)
 {
     qputenv(QByteArray("QX57RV_COM") + QByteArray::number(portNumber), path);
-    protocol.portNumber = portNumber;
-    protocol.baudRate = 19200;
-    protocol.parity = parity;
-    protocol.dataBits = dataBits;
-    protocol.stopBits = stopBits;
+    LineSettings settings;
+    settings.portNumber = portNumber;
+    settings.baudRate = 19200;
+    settings.parity = parity;
+    settings.dataBits = dataBits;
+    settings.stopBits = stopBits;
+    protocol.setLineSettings(settings);
 }
 
 // What the engine does when it has built a request.
-void sealFrame(Protocol &protocol, const QByteArray &frame)
+void sealFrame(EngineStandIn &protocol, const QByteArray &frame)
 {
-    {
-        ByteQueueLocker locker(protocol.txQueue);
-        protocol.txQueue.clear();
-        for (char byte : frame)
-            protocol.txQueue.push(static_cast<std::uint8_t>(byte));
-    }
-    protocol.frameSealed();
+    protocol.seal(frame);
 }
 
 // Drains rxQueue, as the engine does, until `count` bytes or the time-out.
-QByteArray takeReceived(Protocol &protocol, int count, int timeoutMs)
+QByteArray takeReceived(EngineStandIn &protocol, int count, int timeoutMs)
 {
     QByteArray bytes;
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        {
-            ByteQueueLocker locker(protocol.rxQueue);
-            while (!protocol.rxQueue.isEmpty())
-                bytes.append(static_cast<char>(protocol.rxQueue.pop()));
-        }
+        bytes += protocol.takeReceived();
         if (bytes.size() >= count || clock.elapsed() >= timeoutMs)
             return bytes;
         QThread::msleep(1);
@@ -76,8 +69,9 @@ QByteArray takeReceived(Protocol &protocol, int count, int timeoutMs)
 struct WaitSnapshot
 {
     explicit WaitSnapshot(const Protocol &protocol)
-        : ranOut(protocol.linkWaits.ranOut.load()), woken(protocol.linkWaits.woken.load()),
-          byLine(protocol.linkWaits.byLine.load())
+        : ranOut(protocol.linkWaitCounts().ranOut.load()),
+          woken(protocol.linkWaitCounts().woken.load()),
+          byLine(protocol.linkWaitCounts().byLine.load())
     {
     }
     unsigned ranOut;
@@ -89,7 +83,7 @@ struct WaitSnapshot
 // machine takes to get it there; false if it never gets there.
 bool waitUntilLinkWaits(const Protocol &protocol)
 {
-    const SerialWaitCounts &waits = protocol.linkWaits;
+    const SerialWaitCounts &waits = protocol.linkWaitCounts();
     return QTest::qWaitFor([&] { return waits.begun.load() == waits.ended() + 1; }, 5000);
 }
 
@@ -97,8 +91,9 @@ bool waitUntilLinkWaits(const Protocol &protocol)
 // however long the machine takes for them; false if they do not come at all.
 bool letIdleWaitsRunOut(const Protocol &protocol, unsigned waits)
 {
-    const unsigned until = protocol.linkWaits.ranOut.load() + waits;
-    return QTest::qWaitFor([&] { return protocol.linkWaits.ranOut.load() >= until; },
+    const SerialWaitCounts &counts = protocol.linkWaitCounts();
+    const unsigned until = counts.ranOut.load() + waits;
+    return QTest::qWaitFor([&] { return counts.ranOut.load() >= until; },
                            static_cast<int>(waits) * SerialDevice::IdleWaitMs * 20);
 }
 
@@ -142,7 +137,7 @@ void TestSerialPort::sealedFrameGoesOutByteForByte()
 {
     PtyPair line;
     QVERIFY(line.isOpen());
-    Protocol protocol;
+    EngineStandIn protocol;
     useDevice(protocol, 1, line.slaveName());
     protocol.openPort();
 
@@ -157,7 +152,7 @@ void TestSerialPort::sealedFrameGoesOutByteForByte()
 void TestSerialPort::sealedFrameWakesTheWaitingLinkThread()
 {
     PtyPair line;
-    Protocol protocol;
+    EngineStandIn protocol;
     useDevice(protocol, 1, line.slaveName());
     protocol.openPort();
 
@@ -175,7 +170,7 @@ void TestSerialPort::sealedFrameWakesTheWaitingLinkThread()
 void TestSerialPort::replyInPiecesArrivesInOrder()
 {
     PtyPair line;
-    Protocol protocol;
+    EngineStandIn protocol;
     useDevice(protocol, 1, line.slaveName());
     protocol.openPort();
 
@@ -192,7 +187,7 @@ void TestSerialPort::reopeningAnOpenLinkMovesToTheNewPort()
 {
     PtyPair first;
     PtyPair second;
-    Protocol protocol;
+    EngineStandIn protocol;
     useDevice(protocol, 1, first.slaveName());
     protocol.openPort();
     sealFrame(protocol, readRequest);
@@ -212,7 +207,7 @@ void TestSerialPort::frameLeftInTxQueueGoesOutOnTheNextLink()
 {
     PtyPair first;
     PtyPair second;
-    Protocol protocol;
+    EngineStandIn protocol;
     useDevice(protocol, 1, first.slaveName());
     protocol.openPort();
     protocol.closePort();
@@ -228,7 +223,7 @@ void TestSerialPort::frameLeftInTxQueueGoesOutOnTheNextLink()
 void TestSerialPort::portIsHeldExclusivelyUntilClosed()
 {
     PtyPair line;
-    Protocol protocol;
+    EngineStandIn protocol;
     useDevice(protocol, 1, line.slaveName());
     for (int connection = 0; connection < 2; ++connection) {
         protocol.openPort();
@@ -242,7 +237,7 @@ void TestSerialPort::missingPortLogsOnceAndFailsEachFrame()
 {
     QTemporaryDir dir;
     DebugLog log;
-    Protocol protocol;
+    EngineStandIn protocol;
     useDevice(protocol, 2, QFile::encodeName(dir.filePath("ttyUSB0")));
     protocol.openPort();
     QCOMPARE(log.all(), QStringList{OpenFailed});
@@ -262,7 +257,7 @@ void TestSerialPort::portPluggedInAfterConnectIsPickedUp()
     QTemporaryDir dir;
     const QString path = dir.filePath("ttyUSB0");
     DebugLog log;
-    Protocol protocol;
+    EngineStandIn protocol;
     useDevice(protocol, 2, QFile::encodeName(path));
     protocol.openPort();
     QCOMPARE(log.count(OpenFailed), 1);
@@ -302,7 +297,7 @@ void TestSerialPort::lineIsRawEvenWhenFramingIsRejected()
 
     PtyPair line;
     DebugLog log;
-    Protocol protocol;
+    EngineStandIn protocol;
     useDevice(protocol, 3, line.slaveName(), parity, dataBits, stopBits);
     protocol.openPort();
     QCOMPARE(log.count(LineRejected), rejected ? 1 : 0);
@@ -321,7 +316,7 @@ void TestSerialPort::lineIsRawEvenWhenFramingIsRejected()
 void TestSerialPort::silentLineBarelyUsesTheProcessor()
 {
     PtyPair line;
-    Protocol protocol;
+    EngineStandIn protocol;
     useDevice(protocol, 1, line.slaveName());
     protocol.openPort();
     QVERIFY(waitUntilLinkWaits(protocol)); // the wake-up of the start is spent
@@ -333,7 +328,7 @@ void TestSerialPort::silentLineBarelyUsesTheProcessor()
     QCOMPARE(after.ranOut, before.ranOut);
     QCOMPARE(after.woken, before.woken);
     QCOMPARE(after.byLine, before.byLine);
-    QCOMPARE(protocol.linkWaits.begun.load(), protocol.linkWaits.ended() + 1);
+    QCOMPARE(protocol.linkWaitCounts().begun.load(), protocol.linkWaitCounts().ended() + 1);
 }
 
 void TestSerialPort::hangUpNeitherSpinsNorEndsTheLink()
@@ -343,7 +338,7 @@ void TestSerialPort::hangUpNeitherSpinsNorEndsTheLink()
     auto first = std::make_unique<PtyPair>();
     QVERIFY(pointSymlink(path, first->slaveName()));
     DebugLog log;
-    Protocol protocol;
+    EngineStandIn protocol;
     useDevice(protocol, 4, QFile::encodeName(path));
     protocol.openPort();
     sealFrame(protocol, readRequest);
@@ -388,7 +383,7 @@ void TestSerialPort::closePortIsPromptAndLeavesNoQueueLocked()
 {
     QFETCH(bool, traffic);
     PtyPair line;
-    Protocol protocol;
+    EngineStandIn protocol;
     useDevice(protocol, 1, line.slaveName());
 
     std::atomic<bool> streaming{traffic};
@@ -411,8 +406,7 @@ void TestSerialPort::closePortIsPromptAndLeavesNoQueueLocked()
         const WaitSnapshot after(protocol);
         closesThatWoke += after.woken > before.woken ? 1 : 0;
         QVERIFY(protocol.isPortClosed());
-        QVERIFY(!protocol.rxQueue.busy.load());
-        QVERIFY(!protocol.txQueue.busy.load());
+        QVERIFY(!protocol.queueLocked());
         takeReceived(protocol, 0, 0);
     }
     streaming.store(false);

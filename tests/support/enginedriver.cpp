@@ -25,28 +25,19 @@ void EngineDriver::tick(int count)
 // As the link does: the frame taken has left the line at once.
 QByteArray EngineDriver::takeTx()
 {
-    QByteArray out;
-    ByteQueueLocker locker(m.txQueue);
-    const unsigned frame = m.sendRecord.taken();
-    while (!m.txQueue.isEmpty())
-        out.append(char(m.txQueue.pop()));
-    if (!out.isEmpty())
-        m.sendRecord.left(frame, now);
-    return out;
+    return m.takeSealedFrame(now);
 }
 
 void EngineDriver::feed(const QByteArray &bytes)
 {
-    ByteQueueLocker locker(m.rxQueue);
-    for (char c : bytes)
-        m.rxQueue.push(quint8(c));
+    m.feedReceived(bytes);
 }
 
 QByteArray EngineDriver::tickUntilSent(int maxTicks, int *ticksTaken)
 {
     for (int i = 1; i <= maxTicks; ++i) {
         step();
-        if (!m.txQueue.isEmpty()) {
+        if (m.hasSealedFrame()) {
             if (ticksTaken != nullptr)
                 *ticksTaken = i;
             return takeTx();

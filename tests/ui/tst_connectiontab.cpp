@@ -27,12 +27,12 @@ template <typename T> T *childByTip(QWidget *page, const QString &tip)
 qlonglong memberValue(ModbusMaster &master, const QString &name)
 {
     static const std::map<QString, std::function<qlonglong(ModbusMaster &)>> readers{
-        {"portNumber", [](ModbusMaster &m) { return m.portNumber; }},
-        {"baudRate", [](ModbusMaster &m) { return m.baudRate; }},
-        {"dataBits", [](ModbusMaster &m) { return m.dataBits; }},
-        {"parity", [](ModbusMaster &m) { return m.parity; }},
-        {"stopBits", [](ModbusMaster &m) { return m.stopBits; }},
-        {"slaveId", [](ModbusMaster &m) { return m.slaveId.load(); }},
+        {"portNumber", [](ModbusMaster &m) { return m.lineSettings().portNumber; }},
+        {"baudRate", [](ModbusMaster &m) { return m.lineSettings().baudRate; }},
+        {"dataBits", [](ModbusMaster &m) { return m.lineSettings().dataBits; }},
+        {"parity", [](ModbusMaster &m) { return m.lineSettings().parity; }},
+        {"stopBits", [](ModbusMaster &m) { return m.lineSettings().stopBits; }},
+        {"slaveId", [](ModbusMaster &m) { return m.slaveId(); }},
         {"scanRateUs", [](ModbusMaster &m) { return qlonglong(m.scanRate()); }},
         {"responseTimeoutUs", [](ModbusMaster &m) { return qlonglong(m.responseTimeout()); }},
         {"newUnitId", [](ModbusMaster &m) { return m.staged().comm.unitId; }},
@@ -49,12 +49,14 @@ qlonglong memberValue(ModbusMaster &master, const QString &name)
 // page makes into the master shows.
 void setSentinels(ModbusMaster &master)
 {
-    master.portNumber = 1;
-    master.baudRate = 57600;
-    master.dataBits = 7;
-    master.parity = 0;
-    master.stopBits = 2;
-    master.slaveId = 7;
+    LineSettings line = master.lineSettings();
+    line.portNumber = 1;
+    line.baudRate = 57600;
+    line.dataBits = 7;
+    line.parity = 0;
+    line.stopBits = 2;
+    master.setLineSettings(line);
+    master.setSlaveID(QStringLiteral("7"));
     master.setScanRate(1);
     master.setResponseTimeout(1);
     master.setNewUnitID("7");
@@ -99,12 +101,12 @@ void TestConnectionTab::initialChoicesAreNotSent()
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     QCoreApplication::processEvents();
 
-    QCOMPARE(master.portNumber, 1);
-    QCOMPARE(master.baudRate, 57600);
-    QCOMPARE(master.dataBits, 7);
-    QCOMPARE(master.parity, 0);
-    QCOMPARE(master.stopBits, 2);
-    QCOMPARE(master.slaveId.load(), 7);
+    QCOMPARE(master.lineSettings().portNumber, 1);
+    QCOMPARE(master.lineSettings().baudRate, 57600);
+    QCOMPARE(master.lineSettings().dataBits, 7);
+    QCOMPARE(master.lineSettings().parity, 0);
+    QCOMPARE(master.lineSettings().stopBits, 2);
+    QCOMPARE(master.slaveId(), 7);
     QCOMPARE(master.scanRate(), 1ul);
     QCOMPARE(master.responseTimeout(), 1ul);
     const ModbusMaster::Staged staged = master.staged();

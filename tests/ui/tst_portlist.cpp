@@ -163,11 +163,11 @@ void TestPortList::devicesFollowNumberedPorts()
     QCOMPARE(ports->itemText(5), PortDescription(present.at(0)).label());
 
     ports->setCurrentIndex(5);
-    QCOMPARE(QString::fromStdString(master.portPath), byId);
+    QCOMPARE(QString::fromStdString(master.lineSettings().portPath), byId);
     QCOMPARE(master.connectionText(), byId + ": 19200-8-E-1");
     ports->setCurrentText("COM2");
-    QCOMPARE(master.portPath, std::string());
-    QCOMPARE(master.portNumber, 2);
+    QCOMPARE(master.lineSettings().portPath, std::string());
+    QCOMPARE(master.lineSettings().portNumber, 2);
 }
 
 void TestPortList::listFollowsPlugging()
@@ -184,19 +184,19 @@ void TestPortList::listFollowsPlugging()
     devices.plug(adapter);
     QTRY_COMPARE(ports->count(), 6);
     ports->setCurrentIndex(5);
-    QCOMPARE(QString::fromStdString(master.portPath), byId);
+    QCOMPARE(QString::fromStdString(master.lineSettings().portPath), byId);
 
     // Pulled out: the choice stays, as the link keeps trying it.
     devices.unplug();
     QTRY_COMPARE(ports->itemText(ports->count() - 1), byId + " (not present)");
     QCOMPARE(ports->currentData().toString(), byId);
-    QCOMPARE(QString::fromStdString(master.portPath), byId);
+    QCOMPARE(QString::fromStdString(master.lineSettings().portPath), byId);
 
     // Back, renumbered: found by its stable name.
     devices.plug(ftdi("/dev/ttyUSB1", byId));
     QTRY_COMPARE(ports->currentText(), PortDescription(devices.present.at(0)).label());
     QCOMPARE(ports->count(), 6);
-    QCOMPARE(QString::fromStdString(master.portPath), byId);
+    QCOMPARE(QString::fromStdString(master.lineSettings().portPath), byId);
 }
 
 void TestPortList::choiceIsRemembered_data()
@@ -240,8 +240,8 @@ void TestPortList::choiceIsRemembered()
     tab.setPortLister(&lister);
     tab.usePortMemory(&settings);
     QCOMPARE(portSelector(tab)->currentText(), shown);
-    QCOMPARE(master.portNumber, portNumber);
-    QCOMPARE(QString::fromStdString(master.portPath), portPath);
+    QCOMPARE(master.lineSettings().portNumber, portNumber);
+    QCOMPARE(QString::fromStdString(master.lineSettings().portPath), portPath);
 }
 
 QTEST_MAIN(TestPortList)
