@@ -235,7 +235,7 @@ void BoardRestorer::verify(const Rows &rows, const BoardFile &file, const Sent &
                            Result *result)
 {
     const QStringList wanted = BoardDiff::toWrite(rows);
-    const BoardValues after = BoardReader(master).readAll(timeoutMs);
+    const BoardValues after = Board(master).readAll(timeoutMs);
     const QString changed = lineChanged();
     const QString serialName = QStringLiteral("serial number");
     const quint32 serial = valueOf(after, serialName);

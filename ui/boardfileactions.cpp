@@ -1,8 +1,8 @@
 #include "ui/boardfileactions.h"
 
+#include "device/board.h"
 #include "device/boardcatalogue.h"
 #include "device/boardfile.h"
-#include "device/boardreader.h"
 #include "device/boardrestorer.h"
 #include "device/modbusmaster.h"
 #include "device/recordjournal.h"
@@ -84,7 +84,7 @@ void BoardFileActions::saveToFile()
     if (!boardConnected())
         return;
     // Read first: the name proposed carries the board's serial number.
-    const BoardValues values = BoardReader(*master).readAll(readTimeoutMs);
+    const BoardValues values = Board(*master).readAll(readTimeoutMs);
     if (values.isEmpty()) {
         const std::unique_ptr<WriteRecord> record =
             startRecord(QStringLiteral("save"), tr("Nothing saved"));
@@ -137,7 +137,7 @@ void BoardFileActions::restoreFromFile()
              true);
         return;
     }
-    const BoardValues board = BoardReader(*master).readAll(readTimeoutMs);
+    const BoardValues board = Board(*master).readAll(readTimeoutMs);
     if (board.isEmpty()) {
         tell(tr("The board did not answer every read; nothing was written."), true);
         return;
