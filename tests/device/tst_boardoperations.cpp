@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -208,6 +209,7 @@ class tst_BoardOperations : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void cleanupTestCase() { sharedRig.reset(); }
 
     void operationReachesTheBoard_data()
     {
@@ -306,28 +308,40 @@ private slots:
             QTest::newRow(name) << QString(name) << true;
     }
 
+    // The connected rows share one board: none of them may send anything,
+    // so the board's count of writes stays 0 over all of them.
     void refusedWithNothingSent()
     {
         QFETCH(QString, operation);
         QFETCH(bool, connected);
-        Rig rig;
-        QVERIFY(rig.start());
+        Rig unconnected;
+        Rig *rig = &unconnected;
         if (connected) {
-            rig.connectOn(ModbusMaster::MeasurementTab);
-            QVERIFY(BoardReader(rig.master)
-                        .readBlocks({ModbusMaster::RegistrationRead}, readTimeoutMs));
+            if (!sharedRig) {
+                sharedRig = std::make_unique<Rig>();
+                QVERIFY(sharedRig->start());
+                // No tab: a pass is the running-mode read alone, so that
+                // polling on after each row is short.
+                sharedRig->connectOn(-1);
+                QVERIFY(BoardReader(sharedRig->master)
+                            .readBlocks({ModbusMaster::RegistrationRead}, readTimeoutMs));
+            }
+            rig = sharedRig.get();
+        } else {
+            QVERIFY(unconnected.start());
         }
-        Board board(rig.master);
+        Board board(rig->master);
         board.setOperationTimeout(readTimeoutMs);
 
         const Outcome outcome = operations().value(operation)(board);
 
         QCOMPARE(outcome.kind, Outcome::Refused);
         QVERIFY(!outcome.text.isEmpty());
-        QCOMPARE(writesLeft(rig.master), 0);
+        QCOMPARE(writesLeft(rig->master), 0);
+        // A write queued or marked goes out ahead of the next poll read.
         if (connected)
-            pollOn(rig, 2);
-        QCOMPARE(writeCount(rig.boardRequests()), 0);
+            pollOn(*rig, 1);
+        QCOMPARE(writeCount(rig->boardRequests()), 0);
     }
 
     // The port opened again and the device behind it has not answered the
@@ -452,6 +466,9 @@ private slots:
         QVERIFY2(writeCount(rig.boardRequests()) <= 1, qPrintable(rig.boardRequests().join('\n')));
         QCOMPARE(rig.boardWrites(923), Writes{});
     }
+
+private:
+    std::unique_ptr<Rig> sharedRig;
 };
 
 QTEST_GUILESS_MAIN(tst_BoardOperations)
