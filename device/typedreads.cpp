@@ -1,5 +1,7 @@
 #include "device/typedreads.h"
 
+#include "device/boardregisters.h"
+
 #include "protocol/modbusrequest.h"
 
 qint64 TypedReads::valueOf(const ModbusRequest &read, BoardMap::Format format,
@@ -39,34 +41,16 @@ VscrCodes TypedReads::vscrCodes(const ModbusRequest &read)
     return {family(read, BoardMap::VscrCodes, QStringLiteral("Vscr code"))};
 }
 
+// Both blocks hold unsigned 16-bit registers only: their values are the
+// registers as stored, placed by the same map as the saves use.
 Configuration TypedReads::configuration(const ModbusRequest &read)
 {
-    const auto n = [&read](const char *name) {
-        return int(number(read, BoardMap::Configuration, QLatin1String(name)));
-    };
-    Configuration c;
-    c.mode = n("mode");
-    c.delayBefore = n("delay before");
-    c.delayAfter = n("delay after");
-    c.runningModeFlag = n("running-mode flag");
-    c.periods = n("periods");
-    return c;
+    return BoardRegisters::configurationOf(read.registerValues);
 }
 
 CommSettings TypedReads::commSettings(const ModbusRequest &read)
 {
-    const auto n = [&read](const char *name) {
-        return number(read, BoardMap::CommSettings, QLatin1String(name));
-    };
-    CommSettings c;
-    c.unitId = int(n("unit ID"));
-    c.baudRate = unsigned(n("baud rate"));
-    c.parity = int(n("parity"));
-    c.stopBits = int(n("stop bits"));
-    c.mode = int(n("mode"));
-    c.delayBefore = int(n("delay before"));
-    c.delayAfter = int(n("delay after"));
-    return c;
+    return BoardRegisters::commSettingsOf(read.registerValues);
 }
 
 Registration TypedReads::registration(const ModbusRequest &read)

@@ -170,14 +170,6 @@ int writesLeft(ModbusMaster &master)
     return left;
 }
 
-quint32 valueOf(const BoardValues &values, const QString &name)
-{
-    for (const BoardValue &v : values)
-        if (v.name == name)
-            return v.raw;
-    return 0xDEADBEEF;
-}
-
 // Lets the engine poll on for a while: the running-mode flag, read on every
 // tab, is asked `reads` more times.
 void pollOn(Rig &rig, int reads)

@@ -29,14 +29,6 @@ quint32 floatBits(float f)
     return bits;
 }
 
-quint32 valueOf(const BoardValues &values, const QString &name)
-{
-    for (const BoardValue &v : values)
-        if (v.name == name)
-            return v.raw;
-    return 0xDEADBEEF;
-}
-
 BoardFile changed(BoardValues values, const QList<QPair<QString, quint32>> &changes)
 {
     for (BoardValue &v : values)

@@ -85,3 +85,11 @@ QList<QList<int>> Rig::boardWrites(int address)
     }
     return writes;
 }
+
+quint32 valueOf(const BoardValues &values, const QString &name)
+{
+    for (const BoardValue &v : values)
+        if (v.name == name)
+            return v.raw;
+    return 0xDEADBEEF;
+}

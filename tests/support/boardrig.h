@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/boardvalue.h"
 #include "device/modbusmaster.h"
 #include "protocol/outcome.h"
 #include "support/boardprocess.h"
@@ -49,3 +50,7 @@ public:
     BoardProcess board;
     Recorder seen{master};
 };
+
+// The raw value of this name in a board's values; 0xDEADBEEF, which no
+// test writes, when it is missing.
+quint32 valueOf(const BoardValues &values, const QString &name);
