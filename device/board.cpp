@@ -58,7 +58,7 @@ bool Board::isConnected() const
 
 Board::Epoch Board::epoch() const
 {
-    return {master.connectionId, master.portOpenings};
+    return {master.connectionId, master.portOpenings()};
 }
 
 BoardReader::Outcome Board::readOnce(const QList<int> &readIndexes, int timeoutMs)

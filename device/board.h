@@ -154,6 +154,7 @@ private:
     // Queues `writes` writes through `queue` (under requestLock, with the
     // operation's ticket) and waits for their answers.
     Outcome perform(int writes, const std::function<void(quint64 ticket)> &queue);
+    static int closingAnswer(int writes, const QList<Outcome> &answers);
     void relayValues();
 
     ModbusMaster &master;

@@ -161,17 +161,19 @@ Outcome Board::saveBlock(BoardMap::Block block, const QList<int> &registers)
 
 Outcome Board::perform(int writes, const std::function<void(quint64 ticket)> &queue)
 {
-    int answers = 0;
-    Outcome failure;
+    QList<Outcome> answers;
     quint64 ticket = 0;
-    // The answers are counted while this function waits for them, and the
+    // The answers are gathered while this function waits for them, and the
     // connection ends with it: its context is a local of this function too.
-    const auto count = [&ticket, &answers, &failure](quint64 t, const Outcome &outcome) {
-        if (t != ticket)
-            return;
-        ++answers;
-        if (!outcome.ok() && failure.ok())
-            failure = outcome;
+    const auto count = [&ticket, &answers](quint64 t, const Outcome &outcome) {
+        if (t == ticket)
+            answers.append(outcome);
+    };
+    const auto failed = [&answers] {
+        for (const Outcome &o : qAsConst(answers))
+            if (!o.ok())
+                return true;
+        return false;
     };
     const QObject scope;
     QObject::connect(&master, &ModbusMaster::queuedWriteDone, &scope, count);
@@ -185,22 +187,67 @@ Outcome Board::perform(int writes, const std::function<void(quint64 ticket)> &qu
                         tr("the port opened again and the board has not been read since"));
         ticket = master.newTicket();
         queue(ticket);
+        for (PendingWrite &w : master.pendingWrites)
+            if (w.ticket == ticket)
+                w.stopsAtFirstFailure = true;
         master.wake();
     }
     const auto lineChanged = [this, at] { return !isConnected() || epoch() != at; };
-    BoardReader::waitUntil([&] { return answers >= writes || !failure.ok() || lineChanged(); },
+    BoardReader::waitUntil([&] { return answers.size() >= writes || failed() || lineChanged(); },
                            operationTimeoutMs);
-    if (answers >= writes && failure.ok())
+    if (answers.size() >= writes && !failed()) {
+        QMutexLocker locker(&master.requestLock);
+        master.forgetOperation(ticket);
         return Outcome{};
+    }
+    // The engine dropped the later steps of a failed sequence in the tick
+    // that failed, but for the closing write when the board may have been
+    // unlocked: its answer says whether the board is locked again.
+    const int closing = closingAnswer(writes, answers);
+    if (closing > 0)
+        BoardReader::waitUntil([&] { return answers.size() >= closing || lineChanged(); },
+                               operationTimeoutMs);
     // Nothing of an operation that stopped may go out later, to this board
     // or to another one plugged in on the same port.
+    bool nothingSent = false;
     {
         QMutexLocker locker(&master.requestLock);
         master.withdrawWrites(ticket);
+        nothingSent = master.framesSealedFor(ticket) == 0;
+        master.forgetOperation(ticket);
     }
-    if (!failure.ok())
+    for (const Outcome &o : qAsConst(answers)) {
+        if (o.ok())
+            continue;
+        Outcome failure = o;
+        if (closing > 0 && (answers.size() < closing || !answers.at(closing - 1).ok()))
+            failure.text += tr("; the board may be left unlocked");
         return failure;
+    }
+    // A write that never left cannot have reached the board.
+    if (nothingSent)
+        return stop(Outcome::NotSent,
+                    lineChanged() ? tr("not sent: the connection changed before it went out")
+                                  : tr("not sent: its turn did not come in time"));
     if (lineChanged())
         return stop(Outcome::PortGone, tr("the connection changed before the board answered"));
     return stop(Outcome::Timeout, tr("no answer in time"));
+}
+
+// Which answer (counted from 1) is the closing write's once a step of a
+// three-step sequence failed; 0 when none is due: the closing write itself
+// failed, or the board refused the opening one, so it was never unlocked.
+int Board::closingAnswer(int writes, const QList<Outcome> &answers)
+{
+    if (writes != 3)
+        return 0;
+    for (int step = 1; step <= answers.size() && step < writes; ++step) {
+        const Outcome &o = answers.at(step - 1);
+        if (o.ok())
+            continue;
+        if (step == 1 && !ModbusMaster::mayHaveUnlocked(o))
+            return 0;
+        return step + 1;
+    }
+    return 0;
 }

@@ -194,6 +194,9 @@ QString BoardRestorer::send(const Step &step, Outcome *failed)
     *failed = outcome;
     if (outcome.kind == Outcome::Refused)
         return tr("not sent: %1").arg(outcome.text);
+    // It never left: nothing of it reached the board.
+    if (outcome.kind == Outcome::NotSent)
+        return outcome.text;
     if (outcome.kind == Outcome::Exception)
         return tr("the board answered: %1").arg(outcome.text);
     // A failure of the board or the engine names its register; the wait's

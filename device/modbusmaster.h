@@ -80,7 +80,6 @@ public:
     void buildPollList();
     // Publishes the current tab's values from the poll list's latest data.
     void decodeReply() override;
-    void loadQueuedWrite(ModbusRequest *request, const PendingWrite &write) override;
     // A queued write of a guarded sequence has been answered (ok) or has
     // failed with this text; after the closing write, reports the sequence.
     void finishQueuedWrite(const Outcome &outcome) override;
@@ -93,6 +92,11 @@ public:
     // Where the pages' writes are recorded before they go out; none: not
     // recorded. Set and used in the master's own thread.
     void setWriteJournal(WriteJournal *writeJournal) { journal = writeJournal; }
+    // Closes a connection still open at the program's end and completes
+    // the records of its writes before the event loop is gone.
+    void finishBeforeShutdown() override;
+    // The port of the open (or last) connection, as the records name it.
+    QString connectedPort() const { return connectedPortLabel; }
     // The port opened again and the board behind it has not been
     // identified yet: every write waits until it has.
     bool identityUnknown();
@@ -355,9 +359,9 @@ private:
     QString firmwareVersion1;
     QString firmwareVersion2;
     QString configurationCode;
-    // The registration block's values, staged by saveRegData for the
-    // queued write at RegistrationWrite; written by the GUI thread and read
-    // by the tick thread (loadQueuedWrite), both under requestLock.
+    // The registration block's values, staged by saveRegData and copied into
+    // its sequence's data write as it is queued; GUI thread, under
+    // requestLock.
     QList<quint32> registrationValues;
 
     void setICal(int n, const QString &text);
@@ -397,6 +401,7 @@ private:
                                int value, const QString &values, quint32 registeredSerial = 0);
     // Caller holds requestLock.
     void finishBlockRecord(const Outcome &outcome);
+    void requestSealed() override;
     void reportWrite(const Outcome &outcome);
     void noteSequenceStep(const Outcome &outcome);
     void dropSequenceRecords(const QList<PendingWrite> &writes, const QString &why);
@@ -447,10 +452,16 @@ private:
     // index (block writes) or ticket (sequences), and the records waiting
     // for the board's serial number.
     QHash<int, qint64> blockRecords;
+    // Under requestLock: the record of the page's block write whose frame
+    // is on the line now; only its own answer closes it.
+    qint64 blockRecordInFlight = 0;
     QHash<quint64, OpenSequence> sequenceRecords;
     QList<qint64> unidentifiedRecords;
     // The connection text of the settings the open connection runs with.
     QString connectedText;
+    // The port the open (or last) connection runs on, as records name it:
+    // a port picked since applies only at the next Connect.
+    QString connectedPortLabel;
     // Under requestLock: the serial number last read on this connection,
     // and whether the port has opened again since.
     quint32 knownSerial = 0;

@@ -5,6 +5,7 @@
 #include "device/devicelog.h"
 #include "device/modbusmaster.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 
 namespace {
@@ -42,6 +43,7 @@ void ModbusMaster::openConnection()
     configure(configuredSlave, static_cast<unsigned>(baudRate), static_cast<unsigned>(parity),
               portNumber, static_cast<unsigned>(dataBits), static_cast<unsigned>(stopBits));
     connectedText = connectionText();
+    connectedPortLabel = portLabel(QString());
     emit readingsCleared();
     openPort();
     connected = true;
@@ -70,6 +72,15 @@ void ModbusMaster::closeConnection()
             redText(tr("Disconnected: %n queued write(s) not sent", nullptr, dropped)));
     emit setConnectionInfo(tr("No connection"));
     qCDebug(lcDevice) << "Disconnected.";
+}
+
+void ModbusMaster::finishBeforeShutdown()
+{
+    if (connected)
+        closeConnection();
+    // The records are completed by queued calls: no event loop runs any
+    // more to deliver them.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void ModbusMaster::setBaudRate(const QString &text)

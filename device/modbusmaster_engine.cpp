@@ -24,9 +24,7 @@ void ModbusMaster::finishQueuedWrite(const Outcome &outcome)
         reportWrite(outcome);
         if (!outcome.ok())
             sequenceFailures.append(
-                tr("write to register %1: %2")
-                    .arg(currentRequest != nullptr ? currentRequest->startAddress : 0)
-                    .arg(outcome.text));
+                tr("write to register %1: %2").arg(startAddress).arg(outcome.text));
         const quint64 ticket = currentWrite.ticket;
         if (ticket != 0)
             deliver([this, ticket, outcome] { emit queuedWriteDone(ticket, outcome); });
@@ -42,16 +40,6 @@ void ModbusMaster::finishQueuedWrite(const Outcome &outcome)
     }
     if (!message.isEmpty())
         deliver([this, message] { emit modbusOKMessage(message); });
-}
-
-// The registration block is written from the values staged by saveRegData;
-// every other queued write is a single register.
-void ModbusMaster::loadQueuedWrite(ModbusRequest *request, const PendingWrite &write)
-{
-    if (write.index == RegistrationWrite)
-        request->uintValues = write.longs.isEmpty() ? registrationValues : write.longs;
-    else
-        PollingMaster::loadQueuedWrite(request, write);
 }
 
 // A block write of a page ends with the board restarting; on the
@@ -91,10 +79,11 @@ void ModbusMaster::reportWrite(const Outcome &outcome)
     const ModbusRequest *r = currentRequest;
     if (r == nullptr)
         return;
-    const int registers =
-        r->requestType == ModbusRequest::WriteSingleRegister ? 1 : r->writeRegisterCount();
+    // The frame's own address and count: a queued write may cover part of
+    // its block.
+    const int registers = functionCode == 6 ? 1 : registerCount;
     const QString text =
-        WriteResult::of(pollList.indexOf(currentRequest), r->startAddress, registers, outcome);
+        WriteResult::of(pollList.indexOf(currentRequest), startAddress, registers, outcome);
     if (text.isEmpty())
         return;
     const bool ok = outcome.ok();

@@ -6,6 +6,7 @@
 
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <utility>
 
 qint64 ModbusMaster::recordOperation(const QString &operation, const QString &values,
                                      quint32 registeredSerial)
@@ -19,8 +20,8 @@ qint64 ModbusMaster::recordOperation(const QString &operation, const QString &va
             serial = QString::number(knownSerial);
     }
     QString refusal;
-    const qint64 id = journal->begin(
-        {operation, QString::fromStdString(portPath), serial, values, registeredSerial}, &refusal);
+    const qint64 id =
+        journal->begin({operation, connectedPortLabel, serial, values, registeredSerial}, &refusal);
     if (id < 0) {
         emit saveRefused(redText(tr("Not sent: the production records cannot be written (%1). "
                                     "Nothing went to the board.")
@@ -94,9 +95,21 @@ QString ModbusMaster::recordOutcome(const Outcome &outcome)
     }
 }
 
+// Caller holds requestLock. A marked block write whose frame has just been
+// sealed is on the line: a later Save of the same page is marked anew and
+// recorded on its own, and this record waits for this frame's answer.
+void ModbusMaster::requestSealed()
+{
+    if (currentIsQueued || currentRequest == nullptr)
+        return;
+    const int index = pollList.indexOf(currentRequest);
+    if (blockRecords.contains(index))
+        blockRecordInFlight = blockRecords.take(index);
+}
+
 void ModbusMaster::finishBlockRecord(const Outcome &outcome)
 {
-    const qint64 record = blockRecords.take(pollList.indexOf(currentRequest));
+    const qint64 record = std::exchange(blockRecordInFlight, 0);
     if (record > 0)
         finishRecord(record, recordOutcome(outcome), outcome.text);
 }
@@ -146,16 +159,15 @@ void ModbusMaster::writesDropping()
 {
     const QString ended = tr("the connection ended before it went out");
     const QString unanswered = tr("the connection ended before its answer");
-    for (auto it = blockRecords.cbegin(); it != blockRecords.cend(); ++it) {
-        const bool sent = !pollList.at(it.key())->pending;
-        finishRecord(it.value(), sent ? QStringLiteral("not answered") : QStringLiteral("not sent"),
-                     sent ? unanswered : ended);
-    }
+    finishRecord(std::exchange(blockRecordInFlight, 0), QStringLiteral("not answered"), unanswered);
+    for (const qint64 record : qAsConst(blockRecords))
+        finishRecord(record, QStringLiteral("not sent"), ended);
     blockRecords.clear();
     // A command that went out and has no answer yet.
     const auto inFlight = sequenceRecords.find(currentWrite.ticket);
-    if (currentIsQueued && currentRequest != nullptr && inFlight != sequenceRecords.end() &&
-        inFlight->outcome.isEmpty() && currentWrite.index == inFlight->commandIndex) {
+    if (currentIsQueued && currentSent && currentRequest != nullptr &&
+        inFlight != sequenceRecords.end() && inFlight->outcome.isEmpty() &&
+        currentWrite.index == inFlight->commandIndex) {
         inFlight->outcome = QStringLiteral("not answered");
         inFlight->detail = unanswered;
     }

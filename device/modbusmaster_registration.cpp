@@ -62,7 +62,8 @@ void ModbusMaster::saveRegData()
         QMutexLocker locker(&requestLock);
         registrationValues = values;
     }
-    // The data entry's own value is unused: the engine takes registrationValues.
+    // The data entry's own value is unused: the sequence takes the numbers
+    // staged here.
     queueRecordedSequence(tr("Save register data"), RegistrationAccessWrite, RegistrationWrite, 0,
                           QStringLiteral("serial number=%1;firmware version=%2;"
                                          "configuration code=%3;")

@@ -36,12 +36,16 @@ void ModbusMaster::queueGuardedSequence(int accessIndex, int commandIndex, int v
         return;
     }
     if (!sequenceRunning) {
-        // Reads queued ahead (the board's serial number) still go out.
+        // Reads queued ahead (the board's serial number) still go out, and
+        // so do the writes of an operation (a restore): it waits for each
+        // of them, and a page's Save is not its to cancel.
         QList<PendingWrite> kept;
         QList<PendingWrite> replaced;
         for (const PendingWrite &w : qAsConst(pendingWrites))
-            (pollList.at(w.index)->requestType == ModbusRequest::ReadHoldingRegisters ? kept
-                                                                                      : replaced)
+            (pollList.at(w.index)->requestType == ModbusRequest::ReadHoldingRegisters ||
+                     w.stopsAtFirstFailure
+                 ? kept
+                 : replaced)
                 .append(w);
         dropSequenceRecords(replaced, tr("replaced by a later one before it went out"));
         pendingWrites = kept;
@@ -51,6 +55,10 @@ void ModbusMaster::queueGuardedSequence(int accessIndex, int commandIndex, int v
                                   {accessIndex, 1, false, true}};
     for (PendingWrite step : steps) {
         step.ticket = ticket;
+        // The registration's numbers go with the sequence as they are now:
+        // a second Save while this one runs stages numbers of its own.
+        if (step.index == RegistrationWrite)
+            step.longs = registrationValues;
         pendingWrites.append(step);
     }
     wake();

@@ -38,6 +38,7 @@ void mbmIdle::onEnter()
 void mbmIdle::chooseRequest()
 {
     PollingMaster *m = fsm;
+    m->currentSent = false;
     m->currentIsQueued = !m->pendingWrites.isEmpty();
     if (m->currentIsQueued) {
         const PendingWrite write = m->pendingWrites.takeFirst();
@@ -54,10 +55,6 @@ void mbmIdle::chooseRequest()
             m->jumpIndex < 0)
             m->jumpIndex = m->pollIndex;
         m->pollIndex = write.index;
-        if (m->currentRequest != nullptr) {
-            m->loadQueuedWrite(m->currentRequest, write);
-            m->currentRequest->pending = true;
-        }
     } else {
         m->currentRequest = m->pollList.value(m->pollIndex, nullptr);
     }
@@ -71,12 +68,15 @@ void mbmIdle::clearTransaction(PollingMaster &m)
     m.errorCode = 0;
     m.replyMismatch = false;
     m.exceptionReply = false;
+    m.frameUnsent = SendRecord::Unsent::No;
     std::memset(m.frame, 0, sizeof m.frame);
 }
 
 bool mbmIdle::isDue(const ModbusRequest *r, int tabs, bool queued)
 {
-    return r != nullptr && forTab(r, tabs, queued) && !(r->onDemand && !r->pending);
+    // A queued write is due by being queued; the request's own mark is the
+    // pages' (a block write they marked), which the queued one leaves alone.
+    return r != nullptr && forTab(r, tabs, queued) && (queued || !(r->onDemand && !r->pending));
 }
 
 // A write of a guarded sequence belongs to no tab once queued: the user
@@ -122,18 +122,20 @@ void mbmIdle::process()
     // long enough for a board finder to give up on a board that answers.
     if (m->connectionChangedSinceIdleChose())
         m->setState(id);
-    const bool reopened = m->takePortReopening();
-    if (reopened) {
-        m->guardCountdown = 0;
-        m->scanCountdown = 0;
-    }
-    discardStrayInput();
     {
         QMutexLocker locker(&m->requestLock);
         if (!m->connected)
             return;
-        if (reopened)
+        // The opening count is read once, here, and the frame is sealed
+        // under that same count: a reopen after this look is caught at the
+        // next one and by the link, which never writes a frame sealed under
+        // an earlier opening.
+        if (m->takePortReopening()) {
+            m->guardCountdown = 0;
+            m->scanCountdown = 0;
             m->portOpenedAgain();
+        }
+        discardStrayInput();
         const ModbusRequest *r = m->currentRequest;
         if (r == nullptr || !forTab(r, m->polledTabs(), m->currentIsQueued)) {
             ++m->pollIndex;
@@ -148,7 +150,6 @@ void mbmIdle::process()
         if (!send)
             return;
         m->transactionConnection = m->connectionId;
-        m->transactionPortOpenings = m->portOpenings;
         switch (r->requestType) {
         case ModbusRequest::ReadHoldingRegisters:
             m->buildReadRequest();
@@ -161,6 +162,10 @@ void mbmIdle::process()
             break;
         }
         ++m->passRequests;
+        m->currentSent = true;
+        if (m->currentIsQueued && m->currentWrite.stopsAtFirstFailure)
+            ++m->operationFrames[m->currentWrite.ticket];
+        m->requestSealed();
         m->setState(m->waitingState.id);
     }
     m->frameSealed();

@@ -43,11 +43,16 @@ void mbmProcessingError::process()
         m->setState(m->idleState.id);
         return;
     }
-    const Outcome outcome = Outcome::fromErrorCode(m->errorCode, m->replyMismatch, m->startAddress,
-                                                   StatusText::reason(m->errorCode));
+    const Outcome outcome =
+        m->frameUnsent != SendRecord::Unsent::No
+            ? notSent(m->frameUnsent, m->startAddress)
+            : Outcome::fromErrorCode(m->errorCode, m->replyMismatch, m->startAddress,
+                                     StatusText::reason(m->errorCode));
     const int function = m->functionCode;
     const QString text = StatusText::of(outcome, function);
-    if (m->errorCode == 0) {
+    // Nothing went onto the line: no answer can be on its way, and the
+    // board's silence says nothing about whether it is there.
+    if (outcome.kind != Outcome::NotSent && m->errorCode == 0) {
         ++m->timeoutCount;
         ++m->passTimeouts;
         // The answer may still be on its way: it must not meet the next request.
@@ -58,10 +63,23 @@ void mbmProcessingError::process()
         emit m->setModbusInfo(text);
         emit m->transactionEnded(outcome, function);
     });
-    if (m->currentIsQueued)
+    if (m->currentIsQueued) {
+        m->stopFailedOperation(outcome);
         m->finishQueuedWrite(outcome);
-    else
+    } else
         m->pollRequestFailed(outcome, text);
     m->advancePollIndex();
     m->setState(m->idleState.id);
+}
+
+Outcome mbmProcessingError::notSent(SendRecord::Unsent why, int address)
+{
+    Outcome o;
+    o.kind = Outcome::NotSent;
+    o.address = address;
+    o.text = why == SendRecord::Unsent::PortOpenedAgain
+                 ? QCoreApplication::translate("ModbusMaster", "not sent: the port opened again")
+                 : QCoreApplication::translate("ModbusMaster",
+                                               "not sent: the port could not be written");
+    return o;
 }

@@ -34,6 +34,13 @@ void mbmWaitingForReply::process()
         m->setState(m->idleState.id);
         return;
     }
+    // A write the link never put on the line (the port opened again under
+    // it, or the write failed) has no answer to wait for, and the board
+    // cannot have taken it.
+    if (m->functionCode != 3 && frameNeverLeft()) {
+        m->setState(m->errorState.id);
+        return;
+    }
     drain();
     // Both tests on every tick: a reply completed in the last waiting tick
     // still ends as a time-out.
@@ -87,4 +94,14 @@ void mbmWaitingForReply::drain()
             m->expectedLength = 5;
         }
     }
+}
+
+bool mbmWaitingForReply::frameNeverLeft()
+{
+    PollingMaster *m = fsm;
+    SendRecord::Clock::time_point leftAt;
+    if (!m->sendRecord.hasLeft(m->transactionFrame, &leftAt))
+        return false;
+    m->frameUnsent = m->sendRecord.unsent(m->transactionFrame);
+    return m->frameUnsent != SendRecord::Unsent::No;
 }

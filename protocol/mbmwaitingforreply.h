@@ -18,4 +18,7 @@ public:
 private:
     void drain();
     bool responseTimeHasPassed(int &countdown);
+    // The link has reported the frame as not written; the reason is kept
+    // for the error state.
+    bool frameNeverLeft();
 };

@@ -32,4 +32,9 @@ struct PendingWrite
     // the operation hears of each outcome and can take back what has not
     // gone out yet.
     quint64 ticket = 0;
+    // Queued by an operation that stops at its first failure (a restore, a
+    // station's registration): once a step of it fails no later step goes
+    // out but the closing write, and that only when the opening one may
+    // have unlocked the board. A page's sequence runs to its end.
+    bool stopsAtFirstFailure = false;
 };

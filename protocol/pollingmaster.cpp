@@ -21,34 +21,57 @@ int PollingMaster::silenceTicks() const
     return std::max(toTicksAtLeast(silence) - TicksAfterReply, 0);
 }
 
-void PollingMaster::loadQueuedWrite(ModbusRequest *request, const PendingWrite &write)
-{
-    if (write.address >= 0)
-        request->startAddress = write.address;
-    if (!write.registers.isEmpty())
-        request->registerValues = write.registers;
-    else if (!write.floats.isEmpty())
-        request->floatValues = write.floats;
-    else
-        request->value = write.value;
-}
-
 int PollingMaster::withdrawWrites(quint64 ticket)
 {
     int withdrawn = 0;
-    for (int i = pendingWrites.size() - 1; i >= 0; --i) {
-        if (pendingWrites.at(i).ticket == ticket) {
-            pendingWrites.removeAt(i);
-            ++withdrawn;
-        }
+    bool openingQueued = false;
+    // Chosen by the idle state, not sent yet: it goes back to where it was.
+    if (currentIsQueued && !currentSent && currentRequest != nullptr &&
+        currentWrite.ticket == ticket) {
+        currentRequest = nullptr;
+        currentIsQueued = false;
+        openingQueued = currentWrite.opensSequence;
+        ++withdrawn;
     }
-    // A sequence of this operation whose unlock went out ends here: its
-    // closing write was just taken back, and nothing may wait for it.
-    if (sequenceRunning && currentWrite.ticket == ticket) {
+    for (const PendingWrite &w : qAsConst(pendingWrites))
+        openingQueued = openingQueued || (w.ticket == ticket && w.opensSequence);
+    // Once the opening write has gone out the board may be unlocked: the
+    // closing write stays queued.
+    for (int i = pendingWrites.size() - 1; i >= 0; --i) {
+        const PendingWrite &w = pendingWrites.at(i);
+        if (w.ticket != ticket || (!openingQueued && w.closesSequence && !w.opensSequence))
+            continue;
+        pendingWrites.removeAt(i);
+        ++withdrawn;
+    }
+    // A sequence of this operation with nothing left to close it ends here:
+    // nothing may wait for it.
+    bool closingLeft = false;
+    for (const PendingWrite &w : qAsConst(pendingWrites))
+        closingLeft = closingLeft || w.ticket == ticket;
+    if (sequenceRunning && currentWrite.ticket == ticket && !closingLeft) {
         sequenceRunning = false;
         sequenceFailures.clear();
     }
     return withdrawn;
+}
+
+void PollingMaster::stopFailedOperation(const Outcome &outcome)
+{
+    QMutexLocker locker(&requestLock);
+    const PendingWrite &failed = currentWrite;
+    if (!currentIsQueued || !failed.stopsAtFirstFailure || failed.closesSequence)
+        return;
+    const bool keepClosing = !failed.opensSequence || mayHaveUnlocked(outcome);
+    for (int i = pendingWrites.size() - 1; i >= 0; --i) {
+        const PendingWrite &w = pendingWrites.at(i);
+        if (w.ticket == failed.ticket && !(keepClosing && w.closesSequence))
+            pendingWrites.removeAt(i);
+    }
+    if (!keepClosing) {
+        sequenceRunning = false;
+        sequenceFailures.clear();
+    }
 }
 
 int PollingMaster::planQuietTicks(Clock::time_point firstTick, Clock::duration spacing)
@@ -65,7 +88,7 @@ int PollingMaster::passQuietTicks(Clock::time_point now)
 
 bool PollingMaster::takePortReopening()
 {
-    const unsigned now = portOpenings;
+    const unsigned now = portOpenings();
     if (now == transactionPortOpenings)
         return false;
     transactionPortOpenings = now;

@@ -10,6 +10,7 @@
 #include "protocol/pendingwrite.h"
 #include "protocol/quietplan.h"
 
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QMutex>
@@ -33,13 +34,18 @@ public:
 
     PollingMaster();
 
-    // Frame builders, called by the idle state under requestLock.
+    // Frame builders, called by the idle state under requestLock. A queued
+    // write's frame carries the address and values it was queued with.
     void buildReadRequest();
     void buildWriteSingleRequest();
     void buildWriteMultipleRequest();
     // Engine steps shared by the reply and error states; each takes
     // requestLock for its moment only.
     bool noQueuedWriteLeft();
+    // A step of an operation's sequence failed (the write under way): the
+    // later steps are dropped in this same tick, before the next request
+    // is chosen, but for the closing write when the board may be unlocked.
+    void stopFailedOperation(const Outcome &outcome);
     void advancePollIndex();
     // The transaction under way was started on the connection that is open
     // now; false once a Disconnect or Connect came after its frame was built.
@@ -64,29 +70,29 @@ public:
     // two ticks always cover it.
     static constexpr int TicksAfterReply = 2;
     int silenceTicks() const;
+    // The first register of the write under way.
+    int writeAddress() const;
     // The tick thread sleeps while there is no connection.
     bool wantsTicks() const override { return connected; }
     // Ticks that only count are slept through; see QuietPlan.
     int planQuietTicks(Clock::time_point firstTick, Clock::duration spacing) override;
     int passQuietTicks(Clock::time_point now) override;
-    void portReopened() override
-    {
-        ++portOpenings;
-        wake();
-    }
+
+protected:
+    void portReopened() override { wake(); }
+
+public:
     // The port has been opened again since the transaction under way was
     // started, or since the idle state last looked: a fresh port carries no
     // late reply, so the cycle restarts at once instead of waiting out a
     // request that went to the lost port and the guard time after it.
-    bool portReopenedSinceTransaction() const { return portOpenings != transactionPortOpenings; }
+    bool portReopenedSinceTransaction() const { return portOpenings() != transactionPortOpenings; }
     bool takePortReopening();
 
     // What the subclass does with the engine's outcomes. decodeReply runs
     // under requestLock after a read reply was stored (and when the
     // connection closes); the others run in the tick thread without it.
     virtual void decodeReply() = 0;
-    // Puts the values of a queued write into its request before it is sent.
-    virtual void loadQueuedWrite(ModbusRequest *request, const PendingWrite &write);
     // What became of a queued write (or a read queued ahead).
     virtual void finishQueuedWrite(const Outcome &outcome) = 0;
     // A write of the poll list (not a queued one) has been answered.
@@ -107,6 +113,9 @@ public:
     virtual void portOpenedAgain() {}
     // A pass over the poll list has ended. Under requestLock.
     virtual void passEnded() {}
+    // The frame of the request under way has been sealed for the link.
+    // Under requestLock, in the tick thread.
+    virtual void requestSealed() {}
 
     // The tabs whose requests go out now, as a mask of bits by tab index.
     int polledTabs() const
@@ -229,8 +238,19 @@ protected:
     int dropQueuedWrites();
     void discardLineBuffers();
     // Takes back every queued write of this operation that has not gone out
-    // yet; how many. Caller holds requestLock.
+    // yet, the one chosen to go next included; how many. The closing write
+    // of a sequence whose opening write went out stays, so the board is not
+    // left unlocked. Caller holds requestLock.
     int withdrawWrites(quint64 ticket);
+    // Frames sealed so far for the writes of an operation (queued to stop
+    // at their first failure), and the end of that count. Caller holds
+    // requestLock.
+    int framesSealedFor(quint64 ticket) const { return operationFrames.value(ticket); }
+    void forgetOperation(quint64 ticket) { operationFrames.remove(ticket); }
+    // Whether the opening write of a guarded sequence that failed with
+    // `outcome` may still have unlocked the board: it went out and no
+    // answer says the board refused it.
+    static bool mayHaveUnlocked(const Outcome &outcome) { return outcome.unanswered(); }
 
     // Shared with the board's subclass. requestLock guards every field
     // below that both the tick thread and the master's thread touch; the
@@ -251,6 +271,11 @@ protected:
     // Tick thread: the request taken from pendingWrites for the transaction
     // under way.
     PendingWrite currentWrite;
+    // Tick thread, under requestLock: the frame of the request chosen has
+    // been sealed; until then withdrawWrites may still take it back.
+    bool currentSent = false;
+    // Under requestLock: frames sealed by ticket, for operations only.
+    QHash<quint64, int> operationFrames;
     // Tick thread: the opening write of a guarded sequence has gone out and
     // its closing write has not been answered yet; failures of its steps so
     // far. Cleared by the master's thread when its writes are dropped.
@@ -265,8 +290,6 @@ protected:
     // Counts connections: raised by every Connect and Disconnect (master's
     // thread). A transaction remembers the one it was started on.
     std::atomic<unsigned> connectionId{0};
-    // Counts the times the link opened its port again (serial thread).
-    std::atomic<unsigned> portOpenings{0};
     // Tick thread: counts passes over the poll list; raised whenever one
     // ends, and (master's thread) whenever the values of the pass under way
     // can no longer be taken for one moment (another tab shown).
@@ -280,6 +303,9 @@ protected:
     std::atomic<int> timeoutCountdown{0};
     // Tick thread: the reply under way is an exception reply.
     bool exceptionReply = false;
+    // Tick thread: why the frame of the write under way never reached the
+    // line (No: it did, or it has not been taken yet).
+    SendRecord::Unsent frameUnsent = SendRecord::Unsent::No;
     // PC side of the link, master's thread: read at Connect.
     unsigned long scanRateUs = 200000;
     unsigned long responseTimeoutUs = 500000;

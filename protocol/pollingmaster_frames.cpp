@@ -27,13 +27,13 @@ void pushHeader(ByteQueue &tx, int slave, int function, int address, int second)
 }
 
 // Returns the frame's number in the send record.
-unsigned seal(ByteQueue &tx, FrameTap &tap, SendRecord &record)
+unsigned seal(ByteQueue &tx, FrameTap &tap, SendRecord &record, unsigned portOpening)
 {
     // The frame starts at data[0] because the queue was just emptied.
     tx.pushWord(crc16(tx.data, tx.count()));
     logWireFrame("TX", tx.data, tx.count());
     tap.sent(tx.data, tx.count());
-    return record.sealed();
+    return record.sealed(portOpening);
 }
 
 void pushQuad(ByteQueue &tx, quint32 v)
@@ -57,10 +57,19 @@ void PollingMaster::buildReadRequest()
     {
         ByteQueueLocker locker(txQueue);
         pushHeader(txQueue, transactionSlave, functionCode, startAddress, registerCount);
-        transactionFrame = seal(txQueue, frameTap, sendRecord);
+        transactionFrame = seal(txQueue, frameTap, sendRecord, transactionPortOpenings);
     }
     if (r->onDemand)
         r->pending = false;
+}
+
+// A queued write is a transaction of its own: its address and values are
+// the ones it was queued with, never copied into the poll list's request,
+// which stays as the pages staged and marked it.
+int PollingMaster::writeAddress() const
+{
+    return currentIsQueued && currentWrite.address >= 0 ? currentWrite.address
+                                                        : currentRequest->startAddress;
 }
 
 void PollingMaster::buildWriteSingleRequest()
@@ -68,25 +77,36 @@ void PollingMaster::buildWriteSingleRequest()
     ModbusRequest *r = currentRequest;
     functionCode = 6;
     transactionSlave = r->slaveId;
-    startAddress = r->startAddress;
-    singleValue = r->value;
+    startAddress = writeAddress();
+    singleValue = currentIsQueued ? currentWrite.value : r->value;
     expectedLength = 8;
     discardStaleInput(rxQueue);
     {
         ByteQueueLocker locker(txQueue);
         pushHeader(txQueue, transactionSlave, functionCode, startAddress, singleValue);
-        transactionFrame = seal(txQueue, frameTap, sendRecord);
+        transactionFrame = seal(txQueue, frameTap, sendRecord, transactionPortOpenings);
     }
-    r->pending = false;
+    if (!currentIsQueued)
+        r->pending = false;
 }
 
 void PollingMaster::buildWriteMultipleRequest()
 {
     ModbusRequest *r = currentRequest;
+    const PendingWrite *own = currentIsQueued ? &currentWrite : nullptr;
+    const QList<int> &registers =
+        own != nullptr && !own->registers.isEmpty() ? own->registers : r->registerValues;
+    const QList<quint32> &longs =
+        own != nullptr && !own->longs.isEmpty() ? own->longs : r->uintValues;
+    const QList<float> &floats =
+        own != nullptr && !own->floats.isEmpty() ? own->floats : r->floatValues;
+    const int format = r->writeFormat;
     functionCode = 16;
     transactionSlave = r->slaveId;
-    startAddress = r->startAddress;
-    registerCount = r->writeRegisterCount();
+    startAddress = writeAddress();
+    registerCount = format == ModbusRequest::Registers16 ? int(registers.size())
+                    : format == ModbusRequest::UInt32    ? 2 * int(longs.size())
+                                                         : 2 * int(floats.size());
     byteCount = 2 * registerCount;
     expectedLength = 8;
     discardStaleInput(rxQueue);
@@ -94,20 +114,21 @@ void PollingMaster::buildWriteMultipleRequest()
         ByteQueueLocker locker(txQueue);
         pushHeader(txQueue, transactionSlave, functionCode, startAddress, registerCount);
         txQueue.push(static_cast<std::uint8_t>(byteCount));
-        if (r->writeFormat == ModbusRequest::Float32) {
-            for (float f : qAsConst(r->floatValues)) {
+        if (format == ModbusRequest::Float32) {
+            for (float f : floats) {
                 quint32 bits;
                 std::memcpy(&bits, &f, sizeof bits);
                 pushQuad(txQueue, bits);
             }
-        } else if (r->writeFormat == ModbusRequest::UInt32) {
-            for (quint32 v : qAsConst(r->uintValues))
+        } else if (format == ModbusRequest::UInt32) {
+            for (quint32 v : longs)
                 pushQuad(txQueue, v);
         } else {
-            for (int v : qAsConst(r->registerValues))
+            for (int v : registers)
                 txQueue.pushWord(static_cast<std::uint16_t>(v));
         }
-        transactionFrame = seal(txQueue, frameTap, sendRecord);
+        transactionFrame = seal(txQueue, frameTap, sendRecord, transactionPortOpenings);
     }
-    r->pending = false;
+    if (!currentIsQueued)
+        r->pending = false;
 }

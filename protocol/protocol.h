@@ -11,6 +11,8 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 class SerialPort;
@@ -41,8 +43,17 @@ public:
     // the link was made, so a report from a replaced link can be ignored.
     virtual void portStatusChanged(int link, int error, const std::string &path);
     // The link opened its port again after losing it (an adapter plugged
-    // back in). Called from the serial thread.
-    virtual void portReopened() {}
+    // back in): counted first, then told to the machine (portReopened).
+    // Called from the serial thread, or by whatever stands in for the link.
+    void linkReopened()
+    {
+        ++openings;
+        portReopened();
+    }
+    // The program is ending while the machine still runs: whatever it has
+    // open (a connection, the records of writes under way) is completed
+    // now, as the user's own Disconnect would. Master's thread.
+    virtual void finishBeforeShutdown() {}
     // A link starts or stops taking the frames of txQueue (GUI thread).
     virtual void linkAttached(bool attached) { Q_UNUSED(attached) }
     // Serial thread, under txQueue's lock: the number of the last frame
@@ -55,6 +66,16 @@ public:
         Q_UNUSED(ok)
         Q_UNUSED(reason)
     }
+
+    // Makes the device each link opens; the platform's serial port unless
+    // set otherwise (another transport, or a test's device). Set before
+    // openPort, in the master's thread.
+    using DeviceFactory =
+        std::function<std::unique_ptr<SerialDevice>(const SerialSettings &settings)>;
+    void setDeviceFactory(DeviceFactory factory) { deviceFactory = std::move(factory); }
+    // How many times a link has opened its port again after losing it, over
+    // every link. A frame is written only to the opening it was sealed under.
+    unsigned portOpenings() const { return openings.load(); }
 
     // No link runs: closed by closePort, or never opened (GUI thread).
     bool isPortClosed() const { return portClosed; }
@@ -112,8 +133,14 @@ protected:
     // counted by the serial thread.
     SerialWaitCounts linkWaits;
 
+    // What the machine does when its port opened again (serial thread).
+    virtual void portReopened() {}
+
     // Counts the links made by openPort (GUI thread).
     std::atomic<int> linkNumber{0};
+    // Raised by the serial thread each time a link opens its port again,
+    // before it says so (portReopened) and before it writes anything more.
+    std::atomic<unsigned> openings{0};
 
 private:
     // The link takes and fills the queues and reads the port settings.
@@ -125,4 +152,6 @@ private:
     SerialPort *serialPort = nullptr;
     // Written by the GUI thread (openPort, closePort).
     bool portClosed = true;
+    // Master's thread; read as openPort makes a link.
+    DeviceFactory deviceFactory;
 };

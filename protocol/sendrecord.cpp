@@ -14,3 +14,19 @@ bool SendRecord::hasLeft(unsigned frame, Clock::time_point *at) const
     *at = Clock::time_point(Clock::duration(leftAt.load(std::memory_order_relaxed)));
     return true;
 }
+
+// The reason goes before the frame's number, and both before the frame is
+// marked done with: whoever sees it done sees why.
+void SendRecord::notSent(unsigned frame, Unsent why, Clock::time_point at)
+{
+    unsentWhy.store(static_cast<int>(why), std::memory_order_relaxed);
+    unsentFrame.store(frame, std::memory_order_release);
+    left(frame, at);
+}
+
+SendRecord::Unsent SendRecord::unsent(unsigned frame) const
+{
+    if (unsentFrame.load(std::memory_order_acquire) != frame)
+        return Unsent::No;
+    return static_cast<Unsent>(unsentWhy.load(std::memory_order_relaxed));
+}

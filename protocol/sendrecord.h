@@ -15,20 +15,41 @@ class SendRecord
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Tick thread, under the txQueue lock: the number of the frame sealed.
-    unsigned sealed() { return sealedFrame.fetch_add(1) + 1; }
-    // Link thread, under the txQueue lock: the frame it is taking.
+    // Why a frame never reached the line.
+    enum class Unsent { No, PortOpenedAgain, WriteFailed };
+
+    // Tick thread, under the txQueue lock: the number of the frame sealed,
+    // and the opening of the port it was meant for: a link writes a frame
+    // only to the port as it was when the frame was sealed, never to
+    // whatever device has since opened behind the same name.
+    unsigned sealed(unsigned portOpening)
+    {
+        sealedOpening.store(portOpening);
+        return sealedFrame.fetch_add(1) + 1;
+    }
+    // Link thread, under the txQueue lock: the frame it is taking, and the
+    // port opening it was sealed under.
     unsigned taken() const { return sealedFrame.load(); }
-    // Link thread: the frame's last byte left at `at` (or the frame was
-    // lost with a failed write, which is as final).
+    unsigned takenOpening() const { return sealedOpening.load(); }
+    // Link thread: the frame's last byte left at `at`.
     void left(unsigned frame, Clock::time_point at);
-    // Tick thread: whether the frame has left, and when. Only the tick
-    // thread seals, so the record of its frame cannot be replaced by a
-    // later one while it reads.
+    // Link thread: the frame did not go onto the line, and why; as final
+    // as its leaving.
+    void notSent(unsigned frame, Unsent why, Clock::time_point at);
+    // Tick thread: whether the frame is done with (left or not sent), and
+    // when. Only the tick thread seals, so the record of its frame cannot
+    // be replaced by a later one while it reads.
     bool hasLeft(unsigned frame, Clock::time_point *at) const;
+    // Tick thread: why a frame that is done with never reached the line
+    // (No: it did).
+    Unsent unsent(unsigned frame) const;
 
 private:
     std::atomic<unsigned> sealedFrame{0};
+    std::atomic<unsigned> sealedOpening{0};
+    // The last frame that did not reach the line, and why.
+    std::atomic<unsigned> unsentFrame{0};
+    std::atomic<int> unsentWhy{0};
     std::atomic<unsigned> leftFrame{0};
     std::atomic<Clock::rep> leftAt{0};
 };

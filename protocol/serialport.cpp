@@ -16,7 +16,8 @@ SerialPort::SerialPort(Protocol *protocol, QObject *parent) : QThread(parent), p
     settings.devicePath = protocol->portPath;
     link = protocol->currentLink();
     charTime = characterTime(settings);
-    device = createSerialDevice(settings);
+    device =
+        protocol->deviceFactory ? protocol->deviceFactory(settings) : createSerialDevice(settings);
     device->countWaitsIn(&protocol->linkWaits);
 
     const SerialOpenResult result = device->open();
@@ -87,27 +88,42 @@ void SerialPort::transmit()
     // and the bus monitor's, for what became of it.
     unsigned frame = 0;
     unsigned tapFrame = 0;
+    unsigned sealedUnder = 0;
     {
         ByteQueueLocker locker(protocol->txQueue);
         frame = protocol->sendRecord.taken();
+        sealedUnder = protocol->sendRecord.takenOpening();
         while (!protocol->txQueue.isEmpty())
             txBuffer[txLength++] = protocol->txQueue.pop();
         tapFrame = protocol->lastSealedFrame();
     }
     if (txLength == 0)
         return;
+    // The device behind the port may have changed since the frame was
+    // sealed (an adapter replugged, another board behind it): the engine
+    // has not read that board's serial number yet, so nothing meant for
+    // the one before reaches it.
+    if (sealedUnder != protocol->openings.load()) {
+        protocol->sendRecord.notSent(frame, SendRecord::Unsent::PortOpenedAgain,
+                                     SendRecord::Clock::now());
+        protocol->frameWritten(tapFrame, false, tr("the port opened again"));
+        return;
+    }
     // Bytes that reached the port while this thread was held up, after its
     // last read, are no answer to this request either.
     device->discardInput();
     const bool written = device->write(txBuffer, txLength);
-    // The write hands the frame to the driver; its last byte is on the line
-    // once the characters have been clocked out.
-    protocol->sendRecord.left(frame, SendRecord::Clock::now() + txLength * charTime);
     if (!written) {
         qCDebug(lcSerial) << "Failed to transmit data!";
+        // A frame cut short carries no valid CRC: the board acts on none of it.
+        protocol->sendRecord.notSent(frame, SendRecord::Unsent::WriteFailed,
+                                     SendRecord::Clock::now());
         protocol->frameWritten(tapFrame, false, unwrittenReason());
         return;
     }
+    // The write hands the frame to the driver; its last byte is on the line
+    // once the characters have been clocked out.
+    protocol->sendRecord.left(frame, SendRecord::Clock::now() + txLength * charTime);
     protocol->frameWritten(tapFrame, true, QString());
     // Whatever was received before the request left cannot be its answer
     // (a late reply to an earlier request, noise): the reply starts after.
@@ -128,7 +144,9 @@ void SerialPort::reopenWhenDue()
     portLost = false;
     qCDebug(lcSerial) << "Serial port opened after retrying";
     logSetupFailures(result);
-    protocol->portReopened();
+    // Counted before anything more is written: a frame sealed for the
+    // device before is never written to this one.
+    protocol->linkReopened();
 }
 
 void SerialPort::closeLostDevice()

@@ -5,6 +5,7 @@
 
 void shutDown(Timer &timer, Protocol &link)
 {
+    link.finishBeforeShutdown();
     timer.requestStop();
     timer.wait();
     link.closePortIfOpen();

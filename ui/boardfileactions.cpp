@@ -65,11 +65,9 @@ std::unique_ptr<WriteRecord> BoardFileActions::startRecord(const QString &operat
         return std::make_unique<WriteRecord>(WriteRecord::unrecorded());
     QString error;
     RecordStore *store = journal->store(&error);
-    auto record =
-        store != nullptr
-            ? std::make_unique<WriteRecord>(*store, operation,
-                                            QString::fromStdString(master->lineSettings().portPath))
-            : nullptr;
+    auto record = store != nullptr
+                      ? std::make_unique<WriteRecord>(*store, operation, master->connectedPort())
+                      : nullptr;
     if (record &&
         (board.isEmpty() ? record->start() : record->start(WriteRecord::serialOf(board), sent)))
         return record;

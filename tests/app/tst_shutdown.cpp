@@ -1,4 +1,5 @@
 #include "device/modbusmaster.h"
+#include "device/writejournal.h"
 #include "protocol/serialport.h"
 #include "protocol/shutdown.h"
 #include "protocol/timer.h"
@@ -19,7 +20,29 @@ class TestShutdown : public QObject
 private slots:
     void closingTheWindowEndsEveryThread_data();
     void closingTheWindowEndsEveryThread();
+    void recordsOfWritesUnderWayAreCompletedAtTheEnd();
 };
+
+namespace {
+
+// The outcomes the master gave its records, by record id.
+class OutcomeJournal : public WriteJournal
+{
+public:
+    qint64 begin(const Operation &, QString *) override
+    {
+        outcomes << QString();
+        return outcomes.size();
+    }
+    void boardIdentified(qint64, const QString &) override {}
+    void finish(qint64 id, const QString &outcome, const QString &) override
+    {
+        outcomes[int(id) - 1] = outcome;
+    }
+    QStringList outcomes;
+};
+
+} // namespace
 
 void TestShutdown::closingTheWindowEndsEveryThread_data()
 {
@@ -69,6 +92,38 @@ void TestShutdown::closingTheWindowEndsEveryThread()
             QVERIFY(line.waitForSlaveClosed(2000));
     }
     QCOMPARE(exitCode, 0);
+    delete timer;
+    delete master;
+}
+
+// The window is closed while a guarded command is under way on a line with
+// no board: by the time the program has ended, its record says what became
+// of it instead of "started, not finished".
+void TestShutdown::recordsOfWritesUnderWayAreCompletedAtTheEnd()
+{
+    PtyPair line;
+    QVERIFY(line.isOpen());
+    qputenv("QX57RV_COM4", line.slaveName());
+    auto *master = new ModbusMaster;
+    auto *timer = new Timer(master);
+    timer->start();
+    OutcomeJournal journal;
+    {
+        MainWindow window(master);
+        master->setWriteJournal(&journal);
+        window.connectBoard();
+        master->resetToDefault();
+        QCOMPARE(journal.outcomes.size(), 1);
+        QByteArray sent;
+        QTRY_VERIFY_WITH_TIMEOUT((sent += line.readFor(100), !sent.isEmpty()), 60000);
+        QTimer::singleShot(0, &window, &QWidget::close);
+        window.show();
+        QApplication::exec();
+        shutDown(*timer, *master);
+        master->setWriteJournal(nullptr);
+    }
+    QCOMPARE(journal.outcomes.size(), 1);
+    QVERIFY2(!journal.outcomes.at(0).isEmpty(), "the record was left unfinished");
     delete timer;
     delete master;
 }

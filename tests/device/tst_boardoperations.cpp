@@ -158,15 +158,26 @@ int writeCount(const QStringList &requests)
     return writes;
 }
 
+enum ClosingWrites { ClosingWritesCounted, ClosingWritesKept };
+
 // Writes still queued or marked, and a sequence waiting for its closing
-// write. Reads queued ahead (the serial number's) are none.
-int writesLeft(ModbusMaster &master)
+// write. Reads queued ahead (the serial number's) are none; so is the
+// closing write of a sequence, and the sequence it closes, with
+// ClosingWritesKept.
+int writesLeft(ModbusMaster &master, ClosingWrites closing = ClosingWritesCounted)
 {
     const PollingMaster::WriteBacklog backlog = master.writeBacklog();
-    int left = (backlog.sequenceRunning ? 1 : 0) + backlog.marked;
-    for (const PendingWrite &w : master.queuedWrites())
-        if (BoardMap::schedule().at(w.index).kind != BoardMap::Read)
+    int left = backlog.marked;
+    bool closingQueued = false;
+    for (const PendingWrite &w : master.queuedWrites()) {
+        const bool closes = w.closesSequence && !w.opensSequence;
+        closingQueued = closingQueued || closes;
+        if (BoardMap::schedule().at(w.index).kind != BoardMap::Read &&
+            !(closes && closing == ClosingWritesKept))
             ++left;
+    }
+    if (backlog.sequenceRunning && !(closingQueued && closing == ClosingWritesKept))
+        ++left;
     return left;
 }
 
@@ -445,7 +456,9 @@ private slots:
             if (disconnect)
                 QTimer::singleShot(100, &rig.master, [&rig] { rig.master.closeConnection(); });
             outcome = operations().value(operation)(board);
-            QCOMPARE(writesLeft(rig.master), 0);
+            // The lock after an unlock that went out stays, so the board is
+            // not left unlocked; nothing else of the operation does.
+            QCOMPARE(writesLeft(rig.master, ClosingWritesKept), 0);
         }
 
         QVERIFY(!outcome.ok());
@@ -453,10 +466,48 @@ private slots:
         if (disconnect)
             return;
         // The woken board works off the request that reached its line while
-        // it was frozen, and hears nothing more of the operation.
+        // it was frozen, then hears only the lock after it.
+        QTRY_COMPARE_WITH_TIMEOUT(writesLeft(rig.master), 0, 60000);
         pollOn(rig, 3);
-        QVERIFY2(writeCount(rig.boardRequests()) <= 1, qPrintable(rig.boardRequests().join('\n')));
+        const QStringList requests = rig.boardRequests();
+        QVERIFY2(writeCount(requests) - rig.boardWrites(924).size() <= 1,
+                 qPrintable(requests.join('\n')));
         QCOMPARE(rig.boardWrites(923), Writes{});
+        const Writes access = rig.boardWrites(924);
+        QVERIFY(access.isEmpty() || access == (Writes{{BoardCodes::unlockCode}, {1}}));
+    }
+
+    void failedStepSendsNoLaterStepButTheLock_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("command");
+        QTest::newRow("registration") << "registration" << 909;
+        QTest::newRow("reset") << "reset" << 923;
+    }
+
+    // The answers to the unlock and the lock come back spoiled: the unlock
+    // may have taken, so the command never goes out but the lock does, and
+    // the outcome says the board may be left unlocked since the lock's
+    // answer was spoiled as well.
+    void failedStepSendsNoLaterStepButTheLock()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, command);
+        Rig rig;
+        QVERIFY(rig.start({"--bad-crc", "1@924"}));
+        rig.connectOn(ModbusMaster::MeasurementTab);
+        pollOn(rig, 1);
+        Board board(rig.master);
+        board.setOperationTimeout(readTimeoutMs);
+
+        const Outcome outcome = operations().value(operation)(board);
+
+        QCOMPARE(outcome.kind, Outcome::Crc);
+        QVERIFY2(outcome.text.contains("the board may be left unlocked"), qPrintable(outcome.text));
+        QTRY_COMPARE_WITH_TIMEOUT(writesLeft(rig.master), 0, 60000);
+        pollOn(rig, 2);
+        QCOMPARE(rig.boardWrites(924), (Writes{{BoardCodes::unlockCode}, {1}}));
+        QCOMPARE(rig.boardWrites(command), Writes{});
     }
 
 private:

@@ -1,6 +1,7 @@
 // Every write a page makes is in the journal before its first frame leaves,
 // names the board it went to, and is completed with what became of it; a
 // journal that cannot record stops the write before anything is sent.
+#include "device/board.h"
 #include "device/modbusmaster.h"
 #include "device/writejournal.h"
 #include "support/boardrig.h"
@@ -260,6 +261,157 @@ private slots:
         QTest::qWait(2500);
         QCOMPARE(rig.boardWrites(939).size(), 1);
         QVERIFY(rig.boardWrites(904).isEmpty());
+        rig.master.setWriteJournal(nullptr);
+    }
+
+    // The record names the port the write went out on: a numbered port by
+    // its name, and the connected one while another port is picked but not
+    // connected yet.
+    void recordNamesThePortTheWriteWentTo()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        TestJournal journal;
+        journal.wireClean = [] { return true; };
+        rig.master.setWriteJournal(&journal);
+        rig.connectOn(ModbusMaster::SettingsTab);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > 8, 60000);
+        rig.master.setPortPath(QStringLiteral("/dev/ttyUSB7"));
+        ::operations().value("block write").press(rig.master);
+        QCOMPARE(journal.entries.size(), 1);
+        QCOMPARE(journal.entries.at(0).operation.port, QString("COM4"));
+        QTRY_COMPARE_WITH_TIMEOUT(journal.entries.at(0).outcome, QString("written"), 60000);
+        rig.master.setWriteJournal(nullptr);
+    }
+
+    // The command of a guarded sequence has been chosen to go next, and the
+    // connection ends before its frame is built: the board never got it.
+    void commandChosenButNotSentIsRecordedNotSent()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        // A long wait before each request leaves time to close in between.
+        rig.master.setNewScanRate("3000");
+        TestJournal journal;
+        journal.wireClean = [] { return true; };
+        rig.master.setWriteJournal(&journal);
+        rig.connectOn(ModbusMaster::CalibrationTab);
+        ::operations().value("guarded command").press(rig.master);
+        // The unlock has been answered and the command taken from the queue:
+        // only the lock is left there.
+        const auto commandChosen = [&rig] {
+            const QList<PendingWrite> queued = rig.master.queuedWrites();
+            return rig.boardWrites(924).size() == 1 && queued.size() == 1 &&
+                   queued.at(0).closesSequence;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(commandChosen(), 60000);
+        rig.master.closeConnection();
+        QTRY_COMPARE_WITH_TIMEOUT(journal.entries.at(0).outcome, QString("not sent"), 60000);
+        QVERIFY(rig.boardWrites(919).isEmpty());
+        rig.master.setWriteJournal(nullptr);
+    }
+
+    // A page's Save is marked while another tab is shown, and an operation
+    // writes the same block meanwhile: each goes out with its own values,
+    // and the page's record is closed by its own frame's answer.
+    void operationAndPageWriteOfOneBlockKeepTheirOwnValues()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        TestJournal journal;
+        journal.wireClean = [] { return true; };
+        rig.master.setWriteJournal(&journal);
+        rig.connectOn(ModbusMaster::SettingsTab);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.master.requestValues(ModbusMaster::SensitivityRead).answered,
+                                 60000);
+        rig.master.tabChanged(ModbusMaster::MeasurementTab);
+        rig.master.setSens_3("250");
+        rig.master.saveSensitivity();
+        QCOMPARE(journal.entries.size(), 1);
+
+        Board board(rig.master);
+        board.setOperationTimeout(60000);
+        QList<int> restored;
+        for (int i = 1; i <= 12; ++i)
+            restored << 10 * i;
+        QVERIFY(board.save(Sensitivities{restored}).ok());
+        rig.master.tabChanged(ModbusMaster::SettingsTab);
+
+        QTRY_COMPARE_WITH_TIMEOUT(journal.entries.at(0).outcome, QString("written"), 60000);
+        const QList<QList<int>> writes = rig.boardWrites(939);
+        QCOMPARE(writes.size(), 2);
+        QCOMPARE(writes.at(0), restored);
+        QCOMPARE(writes.at(1).at(2), 250);
+        rig.master.setWriteJournal(nullptr);
+    }
+
+    // The first Save's frame is on the line (its answer comes late) when
+    // the page is saved again: the first record says what became of the
+    // first frame, the second of the second.
+    void secondSaveWhileTheFirstIsOnTheWire()
+    {
+        Rig rig;
+        QVERIFY(rig.start({"--late", "1:2500@939"}, "6000"));
+        TestJournal journal;
+        journal.wireClean = [] { return true; };
+        rig.master.setWriteJournal(&journal);
+        rig.connectOn(ModbusMaster::SettingsTab);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.master.requestValues(ModbusMaster::SensitivityRead).answered,
+                                 60000);
+        rig.master.setSens_3("250");
+        rig.master.saveSensitivity();
+        const auto sent = [&rig] {
+            return !rig.master.requestValues(ModbusMaster::SensitivityWrite).pending;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(sent(), 60000);
+        QVERIFY(rig.boardWrites(939).isEmpty());
+        rig.master.setSens_3("251");
+        rig.master.saveSensitivity();
+
+        QTRY_COMPARE_WITH_TIMEOUT(journal.entries.size(), 2, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(journal.entries.at(1).outcome, QString("written"), 60000);
+        QCOMPARE(journal.entries.at(0).outcome, QString("written"));
+        const QList<QList<int>> writes = rig.boardWrites(939);
+        QCOMPARE(writes.size(), 2);
+        QCOMPARE(writes.at(0).at(2), 250);
+        QCOMPARE(writes.at(1).at(2), 251);
+        rig.master.setWriteJournal(nullptr);
+    }
+
+    // A second "Save register data" while the first sequence's unlock is
+    // under way: the first writes the numbers it was saved with, then the
+    // second its own.
+    void secondRegistrationDoesNotRewriteTheFirst()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.master.setNewScanRate("600");
+        TestJournal journal;
+        journal.wireClean = [] { return true; };
+        rig.master.setWriteJournal(&journal);
+        rig.connectOn(ModbusMaster::SettingsTab);
+        const auto saveSerial = [&rig](const QString &sequence) {
+            rig.master.setSerialNumber_1("241216");
+            rig.master.setSerialNumber_2(sequence);
+            rig.master.setFirmwareVersion_1("240101");
+            rig.master.setFirmwareVersion_2("001");
+            rig.master.setConfigurationCode("7");
+            rig.master.saveRegData();
+        };
+        saveSerial("042");
+        const auto unlockUnderWay = [&rig] {
+            return rig.master.writeBacklog().sequenceRunning && rig.boardWrites(924).isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(unlockUnderWay(), 60000);
+        saveSerial("043");
+
+        QTRY_COMPARE_WITH_TIMEOUT(rig.boardWrites(909).size(), 2, 60000);
+        const QList<QList<int>> writes = rig.boardWrites(909);
+        QCOMPARE(writes.at(0).mid(0, 2), (QList<int>{int(241216042u >> 16), 241216042 & 0xFFFF}));
+        QCOMPARE(writes.at(1).mid(0, 2), (QList<int>{int(241216043u >> 16), 241216043 & 0xFFFF}));
+        QTRY_COMPARE_WITH_TIMEOUT(journal.entries.at(1).outcome, QString("written"), 60000);
+        QCOMPARE(journal.entries.at(0).outcome, QString("written"));
+        QCOMPARE(journal.entries.at(0).operation.registeredSerial, 241216042u);
         rig.master.setWriteJournal(nullptr);
     }
 };

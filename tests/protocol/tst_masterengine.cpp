@@ -642,7 +642,7 @@ private slots:
         b.start({first, b.read(5, 1)});
         QVERIFY(!b.driver.tickUntilSent().isEmpty());
         b.driver.tick(2);
-        b.master.portReopened();
+        b.master.linkReopened();
         int ticks = 0;
         const QByteArray next = b.driver.tickUntilSent(400, &ticks);
         QCOMPARE(next.toHex(), nextFrame.toLatin1());
@@ -660,7 +660,7 @@ private slots:
         b.master.setResponseTimeoutTicks(10);
         b.start({b.read(0, 1), b.read(1, 1)});
         b.timeOutOne();
-        b.master.portReopened();
+        b.master.linkReopened();
         int ticks = 0;
         QVERIFY(!b.driver.tickUntilSent(400, &ticks).isEmpty());
         QCOMPARE(ticks, 1);

@@ -197,7 +197,7 @@ private slots:
                         b.requests.at(6)->pending = true;
                         b.master.jumpTo(6);
                     }},
-                   {170, {}, [](Bench &b) { b.master.portReopened(); }},
+                   {170, {}, [](Bench &b) { b.master.linkReopened(); }},
                    {171, {}, [](Bench &b) { changeTab(b, 0); }},
                    {230, QByteArray::fromHex("ff00"), {}},
                    {300, {}, [](Bench &b) { changeTab(b, 3); }},

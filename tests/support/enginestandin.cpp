@@ -5,6 +5,8 @@ void EngineStandIn::seal(const QByteArray &frame)
     {
         ByteQueueLocker locker(txQueue);
         txQueue.clear();
+        // Meant for the port as it is open now.
+        sendRecord.sealed(portOpenings());
         for (char byte : frame)
             txQueue.push(static_cast<std::uint8_t>(byte));
     }
