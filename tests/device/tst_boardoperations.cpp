@@ -510,6 +510,48 @@ private slots:
         QCOMPARE(rig.boardWrites(command), Writes{});
     }
 
+    void writesDroppedBeforeTheyLeft_data()
+    {
+        QTest::addColumn<bool>("disconnect");
+        QTest::addColumn<QString>("scanMs");
+        // A wait before each request far longer than the test's moment.
+        QTest::newRow("connection closed") << true << "30000";
+        QTest::newRow("a page's command queued meanwhile") << false << "600";
+    }
+
+    // The operation's first write waits its turn (a long scan wait) when
+    // the connection closes: nothing of it left, and the outcome says so,
+    // so a restore records it "not sent". A page's command queued
+    // meanwhile goes out after the operation, which it leaves whole.
+    void writesDroppedBeforeTheyLeft()
+    {
+        QFETCH(bool, disconnect);
+        QFETCH(QString, scanMs);
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.master.setNewScanRate(scanMs);
+        rig.connectOn(ModbusMaster::MeasurementTab);
+        Board board(rig.master);
+        board.setOperationTimeout(60000);
+        QTimer::singleShot(100, &rig.master, [&rig, disconnect] {
+            if (disconnect)
+                rig.master.closeConnection();
+            else
+                rig.master.resetToDefault();
+        });
+
+        const Outcome outcome = operations().value("registration")(board);
+
+        if (disconnect) {
+            QCOMPARE(outcome.kind, Outcome::NotSent);
+            QVERIFY(rig.boardWrites(924).isEmpty());
+            return;
+        }
+        QVERIFY2(outcome.ok(), qPrintable(outcome.text));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.boardWrites(923).size(), 1, 60000);
+        QCOMPARE(rig.boardWrites(909).size(), 1);
+    }
+
 private:
     std::unique_ptr<Rig> sharedRig;
 };
