@@ -104,7 +104,8 @@ private slots:
         QVERIFY2(r.value("values sent").contains("sensitivity 5=150;"),
                  qPrintable(r.value("values sent")));
         QVERIFY(!r.value("finished").isEmpty());
-        QCOMPARE(r.value("port"), QString::fromStdString(rig.master.lineSettings().portPath));
+        // The rig connects on COM4; the record names the port as the user picked it.
+        QCOMPARE(r.value("port"), QString("COM4"));
     }
 
     // The window goes on polling and showing values; only the write is
