@@ -516,7 +516,7 @@ private slots:
         QTest::addColumn<QString>("scanMs");
         // A wait before each request far longer than the test's moment.
         QTest::newRow("connection closed") << true << "30000";
-        QTest::newRow("a page's command queued meanwhile") << false << "600";
+        QTest::newRow("a page's command queued meanwhile") << false << "1500";
     }
 
     // The operation's first write waits its turn (a long scan wait) when
@@ -531,9 +531,15 @@ private slots:
         QVERIFY(rig.start());
         rig.master.setNewScanRate(scanMs);
         rig.connectOn(ModbusMaster::MeasurementTab);
+        // The engine has chosen a poll request and counts down the wait
+        // before it (over 20 of its 49 ticks left): the operation and the
+        // page's command are both queued before anything of either is
+        // chosen.
+        if (!disconnect)
+            QTRY_VERIFY_WITH_TIMEOUT(rig.master.countdowns().scan > 20, 60000);
         Board board(rig.master);
         board.setOperationTimeout(60000);
-        QTimer::singleShot(100, &rig.master, [&rig, disconnect] {
+        QTimer::singleShot(disconnect ? 100 : 0, &rig.master, [&rig, disconnect] {
             if (disconnect)
                 rig.master.closeConnection();
             else
