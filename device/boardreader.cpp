@@ -126,7 +126,8 @@ BoardValues BoardReader::readAllAnswered(int timeoutMs, bool *complete)
             break;
         *complete = readBlocks(BoardCatalogue::readIndexes(), timeoutMs);
         QMutexLocker locker(&master.requestLock);
-        for (const BoardValue &read : BoardCatalogue::answeredIn(master.pollList))
+        const BoardValues answered = BoardCatalogue::answeredIn(master.pollList);
+        for (const BoardValue &read : answered)
             latest.insert(read.name, read);
     }
     // In the catalogue's order, as a board file holds them.

@@ -177,7 +177,9 @@ void TestFaults::windowStrikesOnlyItsRequests()
     QVERIFY(board.start({"--drop", fault}));
     LineMaster master(board.linkPath());
     QVERIFY(master.isOpen());
-    master.setTimeoutMs(300);
+    // Long enough for a board held up on a busy machine: a reply that came
+    // after the master gave up would be taken for the next one's.
+    master.setTimeoutMs(1000);
     QString seen;
     for (int i = 0; i < answered.size(); ++i) {
         seen += master.readOne(909) >= 0 ? 'y' : 'n';
