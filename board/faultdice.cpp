@@ -31,7 +31,7 @@ FaultSet FaultDice::roll(const BoardRequest &request)
 
 // Only enabled switches consume random numbers, so adding a switch with
 // probability 0 does not change the faults the others produce.
-bool FaultDice::strikes(const FaultSwitch &fault, const BoardRequest &request)
+bool FaultDice::strikes(FaultSwitch &fault, const BoardRequest &request)
 {
     if (!fault.enabled() || !fault.appliesTo(request)) {
         return false;

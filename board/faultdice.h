@@ -31,7 +31,7 @@ public:
     FaultSet roll(const BoardRequest &request);
 
 private:
-    bool strikes(const FaultSwitch &fault, const BoardRequest &request);
+    bool strikes(FaultSwitch &fault, const BoardRequest &request);
     std::vector<std::uint8_t> garbageBytes();
     int lateDelayMs();
 

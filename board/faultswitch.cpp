@@ -6,6 +6,14 @@
 bool FaultSwitch::parse(const std::string &text, Argument rule, std::string &error)
 {
     std::string rest = text;
+    const std::size_t hash = rest.find('#');
+    if (hash != std::string::npos) {
+        if (!parseWindow(rest.substr(hash + 1))) {
+            error = "bad request window after '#' in '" + text + "'";
+            return false;
+        }
+        rest.erase(hash);
+    }
     const std::size_t at = rest.find('@');
     double number = 0.0;
     if (at != std::string::npos) {
@@ -55,9 +63,33 @@ bool FaultSwitch::parseArgument(const std::string &text, Argument rule)
     return true;
 }
 
-bool FaultSwitch::appliesTo(const BoardRequest &request) const
+// "N", "N-M" or "N-": whole counts from 1, M not below N.
+bool FaultSwitch::parseWindow(const std::string &text)
 {
-    return target < 0 || request.touches(target);
+    const std::size_t dash = text.find('-');
+    double first = 0.0;
+    double last = -1.0;
+    if (!parseNumber(text.substr(0, dash), first) || first < 1 || first > 1e9 ||
+        first != std::floor(first))
+        return false;
+    if (dash == std::string::npos) {
+        last = first;
+    } else if (dash + 1 < text.size()) {
+        if (!parseNumber(text.substr(dash + 1), last) || last < first || last > 1e9 ||
+            last != std::floor(last))
+            return false;
+    }
+    firstCount = static_cast<int>(first);
+    lastCount = static_cast<int>(last);
+    return true;
+}
+
+bool FaultSwitch::appliesTo(const BoardRequest &request)
+{
+    if (target >= 0 && !request.touches(target))
+        return false;
+    ++counted;
+    return counted >= firstCount && (lastCount < 0 || counted <= lastCount);
 }
 
 bool FaultSwitch::parseNumber(const std::string &text, double &value)

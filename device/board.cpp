@@ -168,3 +168,8 @@ BoardValues Board::readAll(int timeoutMs)
 {
     return BoardReader(master).readAll(timeoutMs);
 }
+
+BoardValues Board::readAllAnswered(int timeoutMs, bool *complete)
+{
+    return BoardReader(master).readAllAnswered(timeoutMs, complete);
+}

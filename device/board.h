@@ -146,8 +146,13 @@ signals:
     void vscrCodesRead(VscrCodes values);
 
 public:
-    // Every block of a board file, read once; none on failure.
+    // Every block of a board file, read whole (again, up to
+    // BoardReader::WholeReadTries, when a read missed a block); none on
+    // failure.
     BoardValues readAll(int timeoutMs);
+    // The same, keeping the values of the blocks that were answered when
+    // not every one was; `complete` tells which.
+    BoardValues readAllAnswered(int timeoutMs, bool *complete);
 
 private:
     Outcome saveBlock(BoardMap::Block block, const QList<int> &registers);

@@ -98,6 +98,17 @@ BoardValues BoardCatalogue::fromPollList(const QList<ModbusRequest *> &pollList)
     return values;
 }
 
+BoardValues BoardCatalogue::answeredIn(const QList<ModbusRequest *> &pollList)
+{
+    BoardValues values;
+    for (const Entry &e : entries()) {
+        const ModbusRequest *read = pollList.value(e.readIndex, nullptr);
+        if (read != nullptr && read->answered)
+            values.append({e.name, e.address, rawValue(*read, e.offset)});
+    }
+    return values;
+}
+
 QString BoardCatalogue::shownText(const QString &name, quint32 raw)
 {
     static const QStringList parities{QStringLiteral("None"), QStringLiteral("Odd"),

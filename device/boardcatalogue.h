@@ -34,6 +34,8 @@ public:
     // The values as the reads of this poll list last stored them; empty if
     // one of the reads has not been answered.
     static BoardValues fromPollList(const QList<ModbusRequest *> &pollList);
+    // The values of the reads of this poll list that have been answered.
+    static BoardValues answeredIn(const QList<ModbusRequest *> &pollList);
     // Why this value does not fit its entry, or an empty text.
     static QString checkValue(const BoardValue &value);
     // A raw value as the pages show it: parity by name, the mode as DC or

@@ -5,15 +5,22 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QMutexLocker>
 #include <QThread>
 
+// This thread may have slept well past the deadline on a loaded machine,
+// while the answer came: an answer already delivered to its event queue (a
+// write's outcome arrives as a queued signal) is taken before the deadline
+// is declared.
 bool BoardReader::waitUntil(const std::function<bool()> &done, int timeoutMs, int stepMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
-        if (deadline.hasExpired())
-            return false;
+        if (deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            return done();
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, stepMs);
         QThread::msleep(static_cast<unsigned long>(stepMs));
     }
@@ -102,10 +109,33 @@ void BoardReader::withdrawReads(const QList<int> &readIndexes)
 
 BoardValues BoardReader::readAll(int timeoutMs)
 {
-    if (!readBlocks(BoardCatalogue::readIndexes(), timeoutMs))
-        return {};
-    QMutexLocker locker(&master.requestLock);
-    return BoardCatalogue::fromPollList(master.pollList);
+    bool complete = false;
+    const BoardValues values = readAllAnswered(timeoutMs, &complete);
+    return complete ? values : BoardValues{};
+}
+
+BoardValues BoardReader::readAllAnswered(int timeoutMs, bool *complete)
+{
+    *complete = false;
+    const unsigned connection = master.connectionId;
+    QHash<QString, BoardValue> latest;
+    for (int tries = 0; tries < WholeReadTries && !*complete; ++tries) {
+        // A closed or new connection ends the tries: whatever answers
+        // now is no read of the board the first try was made on.
+        if (!master.connected || master.connectionId != connection)
+            break;
+        *complete = readBlocks(BoardCatalogue::readIndexes(), timeoutMs);
+        QMutexLocker locker(&master.requestLock);
+        const BoardValues answered = BoardCatalogue::answeredIn(master.pollList);
+        for (const BoardValue &read : answered)
+            latest.insert(read.name, read);
+    }
+    // In the catalogue's order, as a board file holds them.
+    BoardValues values;
+    for (const BoardCatalogue::Entry &e : BoardCatalogue::entries())
+        if (latest.contains(e.name))
+            values.append(latest.value(e.name));
+    return values;
 }
 
 bool BoardReader::waitForWrites(int timeoutMs)

@@ -25,8 +25,18 @@ public:
     // its tries, or three in a row failed) from one that ran out of time.
     enum Outcome { Answered, NotAnswered, OutOfTime };
     Outcome tryBlocks(const QList<int> &readIndexes, int timeoutMs);
-    // Reads every block of a board file; its values, or none on failure.
+    // Reads every block of a board file, each try a whole read of them
+    // (up to WholeReadTries, each given timeoutMs, while the connection
+    // stays open); the values, or none when no try got every block.
     BoardValues readAll(int timeoutMs);
+    // The same, keeping every value whose block was answered in one of the
+    // tries (from the last that answered it); `complete` tells whether one
+    // try got every block.
+    BoardValues readAllAnswered(int timeoutMs, bool *complete);
+    // A machine that is busy with other work may hold a reply past its
+    // time-out now and then: a whole read is tried again before a board is
+    // taken for one that does not answer.
+    static constexpr int WholeReadTries = 3;
     // Waits until no write is queued or marked; false after timeoutMs.
     bool waitForWrites(int timeoutMs);
     // Waits, handling events, until `done` holds or timeoutMs have passed;

@@ -65,6 +65,14 @@ QStringList namesOn(const Rows &rows, BoardMap::FilePath path)
     return names;
 }
 
+bool contains(const BoardValues &values, const QString &name)
+{
+    for (const BoardValue &v : values)
+        if (v.name == name)
+            return true;
+    return false;
+}
+
 quint32 valueOf(const BoardValues &values, const QString &name)
 {
     for (const BoardValue &v : values)
@@ -225,9 +233,15 @@ QString BoardRestorer::lineChanged() const
 bool BoardRestorer::readIdentity(quint32 *serial, int *runningModeFlag)
 {
     Board board(master);
-    if (board.readOnce({ModbusMaster::RegistrationRead, ModbusMaster::CfgRead}, timeoutMs) !=
-            BoardReader::Answered ||
-        !lineChanged().isEmpty())
+    // A read, so it may be tried again; the first write waits for it.
+    bool answered = false;
+    for (int tries = 0; tries < BoardReader::WholeReadTries && !answered; ++tries) {
+        if (!lineChanged().isEmpty())
+            return false;
+        answered = board.readOnce({ModbusMaster::RegistrationRead, ModbusMaster::CfgRead},
+                                  timeoutMs) == BoardReader::Answered;
+    }
+    if (!answered || !lineChanged().isEmpty())
         return false;
     *serial = board.serialNumber();
     *runningModeFlag = board.runningModeFlag();
@@ -238,16 +252,22 @@ void BoardRestorer::verify(const Rows &rows, const BoardFile &file, const Sent &
                            Result *result)
 {
     const QStringList wanted = BoardDiff::toWrite(rows);
-    const BoardValues after = Board(master).readAll(timeoutMs);
+    // Read back whole, and again if a read did not get every block: a
+    // reply held up on a busy machine is no reason to leave a value
+    // unverified. The writes are never repeated.
+    bool complete = false;
+    const BoardValues after = Board(master).readAllAnswered(timeoutMs, &complete);
+    result->readFailed = !complete;
     const QString changed = lineChanged();
     const QString serialName = QStringLiteral("serial number");
     const quint32 serial = valueOf(after, serialName);
+    const bool serialRead = contains(after, serialName);
     // The board read back is the one written: its serial number is the one
     // it had, or the one the restore gave it.
     const bool sameBoard =
         serial == onBoard(rows, serialName) || serial == target(rows, serialName);
-    if (after.isEmpty() || !changed.isEmpty() || !sameBoard) {
-        if (after.isEmpty())
+    if (!serialRead || !changed.isEmpty() || !sameBoard) {
+        if (!serialRead)
             result->readFailed = true;
         else if (!changed.isEmpty())
             result->stopped = changed;
@@ -258,6 +278,11 @@ void BoardRestorer::verify(const Rows &rows, const BoardFile &file, const Sent &
             (sent.mayHaveReached(name) ? result->notVerified : result->notWritten).append(name);
         return;
     }
+    // Every value read back is checked; one whose block never answered is
+    // named as it was sent, unverified.
+    for (const QString &name : wanted)
+        if (!contains(after, name))
+            (sent.mayHaveReached(name) ? result->notVerified : result->notWritten).append(name);
     const QList<BoardDiff::Row> check = BoardDiff::compare(after, file, true, true);
     for (const BoardDiff::Row &row : check) {
         if (!wanted.contains(row.name))

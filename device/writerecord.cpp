@@ -66,6 +66,10 @@ QString WriteRecord::outcomeOf(const BoardRestorer::Result &result)
 QString WriteRecord::detailOf(const BoardRestorer::Result &result)
 {
     QStringList parts;
+    // A restore that ended well names nothing; one that did not says which
+    // of its values the read-back found right all the same.
+    if (!result.ok() && !result.written.isEmpty())
+        parts << QStringLiteral("verified: ") + result.written.join(QStringLiteral(", "));
     if (!result.notWritten.isEmpty())
         parts << QStringLiteral("not written: ") + result.notWritten.join(QStringLiteral(", "));
     if (!result.notVerified.isEmpty())

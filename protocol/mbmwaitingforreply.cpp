@@ -42,11 +42,12 @@ void mbmWaitingForReply::process()
         return;
     }
     drain();
-    // Both tests on every tick: a reply completed in the last waiting tick
-    // still ends as a time-out.
+    // What came in is looked at before the deadline: on a loaded machine
+    // this tick may run long after its time, and a reply that is complete
+    // by now is the answer, however late the tick that finds it.
     const bool complete = m->frameLength == m->expectedLength;
     int countdown = m->timeoutCountdown;
-    const bool timedOut = timeRunsOut(countdown) && responseTimeHasPassed(countdown);
+    const bool timedOut = !complete && timeRunsOut(countdown) && responseTimeHasPassed(countdown);
     m->timeoutCountdown = countdown;
     if (complete || timedOut) {
         logWireFrame(timedOut ? "RX (time-out)" : "RX", m->frame, m->frameLength);
@@ -54,7 +55,7 @@ void mbmWaitingForReply::process()
     }
     if (complete)
         m->setState(m->replyState.id);
-    if (timedOut)
+    else if (timedOut)
         m->setState(m->errorState.id);
 }
 

@@ -27,6 +27,10 @@ private slots:
     void exceptionFaultLeavesTheBoardUntouched();
     void lateRangeIsDrawnForEachReply();
     void probabilityStrikesSomeReplies();
+    void windowStrikesOnlyItsRequests_data();
+    void windowStrikesOnlyItsRequests();
+    void badWindowIsRefused_data();
+    void badWindowIsRefused();
 };
 
 void TestFaults::faultAtProbabilityOne_data()
@@ -147,6 +151,63 @@ void TestFaults::probabilityStrikesSomeReplies()
     }
     QVERIFY2(answered > 0 && lost > 0, qPrintable(QString("%1 answered").arg(answered)));
     QCOMPARE(board.stop(SIGTERM), 0);
+}
+
+// #N-M counts the requests the switch applies to: with @REG, only those
+// that touch REG, so reads of other registers in between change nothing.
+void TestFaults::windowStrikesOnlyItsRequests_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("answered"); // one letter per read of 909: y answered, n not
+    QTest::newRow("#2") << "1@909#2"
+                        << "ynyyy";
+    QTest::newRow("#2-3") << "1@909#2-3"
+                          << "ynnyy";
+    QTest::newRow("#4-") << "1@909#4-"
+                         << "yyynn";
+    QTest::newRow("every request counted") << "1#3-4"
+                                           << "ynnyy";
+}
+
+void TestFaults::windowStrikesOnlyItsRequests()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, answered);
+    BoardProcess board;
+    QVERIFY(board.start({"--drop", fault}));
+    LineMaster master(board.linkPath());
+    QVERIFY(master.isOpen());
+    // Long enough for a board held up on a busy machine: a reply that came
+    // after the master gave up would be taken for the next one's.
+    master.setTimeoutMs(1000);
+    QString seen;
+    for (int i = 0; i < answered.size(); ++i) {
+        seen += master.readOne(909) >= 0 ? 'y' : 'n';
+        // A read elsewhere, counted only by a switch without @REG.
+        if (i == 0)
+            QCOMPARE(master.readOne(908), 50);
+    }
+    QCOMPARE(seen, answered);
+    QCOMPARE(board.stop(SIGTERM), 0);
+}
+
+void TestFaults::badWindowIsRefused_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("zero") << "1@909#0";
+    QTest::newRow("end before start") << "1#5-3";
+    QTest::newRow("not a number") << "1#x";
+    QTest::newRow("fraction") << "1#2.5";
+    QTest::newRow("empty") << "1#";
+}
+
+void TestFaults::badWindowIsRefused()
+{
+    QFETCH(QString, fault);
+    QByteArray error;
+    QCOMPARE(BoardProcess::runToExit({"--link", "/tmp/qx57rv-never-made", "--drop", fault}, &error),
+             2);
+    QVERIFY2(error.contains("request window"), error.constData());
 }
 
 QTEST_GUILESS_MAIN(TestFaults)

@@ -524,18 +524,33 @@ private slots:
         QTest::addColumn<QStringList>("boardFaults");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("taken") << QStringList{} << 0 << ",written and verified,";
+        // Writes the board served: the sequence's three, each once; 0 where
+        // the refusal may cut the sequence short.
+        QTest::addColumn<int>("writes");
+        QTest::newRow("taken") << QStringList{} << 0 << ",written and verified," << 3;
         QTest::newRow("access code refused")
             << QStringList{"--exception", "1:4@924"} << 1
             << ",refused,\"not written: serial number, firmware version, configuration code; "
                "stopped: serial number, firmware version, configuration code: the board "
-               "answered: ";
+               "answered: "
+            << 0;
+        // Reads of 909: the board read, the identity check, then the data
+        // write; the three tries of the read-back's first read go
+        // unanswered, the next read gets through.
+        QTest::newRow("read back on the second read")
+            << QStringList{"--drop", "1@909#4-6"} << 0 << ",written and verified," << 3;
+        QTest::newRow("never read back")
+            << QStringList{"--drop", "1@909#4-"} << 1
+            << ",written,\"not verified: serial number, firmware version, configuration code; "
+               "not read back completely\""
+            << 3;
     }
     void registrationOutcomeIsRecorded()
     {
         QFETCH(QStringList, boardFaults);
         QFETCH(int, code);
         QFETCH(QString, outcome);
+        QFETCH(int, writes);
         BoardProcess faulty;
         QVERIFY(faulty.start(QStringList{"--verbose"} + boardFaults));
         qputenv("QX57RV_COM4", faulty.linkPath().toLocal8Bit());
@@ -548,6 +563,11 @@ private slots:
         QVERIFY2(lines.at(1).contains(",231004017,registration,,,serial number=240001002;"),
                  qPrintable(lines.at(1)));
         QVERIFY2(lines.at(1).contains(outcome), qPrintable(lines.at(1)));
+        // Only reads are tried again.
+        if (writes > 0)
+            QCOMPARE(writesServed(faulty), writes);
+        else
+            QVERIFY(writesServed(faulty) >= 1 && writesServed(faulty) <= 3);
     }
 
     void usageErrors_data()

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -213,6 +214,40 @@ class tst_BoardOperations : public QObject
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
     void cleanupTestCase() { sharedRig.reset(); }
+
+    // The Board's waits run in the master's thread, and a write's answer
+    // reaches them as a signal queued from the tick thread. A waiting
+    // thread held up past its deadline on a busy machine finds the answer
+    // in its event queue when it looks again: it is taken, not reported as
+    // no answer in time.
+    void waitTakesAnAnswerThatCameBeforeItsDeadlineWasChecked_data()
+    {
+        QTest::addColumn<bool>("answerQueued");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("answer queued, deadline passed") << true << 0 << true;
+        QTest::newRow("answer queued, time left") << true << 60000 << true;
+        QTest::newRow("no answer, deadline passed") << false << 0 << false;
+    }
+    void waitTakesAnAnswerThatCameBeforeItsDeadlineWasChecked()
+    {
+        QFETCH(bool, answerQueued);
+        QFETCH(int, timeoutMs);
+        QFETCH(bool, answered);
+        QObject waiter;
+        bool answer = false;
+        if (answerQueued) {
+            // Sent from another thread, as the tick thread delivers; joined
+            // before the wait starts, so the answer is there before the
+            // waiting thread first looks at the clock.
+            std::thread tick([&waiter, &answer] {
+                QMetaObject::invokeMethod(
+                    &waiter, [&answer] { answer = true; }, Qt::QueuedConnection);
+            });
+            tick.join();
+        }
+        QCOMPARE(BoardReader::waitUntil([&answer] { return answer; }, timeoutMs), answered);
+    }
 
     void operationReachesTheBoard_data()
     {

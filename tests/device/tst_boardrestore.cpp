@@ -243,6 +243,50 @@ private slots:
         QCOMPARE(writeCount(rig.boardRequests()), 3);
     }
 
+    // The read-back's read of one block goes unanswered on all its tries (a
+    // board process held up on a busy machine): the whole read is made
+    // again, and the values it then finds right are verified. Reads of 939:
+    // the board read, then the sensitivities' write; the read-back's from
+    // the third on. Nothing is written twice.
+    void readBackThatMissesABlockIsMadeAgain_data()
+    {
+        QTest::addColumn<QString>("missed");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("verified");
+        QTest::addColumn<QStringList>("notVerified");
+        QTest::newRow("first read-back")
+            << "1@939#3-5" << true << QStringList{"periods", "sensitivity 3"} << QStringList{};
+        QTest::newRow("every read-back")
+            << "1@939#3-" << false << QStringList{"periods"} << QStringList{"sensitivity 3"};
+    }
+    void readBackThatMissesABlockIsMadeAgain()
+    {
+        QFETCH(QString, missed);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, verified);
+        QFETCH(QStringList, notVerified);
+        Rig rig;
+        QVERIFY(rig.start({"--drop", missed}));
+        rig.connectOn(ModbusMaster::MeasurementTab);
+        const BoardValues board = BoardReader(rig.master).readAll(readTimeoutMs);
+        QVERIFY(!board.isEmpty());
+        const BoardFile file = changed(board, {{"sensitivity 3", 250}, {"periods", 75}});
+        const BoardRestorer::Result result =
+            BoardRestorer(rig.master, readTimeoutMs)
+                .restore(BoardDiff::compare(board, file, false), file);
+        QCOMPARE(result.ok(), ok);
+        QCOMPARE(result.readFailed, !ok);
+        QStringList written = result.written;
+        written.sort();
+        QCOMPARE(written, verified);
+        QCOMPARE(result.notVerified, notVerified);
+        QVERIFY2(result.stopped.isEmpty(), qPrintable(result.stopped));
+        QVERIFY(result.mismatches.isEmpty());
+        QCOMPARE(rig.boardWrites(939).size(), 1);
+        QCOMPARE(rig.boardWrites(904).size(), 1);
+        QCOMPARE(writeCount(rig.boardRequests()), 2);
+    }
+
     // The board stops answering after the restore's first block write: the
     // restore ends after a few time-outs, names every value it did not
     // write, and leaves nothing queued that a later tab could send, to this
@@ -271,10 +315,12 @@ private slots:
         for (const char *name : {"sensitivity 3", "Vscr code 2", "roll value 1"})
             QVERIFY2(result.notWritten.contains(name), qPrintable(result.notWritten.join(", ")));
         QCOMPARE(result.notVerified, QStringList({"delay after", "periods"}));
-        // One write and the tries of the first read-back: a few time-outs,
-        // not the whole wait of every step.
+        // One write and the whole reads of the read-back, each given up
+        // after a few time-outs (three in a row, and one under way): not the
+        // whole wait of every step.
         QTRY_VERIFY_WITH_TIMEOUT(timeouts(rig.seen.outcomes) > timeoutsBefore, 2000);
-        QVERIFY2(timeouts(rig.seen.outcomes) - timeoutsBefore <= 10,
+        QVERIFY2(timeouts(rig.seen.outcomes) - timeoutsBefore <=
+                     1 + BoardReader::WholeReadTries * 5,
                  qPrintable(QString::number(timeouts(rig.seen.outcomes) - timeoutsBefore)));
         QCOMPARE(writesLeft(rig.master), 0);
 

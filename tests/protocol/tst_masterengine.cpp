@@ -145,15 +145,17 @@ private slots:
         QCOMPARE(ticks, b.master.scanWaitTicks() + 1);
     }
 
-    // With 16 time-out ticks, a reply complete in waiting tick 15 is taken;
-    // one complete in tick 16 is a time-out.
+    // With 16 time-out ticks, a reply complete by waiting tick 16, the one
+    // that checks the deadline, is taken; one that comes after it is a
+    // time-out.
     void replyDeadline_data()
     {
         QTest::addColumn<int>("completeInTick");
         QTest::addColumn<QString>("status");
         QTest::newRow("tick 1") << 1 << readOk;
         QTest::newRow("tick 15") << 15 << readOk;
-        QTest::newRow("tick 16") << 16 << red("Response timout!");
+        QTest::newRow("tick 16") << 16 << readOk;
+        QTest::newRow("tick 17") << 17 << red("Response timout!");
     }
 
     void replyDeadline()
@@ -183,8 +185,8 @@ private slots:
         QTest::addColumn<int>("completeInTick");
         QTest::addColumn<QString>("status");
         QTest::newRow("sent at once, reply in tick 2") << 0 << 2 << readOk;
-        QTest::newRow("held 6 ticks, reply in tick 2") << 6 << 2 << readOk;
-        QTest::newRow("held 6 ticks, reply in tick 3") << 6 << 3 << red("Response timout!");
+        QTest::newRow("held 6 ticks, reply in tick 3") << 6 << 3 << readOk;
+        QTest::newRow("held 6 ticks, reply in tick 4") << 6 << 4 << red("Response timout!");
     }
 
     void timeoutRunsFromWhenTheRequestLeft()
@@ -204,6 +206,37 @@ private slots:
         b.driver.tick(completeInTick - 1);
         QVERIFY(b.info.isEmpty());
         b.driver.feed(QByteArray::fromHex("010302000a3843"));
+        b.driver.tick();
+        b.driver.tickUntilIdle();
+        QCOMPARE(lastText(b.info), status);
+    }
+
+    // The tick thread slept far past the reply's deadline on a loaded
+    // machine while the link thread took the reply in: the first tick after
+    // waking takes what is complete instead of declaring a time-out. What
+    // has not come whole by then has run out its time.
+    void replyThatCameWhileTheTickThreadSleptIsTaken_data()
+    {
+        QTest::addColumn<QByteArray>("arrived");
+        QTest::addColumn<QString>("status");
+        const QByteArray reply = QByteArray::fromHex("010302000a3843");
+        QTest::newRow("whole reply") << reply << readOk;
+        QTest::newRow("half a reply") << reply.left(3) << red("Response timout!");
+        QTest::newRow("nothing") << QByteArray() << red("Response timout!");
+    }
+
+    void replyThatCameWhileTheTickThreadSleptIsTaken()
+    {
+        QFETCH(QByteArray, arrived);
+        QFETCH(QString, status);
+        Bench b;
+        const auto span = std::chrono::microseconds(3 * FSM::TickMicroseconds);
+        b.master.setResponseTimeoutTicks(3);
+        b.master.setResponseSpan(span);
+        b.start({b.read(0, 1)});
+        QVERIFY(!b.driver.tickUntilSent().isEmpty());
+        b.driver.holdUp(10 * span, arrived);
+        QVERIFY(b.info.isEmpty());
         b.driver.tick();
         b.driver.tickUntilIdle();
         QCOMPARE(lastText(b.info), status);

@@ -33,6 +33,15 @@ void EngineDriver::feed(const QByteArray &bytes)
     m.feedReceived(bytes);
 }
 
+void EngineDriver::holdUp(FSM::Clock::duration span, const QByteArray &arriving)
+{
+    m.planQuietTicks(now + m.tickPeriod(), m.tickPeriod());
+    if (!arriving.isEmpty())
+        feed(arriving);
+    now += span;
+    m.passQuietTicks(now);
+}
+
 QByteArray EngineDriver::tickUntilSent(int maxTicks, int *ticksTaken)
 {
     for (int i = 1; i <= maxTicks; ++i) {

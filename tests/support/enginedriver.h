@@ -25,6 +25,11 @@ public:
     // the line at once.
     QByteArray takeTx();
     void feed(const QByteArray &bytes);
+    // The tick thread held up on a loaded machine: it planned its quiet
+    // ticks and slept, `arriving` came in meanwhile, and it wakes `span`
+    // later and passes the ticks due by then, as the tick thread does. The
+    // next tick() is the first it runs after waking.
+    void holdUp(FSM::Clock::duration span, const QByteArray &arriving = {});
     // Ticks until a frame is sealed (at most maxTicks); returns it, or an
     // empty array. ticksTaken receives the number of ticks run.
     QByteArray tickUntilSent(int maxTicks = 400, int *ticksTaken = nullptr);
