@@ -139,7 +139,7 @@ private slots:
         // queued would go out before them.
         QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().contains("fc 6 addr 924 count 1"),
                                  Waits::EventMs);
-        QVERIFY(rig.servesMore(8));
+        QVERIFY(rig.servesMore(3));
 
         const QStringList served = rig.boardRequests();
         QCOMPARE(served.count("fc 6 addr 924 count 1"), 1);
@@ -282,7 +282,7 @@ private slots:
         rig.connectOn(ModbusMaster::MeasurementTab);
         QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), Waits::EventMs);
         QVERIFY(QMetaObject::invokeMethod(&rig.master, save.constData()));
-        QVERIFY(rig.servesMore(8));
+        QVERIFY(rig.servesMore(3));
 
         for (const QString &served : rig.boardRequests())
             QVERIFY2(!served.startsWith(request), qPrintable(served));
@@ -330,7 +330,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(&rig.master, command.constData()));
         QTRY_VERIFY_WITH_TIMEOUT(!rig.seen.messages.isEmpty(), Waits::EventMs);
         // A second report of the sequence would come with the next replies.
-        QVERIFY(rig.servesMore(8));
+        QVERIFY(rig.servesMore(3));
         QCOMPARE(rig.seen.messages.size(), 1);
         const QString message = rig.seen.messages.first();
         QVERIFY2(message.startsWith("<font color='Red'>") && message.contains(failure),

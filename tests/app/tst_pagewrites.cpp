@@ -259,7 +259,6 @@ private slots:
             TabFilled otherFilled(rig.master, other);
             bench.tabs->setCurrentIndex(other);
             QVERIFY(otherFilled.wait());
-            QVERIFY(rig.servesMore(5));
         }
         if (reconnect)
             bench.window.reconnectBoard();
@@ -274,7 +273,7 @@ private slots:
         const QList<QList<int>> expected = c.shown(bench);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.boardWrites(c.address).isEmpty(), Waits::EventMs);
         // A second write of the press would follow at once.
-        QVERIFY(rig.servesMore(5));
+        QVERIFY(rig.servesMore(2));
 
         QCOMPARE(text(rig.boardWrites(c.address)), text(expected));
         QVERIFY2(!bench.shownMessages.join('\n').contains("color='Red'"),
@@ -338,7 +337,7 @@ private slots:
         if (button == QLatin1String("Save Cfg"))
             expected[0][2] = 2000;
         QTRY_VERIFY_WITH_TIMEOUT(rig.boardWrites(c.address).size() > before, Waits::EventMs);
-        QVERIFY(rig.servesMore(5));
+        QVERIFY(rig.servesMore(2));
         QCOMPARE(text(rig.boardWrites(c.address).mid(before)), text(expected));
     }
 

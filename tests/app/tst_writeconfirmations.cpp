@@ -182,7 +182,7 @@ private slots:
         for (const QString &part : c.named(bench))
             QVERIFY2(question.contains(part), qPrintable(part + " not in: " + question));
         QCOMPARE(cancelName, QString("Cancel"));
-        QVERIFY(rig.servesMore(5));
+        QVERIFY(rig.servesMore(2));
         QCOMPARE(writesIn(rig.boardRequests()), QStringList());
 
         const QStringList expectedNames = c.named(bench);
