@@ -183,8 +183,10 @@ private slots:
     {
         QFETCH(QStringList, fault);
         QFETCH(QString, status);
+        // Every reply is faulty: the time-out is the one a late reply
+        // outlasts.
         Rig rig;
-        QVERIFY(rig.start(fault));
+        QVERIFY(rig.start(fault, "300"));
         rig.connectOn(ModbusMaster::ConnectionTab);
         QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(StatusTexts::red(status)),
                                  Waits::EventMs);
