@@ -249,14 +249,19 @@ void TestPortFailure::monitorListsUnwrittenRequestsAsNotSent()
     QFETCH(bool, opensFirst);
     QFETCH(QString, reason);
 
+    // Opened by a link of its own, which goes with the far end: the
+    // terminal's number may be handed to another test's terminal at once,
+    // and the link must not open that one again.
+    QTemporaryDir dir;
+    const QString link = dir.filePath("ttyUSB0");
     PtyPair pty;
-    QVERIFY(pty.isOpen());
+    QVERIFY(pty.isOpen() && dir.isValid());
+    QVERIFY(pointSymlink(link, pty.slaveName()));
     ModbusMaster master;
     master.setNewScanRate("30");
     master.setNewResponseTimeout("100");
     master.tabChanged(ModbusMaster::ConnectionTab);
-    master.setPortPath(opensFirst ? QFile::decodeName(pty.slaveName())
-                                  : QStringLiteral("/nonexistent/qx57rv-test-port"));
+    master.setPortPath(opensFirst ? link : QStringLiteral("/nonexistent/qx57rv-test-port"));
     master.busTap().setEnabled(true);
     Timer timer(&master);
     timer.start();
@@ -265,6 +270,7 @@ void TestPortFailure::monitorListsUnwrittenRequestsAsNotSent()
     if (opensFirst) {
         QVERIFY(!pty.read(8, Waits::EventMs).isEmpty());
         pty.closeMaster();
+        QVERIFY(QFile::remove(link));
     }
     QVector<FrameRecord> records;
     qint64 dropped = 0;
