@@ -63,7 +63,9 @@ void TestPortFailureBox::boxFollowsThePort()
     QVERIFY(!box->isModal());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(connectionLabel(window)->text(), PortFailure(link, ENOENT).connectionText());
-    // Still only one box while the link keeps retrying.
+    // Still only one box while the link keeps retrying. Its failed tries
+    // leave no trace to wait for: this wait stands for "no second box comes"
+    // (on a busy machine it may hold fewer tries, never a false box).
     QTest::qWait(2 * 500);
     QCOMPARE(window.findChildren<QMessageBox *>().size(), 1);
 
