@@ -41,6 +41,8 @@ fail() {
     exit 1
 }
 
+# Each wait ends on its event; its tries run to a minute or more, far beyond
+# what a busy machine needs.
 wait_until() { # TRIES COMMAND... ; tries COMMAND up to TRIES times, 0.1 s apart
     local tries=$1
     shift
@@ -59,15 +61,15 @@ start_x() {
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
     xvfb_pid=$!
     pids+=("$xvfb_pid")
-    wait_until 300 grep -q '^[0-9][0-9]*$' "$workdir/display" || fail "the X server did not start"
+    wait_until 600 grep -q '^[0-9][0-9]*$' "$workdir/display" || fail "the X server did not start"
     export DISPLAY=:$(head -n 1 "$workdir/display")
-    wait_until 200 xdpyinfo >/dev/null 2>&1 || fail "the X server does not answer"
+    wait_until 600 xdpyinfo >/dev/null 2>&1 || fail "the X server does not answer"
 }
 start_x
 
-"$board" --link "$workdir/com4" >"$workdir/board.log" 2>&1 &
+"$board" --link "$workdir/com4" --verbose >"$workdir/board.log" 2>&1 &
 pids+=($!)
-wait_until 200 test -e "$workdir/com4" || fail "the virtual board did not start"
+wait_until 600 test -e "$workdir/com4" || fail "the virtual board did not start"
 
 start_tool() {
     QT_QPA_PLATFORM=xcb QX57RV_COM4="$workdir/com4" "$tool" --port COM4 >"$workdir/tool.log" 2>&1 &
@@ -90,24 +92,25 @@ tool_running() { kill -0 "$tool_pid" 2>/dev/null; }
 login_open() { [ -n "$(visible_window '^Login$')" ]; }
 main_open() { [ -n "$(visible_window '^QX57RV Config - v[0-9.]+$')" ]; }
 connected() { grep -q '^Connected\.' "$workdir/tool.log"; }
+polled() { [ "$(grep -c 'fc 3 addr' "$workdir/board.log")" -ge 3 ]; }
 
 # An X server that went away under a loaded machine is not the program's
 # fault: start both once more, saying so, before judging the program.
-if ! wait_until 300 login_open && ! tool_running &&
+if ! wait_until 600 login_open && ! tool_running &&
     grep -q 'could not connect to display' "$workdir/tool.log"; then
     echo "note: the X server went away before the program reached it; starting both again"
     kill "$xvfb_pid" 2>/dev/null || true
     start_x
     start_tool
 fi
-wait_until 300 login_open || fail "no login dialog"
+wait_until 600 login_open || fail "no login dialog"
 cancel_login() { press '^Login$' Escape; ! login_open; }
 wait_until 20 cancel_login || fail "the login dialog did not close on Escape"
 
-wait_until 300 main_open || fail "no main window"
+wait_until 600 main_open || fail "no main window"
 connect_board() { press '^QX57RV Config - v[0-9.]+$' ctrl+c; wait_until 10 connected; }
 wait_until 20 connect_board || fail "it never connected"
-sleep 1 # a few polls while connected
+wait_until 600 polled || fail "the board was not polled" # a few polls while connected
 tool_running || fail "the program ended by itself while connected"
 
 exit_program() { press '^QX57RV Config - v[0-9.]+$' ctrl+q; wait_until 10 eval '! tool_running'; }

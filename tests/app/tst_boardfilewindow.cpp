@@ -8,6 +8,7 @@
 #include "support/boardrig.h"
 #include "support/modalanswerer.h"
 #include "support/testpassword.h"
+#include "support/waits.h"
 #include "ui/boardfinderdialog.h"
 #include "ui/connectiontab.h"
 #include "ui/mainwindow.h"
@@ -301,7 +302,7 @@ private slots:
         QCOMPARE(rig.master.connectionText(), QStringLiteral("COM4: 19200-8-E-1"));
         // On the wire: the board at address 4 serves the polls that follow.
         const int served = rig.boardRequests().size();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > served + 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > served + 2, Waits::EventMs);
         auto *unit = childByTip<QLabel>(&window, "Unit ID polled");
         QCOMPARE(unit->text(), QStringLiteral("Unit ID 4"));
         window.disconnectBoard();
@@ -323,7 +324,7 @@ private slots:
         window.loginAdmin();
         window.findChild<QTabWidget *>()->setCurrentIndex(ModbusMaster::RegisterTab);
         window.connectBoard();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.registration.value(0) == "231004017", 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.registration.value(0) == "231004017", Waits::EventMs);
 
         rig.board.stop();
         rig.master.resetToDefault();
@@ -334,8 +335,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window.statusBar()->currentMessage().contains(
                                      "Another board is connected: serial number 240000001, "
                                      "was 231004017"),
-                                 8000);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.registration.value(0) == "240000001", 8000);
+                                 Waits::EventMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.registration.value(0) == "240000001", Waits::EventMs);
         const QString log = QString::fromLatin1(other.standardError());
         const QRegularExpression request("fc \\d+ addr \\d+ count \\d+");
         QCOMPARE(request.match(log).captured(0), QStringLiteral("fc 3 addr 909 count 6"));

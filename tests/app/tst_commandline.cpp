@@ -2,6 +2,7 @@
 // checks, Qt's own options passed through, and a refused value ending the
 // real program with a message and exit code 2 before any window opens.
 #include "app/commandline.h"
+#include "support/waits.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -160,7 +161,7 @@ void TestCommandLine::program()
     environment.remove("QT_QPA_PLATFORM");
     process.setProcessEnvironment(environment);
     process.start(QX57RV_CONFIG_EXE, arguments);
-    QVERIFY(process.waitForFinished(10000));
+    QVERIFY(process.waitForFinished(Waits::EventMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), exitCode);
     const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());

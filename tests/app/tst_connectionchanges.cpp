@@ -3,6 +3,7 @@
 // the tab and the status bar say so.
 #include "device/modbusmaster.h"
 #include "support/boardrig.h"
+#include "support/waits.h"
 #include "ui/connectiontab.h"
 #include "ui/mainwindow.h"
 
@@ -128,7 +129,7 @@ private slots:
         page->reconnectButton->click();
         QCOMPARE(status->text(), QString());
         QCOMPARE(page->pendingChanges(), QString());
-        QTRY_COMPARE(connectionLabel->text(), connection);
+        QTRY_COMPARE_WITH_TIMEOUT(connectionLabel->text(), connection, Waits::EventMs);
         QCOMPARE(unitLabel->text(), unit);
         window.disconnectBoard();
         QCOMPARE(unitLabel->text(), QString());

@@ -9,6 +9,7 @@
 #include "support/labeltext.h"
 #include "support/modalanswerer.h"
 #include "support/statustexts.h"
+#include "support/waits.h"
 #include "ui/mainwindow.h"
 #include "ui/registertab.h"
 #include "ui/settingstab.h"
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -37,6 +40,46 @@ QList<int> storedRegisters(ModbusMaster &m, int index, bool *answered)
     const PollingMaster::RequestValues stored = m.requestValues(index);
     *answered = stored.answered;
     return stored.registerValues;
+}
+
+// Waits until the link has written a request of `function` at `address` to
+// the line (the bus monitor's tap lists a request only then).
+bool requestWritten(ModbusMaster &m, int function, int address)
+{
+    return QTest::qWaitFor(
+        [&] {
+            qint64 dropped = 0;
+            const QVector<FrameRecord> records = m.busTap().take(&dropped);
+            return std::any_of(records.cbegin(), records.cend(), [&](const FrameRecord &r) {
+                return r.sent && r.outcome == FrameRecord::Sent && r.function == function &&
+                       r.address == address;
+            });
+        },
+        Waits::EventMs);
+}
+
+// Waits until the master's tick thread has stored `more` replies beyond
+// those it has stored now, without serving the events of this thread: the
+// values it queues for this thread pile up meanwhile. The tap must be on.
+bool repliesQueuedUp(ModbusMaster &m, int more)
+{
+    int replies = 0;
+    QDeadlineTimer deadline(Waits::EventMs);
+    while (replies < more && !deadline.hasExpired()) {
+        qint64 dropped = 0;
+        const QVector<FrameRecord> records = m.busTap().take(&dropped);
+        replies += int(std::count_if(records.cbegin(), records.cend(), [](const FrameRecord &r) {
+            return !r.sent && r.outcome == FrameRecord::Ok;
+        }));
+        QThread::msleep(5);
+    }
+    return replies >= more;
+}
+
+int timeouts(const QList<Outcome> &outcomes)
+{
+    return int(std::count_if(outcomes.cbegin(), outcomes.cend(),
+                             [](const Outcome &o) { return o.kind == Outcome::Timeout; }));
 }
 
 QStringList labelTexts(const QWidget *page, const QString &prefix, int count)
@@ -79,18 +122,24 @@ private slots:
         QFETCH(QByteArray, command);
         QFETCH(QString, commandRequest);
 
+        // The reply held back long enough for the Disconnect to come first
+        // on a busy machine too, and taken within the time-out.
         Rig rig;
-        QVERIFY(rig.start({"--late", "1:300@924"}, "600"));
+        QVERIFY(rig.start({"--late", "1:1000@924"}, "2000"));
+        rig.master.busTap().setEnabled(true);
         rig.connectOn(tab);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), Waits::EventMs);
         QVERIFY(QMetaObject::invokeMethod(&rig.master, command.constData()));
-        QTRY_VERIFY_WITH_TIMEOUT(isSequenceRunning(rig.master), 5000);
-        QTest::qWait(120); // the unlock has gone out; its reply is 300 ms late
+        QVERIFY(requestWritten(rig.master, 6, 924));
 
         rig.master.closeConnection();
         QCOMPARE(rig.seen.statuses.last(), red("Disconnected: 2 queued write(s) not sent"));
         rig.connectOn(tab);
-        QTest::qWait(2500);
+        // The late reply, then the next connection's polls; a write still
+        // queued would go out before them.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().contains("fc 6 addr 924 count 1"),
+                                 Waits::EventMs);
+        QVERIFY(rig.servesMore(3));
 
         const QStringList served = rig.boardRequests();
         QCOMPARE(served.count("fc 6 addr 924 count 1"), 1);
@@ -104,20 +153,22 @@ private slots:
     void valuesOfAClosedConnectionNeverReachThePages()
     {
         Rig rig;
-        QVERIFY(rig.start());
+        QVERIFY(rig.start({}, "1000")); // the silent board below times out
         MainWindow window(&rig.master);
         auto *settings = window.findChild<SettingsTab *>();
         QVERIFY(settings);
         rig.master.tabChanged(ModbusMaster::SettingsTab);
         window.connectBoard();
-        QTRY_VERIFY_WITH_TIMEOUT(settings->sensFilled, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(settings->sensFilled, Waits::EventMs);
         const QStringList shown = labelTexts(settings, "sensitivityValue", 12);
         QCOMPARE(shown.count("100"), 12);
 
         // The window is busy while the board keeps answering: replies queue up.
-        QThread::msleep(1500);
+        rig.master.busTap().setEnabled(true);
+        QVERIFY(repliesQueuedUp(rig.master, 10));
         window.disconnectBoard();
-        QTest::qWait(500);
+        // Every value queued before the Disconnect reaches the window now.
+        Rig::serveQueued();
         QVERIFY(!settings->sensFilled);
         for (QLineEdit *field : settings->newSensFields)
             QCOMPARE(field->text(), QStringLiteral("0"));
@@ -126,8 +177,9 @@ private slots:
         BoardProcess silent;
         QVERIFY(silent.start({"--drop", "1"}));
         qputenv("QX57RV_COM4", silent.linkPath().toLocal8Bit());
+        const int timedOut = timeouts(rig.seen.outcomes);
         window.connectBoard();
-        QTest::qWait(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(timeouts(rig.seen.outcomes) >= timedOut + 3, Waits::EventMs);
         QCOMPARE(labelTexts(settings, "sensitivityValue", 12),
                  QStringList(QVector<QString>(12).toList()));
         QVERIFY(!settings->sensFilled);
@@ -147,13 +199,15 @@ private slots:
             rig.master.openConnection();
         }
         rig.seen.statuses.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.count(red("Response timout!")) >= 3, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.count(red("Response timout!")) >= 3,
+                                 Waits::EventMs);
     }
 
     void lateRepliesAreNeverTakenForTheNextRequest_data()
     {
         QTest::addColumn<QStringList>("faults");
         QTest::addColumn<int>("victim");
+        QTest::addColumn<int>("victimAddress");
 
         // The board answers the first read late and never answers the read
         // that follows it, which has the same length: all the follower can
@@ -162,10 +216,10 @@ private slots:
         for (int ms : {310, 400, 500, 600}) {
             QTest::addRow("sensitivities %d ms late, Vscr read silent", ms)
                 << QStringList{"--late", QStringLiteral("1:%1@939").arg(ms), "--drop", "1@966"}
-                << int(ModbusMaster::VscrRead);
+                << int(ModbusMaster::VscrRead) << 966;
             QTest::addRow("digital inputs %d ms late, counter read silent", ms)
                 << QStringList{"--late", QStringLiteral("1:%1@300").arg(ms), "--drop", "1@929"}
-                << int(ModbusMaster::CounterConfigRead);
+                << int(ModbusMaster::CounterConfigRead) << 929;
         }
     }
 
@@ -173,12 +227,18 @@ private slots:
     {
         QFETCH(QStringList, faults);
         QFETCH(int, victim);
+        QFETCH(int, victimAddress);
 
         Rig rig;
-        QVERIFY(rig.start(faults));
+        QVERIFY(rig.start(faults, "300"));
         rig.connectOn(ModbusMaster::SettingsTab);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.periods == QLatin1String("50"), 10000);
-        QTest::qWait(4000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.periods == QLatin1String("50"), Waits::EventMs);
+        // Rounds of the late reply arriving while the victim waits: the
+        // board logs the victim's read once it has served it, after it sent
+        // the late reply.
+        const QString victimRead = QStringLiteral("addr %1 ").arg(victimAddress);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().filter(victimRead).size() >= 2,
+                                 Waits::EventMs);
         bool answered = false;
         const QList<int> stored = storedRegisters(rig.master, victim, &answered);
         // The victim's own reply never comes: nothing may have been stored.
@@ -194,10 +254,10 @@ private slots:
         Rig rig;
         QVERIFY(rig.start());
         rig.connectOn(ModbusMaster::MeasurementTab);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), Waits::EventMs);
         rig.master.setSlaveID("12");
         const int before = rig.seen.statuses.count(readOk);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.count(readOk) >= before + 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.count(readOk) >= before + 3, Waits::EventMs);
         QCOMPARE(rig.master.slaveId(), 12);
     }
 
@@ -220,9 +280,9 @@ private slots:
         Rig rig;
         QVERIFY(rig.start());
         rig.connectOn(ModbusMaster::MeasurementTab);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), Waits::EventMs);
         QVERIFY(QMetaObject::invokeMethod(&rig.master, save.constData()));
-        QTest::qWait(1500);
+        QVERIFY(rig.servesMore(3));
 
         for (const QString &served : rig.boardRequests())
             QVERIFY2(!served.startsWith(request), qPrintable(served));
@@ -264,12 +324,13 @@ private slots:
         QFETCH(QString, failure);
 
         Rig rig;
-        QVERIFY(rig.start(faults));
+        QVERIFY(rig.start(faults, "1000")); // lost replies time out
         rig.connectOn(tab);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), Waits::EventMs);
         QVERIFY(QMetaObject::invokeMethod(&rig.master, command.constData()));
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.seen.messages.isEmpty(), 10000);
-        QTest::qWait(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.seen.messages.isEmpty(), Waits::EventMs);
+        // A second report of the sequence would come with the next replies.
+        QVERIFY(rig.servesMore(3));
         QCOMPARE(rig.seen.messages.size(), 1);
         const QString message = rig.seen.messages.first();
         QVERIFY2(message.startsWith("<font color='Red'>") && message.contains(failure),
@@ -283,12 +344,12 @@ private slots:
         Rig rig;
         QVERIFY(rig.start());
         rig.connectOn(ModbusMaster::SettingsTab);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), Waits::EventMs);
         rig.master.resetToDefault();
-        QTRY_VERIFY_WITH_TIMEOUT(isSequenceRunning(rig.master), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(isSequenceRunning(rig.master), Waits::EventMs);
         rig.master.tabChanged(ModbusMaster::MeasurementTab);
 
-        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.messages.value(0), restartMessage, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.messages.value(0), restartMessage, Waits::EventMs);
         const QStringList served = rig.boardRequests();
         const int unlock = served.indexOf("fc 6 addr 924 count 1");
         QVERIFY(unlock >= 0);
@@ -305,7 +366,7 @@ private slots:
         Rig rig;
         QVERIFY(rig.start());
         rig.connectOn(ModbusMaster::RegisterTab);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.registration.size() == 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.registration.size() == 3, Waits::EventMs);
         rig.master.setSerialNumber_1("1");
         rig.master.setSerialNumber_2("23");
         rig.master.setFirmwareVersion_1("50101");
@@ -313,22 +374,24 @@ private slots:
         rig.master.setConfigurationCode("1023");
         rig.master.saveRegData();
         const QStringList held{"1023", "50101001", "1023"};
-        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.registration, held, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.registration, held, Waits::EventMs);
 
         rig.master.closeConnection();
         RegisterTab page(&rig.master, nullptr);
         rig.seen.messages.clear();
         rig.connectOn(ModbusMaster::RegisterTab);
-        QTRY_VERIFY_WITH_TIMEOUT(page.filled, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(page.filled, Waits::EventMs);
         page.saveButton->setEnabled(true);
         QStringList asked;
         const ModalAnswerer confirm(ModalAnswerer::confirmAndRecord(&asked));
         QTest::mouseClick(page.saveButton, Qt::LeftButton);
         QCOMPARE(asked.size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.messages.value(0), restartMessage, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.messages.value(0), restartMessage, Waits::EventMs);
         // Replies read before the save may still be on their way: look at
         // what the board holds a few passes later.
-        QTest::qWait(2000);
+        const int reads = rig.boardRequests().filter("fc 3 addr 909 ").size();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().filter("fc 3 addr 909 ").size() >= reads + 3,
+                                 Waits::EventMs);
         QCOMPARE(rig.seen.registration, held);
     }
 };

@@ -7,6 +7,7 @@
 #include "support/modalanswerer.h"
 #include "support/testpassword.h"
 #include "support/threadsstop.h"
+#include "support/waits.h"
 #include "ui/connectiontab.h"
 #include "ui/mainwindow.h"
 #include "ui/measurementtab.h"
@@ -83,30 +84,33 @@ private slots:
         QVERIFY(!connection->connectButton->isEnabled());
 
         // Sensor 1 of the board sits near 1.5 A; twelve currents are shown.
-        QTRY_VERIFY_WITH_TIMEOUT(shownCurrent(window, currents, 1) > 1.3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownCurrent(window, currents, 1) > 1.3, Waits::EventMs);
         QVERIFY(shownCurrent(window, currents, 1) < 1.7);
-        QTRY_VERIFY_WITH_TIMEOUT(shownCurrent(window, currents, 12) > 0.0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownCurrent(window, currents, 12) > 0.0, Waits::EventMs);
 
         // A new sensitivity for all sensors, saved from the Settings page.
         tabs->setCurrentIndex(ModbusMaster::SettingsTab);
         auto *settings = window.findChild<SettingsTab *>();
-        QTRY_VERIFY_WITH_TIMEOUT(settings->sensFilled, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(settings->sensFilled, Waits::EventMs);
         settings->setAllSensField->clear();
         QTest::keyClicks(settings->setAllSensField, "137");
         QTest::mouseClick(settings->saveSensitivityButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(messageBoxes >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(messageBoxes >= 1, Waits::EventMs);
         QTRY_COMPARE_WITH_TIMEOUT(labelText(&window, "sensitivityValue12"), QStringLiteral("137"),
-                                  10000);
+                                  Waits::EventMs);
 
         // Disconnect keeps the last values on the pages.
         QTest::mouseClick(connection->disconnectButton, Qt::LeftButton);
-        QTest::qWait(200);
+        // Whatever the connection had queued for the window arrives now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QVERIFY(labelText(&window, "sensitivityValue12").contains("137"));
         QCOMPARE(settings->newSensFields[0]->text(), QStringLiteral("0"));
 
         // Reconnect refills the Settings fields from the board.
         QTest::mouseClick(connection->connectButton, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(settings->newSensFields[0]->text(), QStringLiteral("137"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(settings->newSensFields[0]->text(), QStringLiteral("137"),
+                                  Waits::EventMs);
         QCOMPARE(settings->newSensFields[11]->text(), QStringLiteral("137"));
     }
 };

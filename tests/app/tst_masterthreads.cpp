@@ -5,6 +5,7 @@
 #include "support/ptypair.h"
 #include "support/registerimage.h"
 #include "support/threadsstop.h"
+#include "support/waits.h"
 
 #include <QMutexLocker>
 #include <QtTest>
@@ -25,6 +26,9 @@ private slots:
         timer.start();
         const ThreadsStop stop(timer, master);
         master.tabChanged(ModbusMaster::ConnectionTab);
+        // The test answers as soon as it has read a request; on a busy
+        // machine that may take a while.
+        master.setNewResponseTimeout(QString::number(Waits::ReplyTimeoutMs));
         master.openConnection();
 
         RegisterImage board;
@@ -32,15 +36,15 @@ private slots:
         board.registers[904] = 1;
         // The first pass starts at entry 0, the running-mode read; read 5
         // follows.
-        const QByteArray first = line.read(8, 3000);
+        const QByteArray first = line.read(8, Waits::EventMs);
         QCOMPARE(first.toHex(), withCrc(QByteArray::fromHex("0103038b0001")).toHex());
         QVERIFY(line.write(board.answer(first)));
-        const QByteArray second = line.read(8, 3000);
+        const QByteArray second = line.read(8, Waits::EventMs);
         QCOMPARE(second.toHex(), withCrc(QByteArray::fromHex("010303840007")).toHex());
         QVERIFY(line.write(board.answer(second)));
 
         QTRY_COMPARE_WITH_TIMEOUT(master.requestValues(ModbusMaster::CommRead).registerValues.at(4),
-                                  1, 3000);
+                                  1, Waits::EventMs);
         QCOMPARE(master.requestValues(ModbusMaster::RunningModeRead).registerValues.at(0), 1);
     }
 };

@@ -11,6 +11,8 @@
 #include "support/boardrig.h"
 #include "support/modalanswerer.h"
 #include "support/statustexts.h"
+#include "support/tabfilled.h"
+#include "support/waits.h"
 #include "ui/calibrationtab.h"
 #include "ui/connectiontab.h"
 #include "ui/mainwindow.h"
@@ -245,29 +247,33 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&bench.window));
 
         bench.tabs->setCurrentIndex(c.tab);
+        TabFilled filled(rig.master, c.tab);
         bench.window.connectBoard();
-        QTest::qWait(1500); // the page has the board's values
+        QVERIFY(filled.wait());
         c.edit(bench);
         // Elsewhere while the board keeps answering, then back.
         for (int other : {ModbusMaster::SettingsTab, ModbusMaster::ConnectionTab,
                           ModbusMaster::MeasurementTab}) {
             if (other == c.tab)
                 continue;
+            TabFilled otherFilled(rig.master, other);
             bench.tabs->setCurrentIndex(other);
-            QTest::qWait(900);
+            QVERIFY(otherFilled.wait());
         }
         if (reconnect)
             bench.window.reconnectBoard();
+        filled.clear();
         bench.tabs->setCurrentIndex(c.tab);
-        QTest::qWait(1500);
+        QVERIFY(filled.wait());
 
         QPushButton *target = c.button(bench);
         QVERIFY(target);
         QVERIFY(target->isEnabled());
         QTest::mouseClick(target, Qt::LeftButton);
         const QList<QList<int>> expected = c.shown(bench);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.boardWrites(c.address).isEmpty(), 10000);
-        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.boardWrites(c.address).isEmpty(), Waits::EventMs);
+        // A second write of the press would follow at once.
+        QVERIFY(rig.servesMore(2));
 
         QCOMPARE(text(rig.boardWrites(c.address)), text(expected));
         QVERIFY2(!bench.shownMessages.join('\n').contains("color='Red'"),
@@ -294,10 +300,11 @@ private slots:
         Bench bench(rig);
         QVERIFY(QTest::qWaitForWindowActive(&bench.window));
         bench.tabs->setCurrentIndex(ModbusMaster::MeasurementTab);
+        TabFilled measured(rig.master, ModbusMaster::MeasurementTab);
         bench.window.connectBoard();
-        QTest::qWait(1500);
+        QVERIFY(measured.wait());
 
-        const BoardValues board = BoardReader(rig.master).readAll(8000);
+        const BoardValues board = BoardReader(rig.master).readAll(Waits::EventMs);
         QVERIFY(!board.isEmpty());
         BoardValues wanted = board;
         for (BoardValue &v : wanted) {
@@ -312,12 +319,14 @@ private slots:
         }
         const BoardFile file(wanted, QDateTime::currentDateTimeUtc(), "0.6");
         const BoardRestorer::Result result =
-            BoardRestorer(rig.master, 8000).restore(BoardDiff::compare(board, file, true), file);
+            BoardRestorer(rig.master, Waits::EventMs)
+                .restore(BoardDiff::compare(board, file, true), file);
         QVERIFY2(result.ok(), qPrintable(result.stopped + result.mismatches.join("; ")));
         QCOMPARE(result.written.size(), 4);
 
+        TabFilled filled(rig.master, c.tab);
         bench.tabs->setCurrentIndex(c.tab);
-        QTest::qWait(1500); // the page has the board's values
+        QVERIFY(filled.wait());
         const int before = rig.boardWrites(c.address).size();
         QPushButton *target = c.button(bench);
         QVERIFY(target && target->isEnabled());
@@ -327,8 +336,8 @@ private slots:
         // restored delay after.
         if (button == QLatin1String("Save Cfg"))
             expected[0][2] = 2000;
-        QTRY_VERIFY_WITH_TIMEOUT(rig.boardWrites(c.address).size() > before, 10000);
-        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardWrites(c.address).size() > before, Waits::EventMs);
+        QVERIFY(rig.servesMore(2));
         QCOMPARE(text(rig.boardWrites(c.address).mid(before)), text(expected));
     }
 
@@ -346,13 +355,13 @@ private slots:
         bench.tabs->setCurrentIndex(ModbusMaster::SettingsTab);
         bench.window.connectBoard();
         QTRY_COMPARE_WITH_TIMEOUT(bench.settings->modeSelector->currentText(), QString("AC"),
-                                  10000);
+                                  Waits::EventMs);
         typeInto(bench.settings->periodsField, "66");
         QTest::mouseClick(bench.settings->saveCfgButton, Qt::LeftButton);
 
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.boardWrites(904).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.boardWrites(904).isEmpty(), Waits::EventMs);
         QCOMPARE(text(rig.boardWrites(904)), QString("[1 1800 1800 0 66]"));
-        QTRY_VERIFY_WITH_TIMEOUT(bench.shownMessages.contains(restartMessage), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bench.shownMessages.contains(restartMessage), Waits::EventMs);
     }
 };
 

@@ -4,10 +4,12 @@
 #include "protocol/shutdown.h"
 #include "protocol/timer.h"
 #include "support/ptypair.h"
+#include "support/waits.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 
@@ -77,19 +79,31 @@ void TestShutdown::closingTheWindowEndsEveryThread()
         QVERIFY(QApplication::activeModalWidget() == nullptr);
         if (connect)
             window.connectBoard();
-        // Long enough for several polls to go out on the line.
-        QTimer::singleShot(700, &window, &QWidget::close);
+        // On a line, closed once several polls have gone out on it, so that
+        // the engine is really talking when the window closes; without one,
+        // after a while of trying.
+        QByteArray heard;
+        QSocketNotifier requests(line.masterFd(), QSocketNotifier::Read);
+        requests.setEnabled(pty);
+        QObject::connect(&requests, &QSocketNotifier::activated, &window, [&] {
+            heard += line.read(256, 10);
+            if (heard.size() >= 3 * 8 && window.isVisible())
+                window.close();
+        });
+        if (!pty)
+            QTimer::singleShot(700, &window, &QWidget::close);
 
         exitCode = QApplication::exec();
+        requests.setEnabled(false);
 
-        if (pty) // the engine was really talking when the window closed
-            QVERIFY(!line.readFor(100).isEmpty());
+        if (pty)
+            QVERIFY(heard.size() >= 3 * 8);
         shutDown(*timer, *master);
         QVERIFY(timer->isFinished());
         QVERIFY(master->isPortClosed());
         QVERIFY(!master->hasLink());
         if (pty)
-            QVERIFY(line.waitForSlaveClosed(2000));
+            QVERIFY(line.waitForSlaveClosed(Waits::EventMs));
     }
     QCOMPARE(exitCode, 0);
     delete timer;

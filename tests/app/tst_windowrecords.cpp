@@ -5,6 +5,7 @@
 #include "device/recordstore.h"
 #include "support/boardrig.h"
 #include "support/modalanswerer.h"
+#include "support/waits.h"
 #include "ui/mainwindow.h"
 #include "ui/productionrecords.h"
 #include "ui/registertab.h"
@@ -89,15 +90,15 @@ private slots:
         Bench bench(rig, location);
         bench.connectOn(1);
         QTRY_COMPARE_WITH_TIMEOUT(bench.settings->modeSelector->currentText(), QString("AC"),
-                                  10000);
+                                  Waits::EventMs);
         typeInto(bench.settings->newSensFields[4], "150");
         QTest::mouseClick(bench.settings->saveSensitivityButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.boardWrites(939).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.boardWrites(939).isEmpty(), Waits::EventMs);
 
         QList<QMap<QString, QString>> records;
         QTRY_VERIFY_WITH_TIMEOUT((records = recordsIn(location)).size() == 1 &&
                                      records.at(0).value("outcome") == QLatin1String("written"),
-                                 10000);
+                                 Waits::EventMs);
         const QMap<QString, QString> &r = records.at(0);
         QCOMPARE(r.value("operation"), QString("Save Sensitivity"));
         QCOMPARE(r.value("board serial"), QString("231004055"));
@@ -118,15 +119,15 @@ private slots:
         Bench bench(rig, "postgresql://nobody@/records?host=" + dir.filePath("no-server"));
         bench.connectOn(1);
         QTRY_COMPARE_WITH_TIMEOUT(bench.settings->modeSelector->currentText(), QString("AC"),
-                                  10000);
+                                  Waits::EventMs);
         typeInto(bench.settings->newSensFields[4], "150");
         QTest::mouseClick(bench.settings->saveSensitivityButton, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(bench.shown.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(bench.shown.size(), 1, Waits::EventMs);
         QVERIFY2(bench.shown.at(0).contains("production records cannot be written"),
                  qPrintable(bench.shown.at(0)));
         QVERIFY2(!bench.shown.at(0).contains("password"), qPrintable(bench.shown.at(0)));
         const int requests = rig.boardRequests().size();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > requests + 6, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > requests + 6, Waits::EventMs);
         QVERIFY(rig.boardWrites(939).isEmpty());
     }
 
@@ -141,7 +142,7 @@ private slots:
         Bench bench(rig, location);
         bench.connectOn(3);
         RegisterTab *page = bench.registration;
-        QTRY_VERIFY_WITH_TIMEOUT(page->filled, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->filled, Waits::EventMs);
         QVERIFY(page->nextSerialButton->isEnabled());
         QCOMPARE(page->nextSerialButton->accessibleName(), page->nextSerialButton->text());
 
@@ -153,7 +154,7 @@ private slots:
         QCOMPARE(page->serialSequenceEdit->text(), QString("002"));
 
         QTest::mouseClick(page->saveButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.boardWrites(909).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.boardWrites(909).isEmpty(), Waits::EventMs);
         const quint32 serial = (today + "002").toUInt();
         QCOMPARE(rig.boardWrites(909).constFirst().mid(0, 2),
                  (QList<int>{int(serial >> 16), int(serial & 0xFFFF)}));
@@ -161,11 +162,11 @@ private slots:
         QList<QMap<QString, QString>> records;
         QTRY_VERIFY_WITH_TIMEOUT((records = recordsIn(location)).size() == 3 &&
                                      records.at(2).value("outcome") == QLatin1String("written"),
-                                 10000);
+                                 Waits::EventMs);
         QCOMPARE(records.at(0).value("serial state"), QString("reserved"));
         QCOMPARE(records.at(1).value("serial reserved"), QString::number(serial));
         QTRY_COMPARE_WITH_TIMEOUT(recordsIn(location).at(1).value("serial state"), QString("used"),
-                                  5000);
+                                  Waits::EventMs);
         QCOMPARE(records.at(2).value("operation"), QString("Save register data"));
         QCOMPARE(records.at(2).value("board serial"), QString("231004017"));
     }

@@ -5,6 +5,8 @@
 #include "device/modbusmaster.h"
 #include "support/boardrig.h"
 #include "support/modalanswerer.h"
+#include "support/tabfilled.h"
+#include "support/waits.h"
 #include "ui/calibrationtab.h"
 #include "ui/connectiontab.h"
 #include "ui/mainwindow.h"
@@ -154,8 +156,10 @@ private slots:
         Bench bench(rig);
         QVERIFY(QTest::qWaitForWindowActive(&bench.window));
         bench.tabs->setCurrentIndex(c.tab);
+        TabFilled filled(rig.master, c.tab);
         bench.window.connectBoard();
-        QTest::qWait(1500); // the page has the board's values
+        // The edit must come after the board's values, or they overwrite it.
+        QVERIFY(filled.wait());
         c.edit(bench);
         QPushButton *target = c.button(bench);
         QVERIFY(target && target->isEnabled());
@@ -178,7 +182,7 @@ private slots:
         for (const QString &part : c.named(bench))
             QVERIFY2(question.contains(part), qPrintable(part + " not in: " + question));
         QCOMPARE(cancelName, QString("Cancel"));
-        QTest::qWait(1500); // a queued write would have gone out by now
+        QVERIFY(rig.servesMore(2));
         QCOMPARE(writesIn(rig.boardRequests()), QStringList());
 
         const QStringList expectedNames = c.named(bench);
@@ -189,7 +193,7 @@ private slots:
         QVERIFY(!asked.isEmpty());
         for (const QString &part : expectedNames)
             QVERIFY2(asked.at(0).contains(part), qPrintable(part + " not in: " + asked.at(0)));
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.boardWrites(c.address).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.boardWrites(c.address).isEmpty(), Waits::EventMs);
     }
 
     // Confirmed with its box ticked, Save Comm Data leaves the Connection
@@ -205,13 +209,17 @@ private slots:
     void newLineSettingsReachTheNextConnect()
     {
         QFETCH(bool, useThem);
+        // Connected with the old address, the board is silent: a second's
+        // time-out finds it so soon enough, and is still far beyond its
+        // replies.
         Rig rig;
-        QVERIFY(rig.start());
+        QVERIFY(rig.start({}, "1000"));
         Bench bench(rig);
         QVERIFY(QTest::qWaitForWindowActive(&bench.window));
         bench.tabs->setCurrentIndex(ModbusMaster::ConnectionTab);
+        TabFilled filled(rig.master, ModbusMaster::ConnectionTab);
         bench.window.connectBoard();
-        QTest::qWait(1500);
+        QVERIFY(filled.wait());
         QCOMPARE(bench.connection->pendingChanges(), QString());
         typeInto(bench.connection->newUnitIdEdit, "7");
 
@@ -229,17 +237,21 @@ private slots:
                     modal->close();
             },
             false);
+        QSignalSpy written(&rig.master, &ModbusMaster::writeResult);
         QTest::mouseClick(bench.connection->saveCommButton, Qt::LeftButton);
         QCOMPARE(optionName, QString("Use them for the next Connect"));
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.boardWrites(900).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.boardWrites(900).isEmpty(), Waits::EventMs);
         QCOMPARE(bench.connection->pendingChanges().contains("Unit ID 7"), useThem);
+        // The write's reply has come back before the Reconnect.
+        QTRY_VERIFY_WITH_TIMEOUT(!written.isEmpty(), Waits::EventMs);
 
-        QTest::qWait(1000);
         rig.seen.online.clear();
         bench.window.reconnectBoard();
         QTRY_VERIFY_WITH_TIMEOUT(!rig.seen.online.isEmpty() && rig.seen.online.last() == useThem,
-                                 10000);
-        QTest::qWait(1500);
+                                 Waits::EventMs);
+        // The verdict holds over the transactions that follow.
+        const int ended = rig.seen.outcomes.size();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.outcomes.size() >= ended + 3, Waits::EventMs);
         QCOMPARE(rig.seen.online.last(), useThem);
     }
 };

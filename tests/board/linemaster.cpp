@@ -1,5 +1,7 @@
 #include "linemaster.h"
 
+#include "support/waits.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -7,7 +9,7 @@
 
 namespace {
 
-constexpr int defaultTimeoutMs = 5000;
+constexpr int defaultTimeoutMs = Waits::EventMs;
 
 } // namespace
 

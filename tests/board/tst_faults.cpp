@@ -3,6 +3,7 @@
 // logs it.
 #include "linemaster.h"
 #include "support/boardprocess.h"
+#include "support/waits.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -44,29 +45,29 @@ void TestFaults::faultAtProbabilityOne_data()
     // A time-out is the expected outcome only where the reply never comes.
     QTest::newRow("drop") << QStringList{"--drop", "1"} << 0 << 300 << ETIMEDOUT << 0
                           << "#1 slave 1 fc 3 addr 0 count 2: ok; faults: drop; sent nothing";
-    QTest::newRow("bad CRC") << QStringList{"--bad-crc", "1"} << 0 << 5000 << EMBBADCRC << 0
-                             << "bad CRC";
-    QTest::newRow("wrong slave") << QStringList{"--wrong-slave", "1"} << 0 << 5000 << EMBBADSLAVE
-                                 << 0 << "wrong slave";
-    QTest::newRow("exception, default code")
-        << QStringList{"--exception", "1"} << 0 << 5000 << EMBXSFAIL << 0 << "exception 4";
-    QTest::newRow("exception 7") << QStringList{"--exception", "1:7"} << 0 << 5000 << EMBXNACK << 0
-                                 << "exception 7";
-    QTest::newRow("late") << QStringList{"--late", "1:400"} << 0 << 10000 << 0 << 400
+    QTest::newRow("bad CRC") << QStringList{"--bad-crc", "1"} << 0 << Waits::EventMs << EMBBADCRC
+                             << 0 << "bad CRC";
+    QTest::newRow("wrong slave") << QStringList{"--wrong-slave", "1"} << 0 << Waits::EventMs
+                                 << EMBBADSLAVE << 0 << "wrong slave";
+    QTest::newRow("exception, default code") << QStringList{"--exception", "1"} << 0
+                                             << Waits::EventMs << EMBXSFAIL << 0 << "exception 4";
+    QTest::newRow("exception 7") << QStringList{"--exception", "1:7"} << 0 << Waits::EventMs
+                                 << EMBXNACK << 0 << "exception 7";
+    QTest::newRow("late") << QStringList{"--late", "1:400"} << 0 << Waits::EventMs << 0 << 400
                           << "late 400 ms";
     // Drawn per reply from the range: 300 to 399 all log as "late 3.. ms".
-    QTest::newRow("late, range") << QStringList{"--late", "1:300-399"} << 0 << 10000 << 0 << 300
-                                 << "late 3";
-    QTest::newRow("split") << QStringList{"--split", "1:100"} << 0 << 10000 << 0 << 200
+    QTest::newRow("late, range") << QStringList{"--late", "1:300-399"} << 0 << Waits::EventMs << 0
+                                 << 300 << "late 3";
+    QTest::newRow("split") << QStringList{"--split", "1:100"} << 0 << Waits::EventMs << 0 << 200
                            << "split, gaps 100 ms";
     QTest::newRow("garbage") << QStringList{"--garbage", "1"} << 0 << 1000 << anyError << 0
                              << "garbage";
     QTest::newRow("target hit") << QStringList{"--drop", "1@1"} << 0 << 300 << ETIMEDOUT << 0
                                 << "drop";
     QTest::newRow("target missed")
-        << QStringList{"--drop", "1@939"} << 0 << 5000 << 0 << 0 << "addr 0 count 2: ok";
+        << QStringList{"--drop", "1@939"} << 0 << Waits::EventMs << 0 << 0 << "addr 0 count 2: ok";
     // The log numbers the request and shows the reply as it went out.
-    QTest::newRow("probability 0") << QStringList{"--drop", "0"} << 0 << 5000 << 0 << 0
+    QTest::newRow("probability 0") << QStringList{"--drop", "0"} << 0 << Waits::EventMs << 0 << 0
                                    << "#1 slave 1 fc 3 addr 0 count 2: ok; sent 010304";
 }
 
@@ -117,7 +118,7 @@ void TestFaults::lateRangeIsDrawnForEachReply()
     QVERIFY(board.start({"--verbose", "--seed", "5", "--late", "1:100-160"}));
     LineMaster master(board.linkPath());
     QVERIFY(master.isOpen());
-    master.setTimeoutMs(2000);
+    master.setTimeoutMs(Waits::EventMs);
     for (int i = 0; i < 6; ++i)
         QCOMPARE(master.readOne(908), 50);
     QCOMPARE(board.stop(SIGTERM), 0);

@@ -3,6 +3,7 @@
 #include "linemaster.h"
 #include "support/boardprocess.h"
 #include "support/ptypair.h"
+#include "support/waits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -109,12 +110,12 @@ void TestLifecycle::servesAnExistingDevice()
     QProcess board;
     board.start(QStringLiteral(QX57RV_BOARD_EXE),
                 {"--device", QString::fromLocal8Bit(line.slaveName()), "--parity", "N"});
-    QVERIFY(board.waitForReadyRead(30000));
+    QVERIFY(board.waitForReadyRead(Waits::EventMs));
     QVERIFY(board.readAllStandardOutput().contains("ready on " + line.slaveName()));
     QVERIFY(line.write(QByteArray::fromHex("010300000001840a")));
-    const QByteArray reply = line.read(7, 10000);
+    const QByteArray reply = line.read(7, Waits::EventMs);
     ::kill(static_cast<pid_t>(board.processId()), SIGTERM);
-    QVERIFY(board.waitForFinished(30000));
+    QVERIFY(board.waitForFinished(Waits::EventMs));
     QCOMPARE(board.exitCode(), 0);
     QCOMPARE(reply.left(3), QByteArray::fromHex("010302"));
     QCOMPARE(reply.size(), 7);

@@ -7,6 +7,7 @@
 #include "support/boardprocess.h"
 #include "support/boardrig.h"
 #include "support/statustexts.h"
+#include "support/waits.h"
 
 #include <QtTest>
 #include <algorithm>
@@ -74,9 +75,10 @@ private slots:
         rig.connectOn(ModbusMaster::MeasurementTab);
         QTRY_VERIFY_WITH_TIMEOUT(rig.seen.frequency.size() == 1 &&
                                      rig.seen.frequency.first() != QLatin1String("0.00000"),
-                                 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            rig.seen.currents.size() == 12 && !rig.seen.currents.contains("0.00000"), 10000);
+                                 Waits::EventMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.currents.size() == 12 &&
+                                     !rig.seen.currents.contains("0.00000"),
+                                 Waits::EventMs);
         // The board's sensors sit near their nominal currents; sensor 1 at 1.5 A.
         const double first = rig.seen.currents.first().toDouble();
         QVERIFY2(first > 1.3 && first < 1.7, qPrintable(rig.seen.currents.first()));
@@ -94,11 +96,11 @@ private slots:
         Rig rig;
         QVERIFY(rig.start());
         rig.connectOn(ModbusMaster::SettingsTab);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.sensitivities.size() == 12, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.sensitivities.size() == 12, Waits::EventMs);
         rig.master.setSens("150");
         rig.master.saveSensitivity();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.messages.value(0), restartMessage, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(allEqual(rig.seen.sensitivities, "150", 12), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.messages.value(0), restartMessage, Waits::EventMs);
+        QTRY_VERIFY_WITH_TIMEOUT(allEqual(rig.seen.sensitivities, "150", 12), Waits::EventMs);
     }
 
     void savedConfigurationIsReadBack()
@@ -106,13 +108,13 @@ private slots:
         Rig rig;
         QVERIFY(rig.start());
         rig.connectOn(ModbusMaster::SettingsTab);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.seen.periods.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.seen.periods.isEmpty(), Waits::EventMs);
         const int otherMode = rig.seen.mode == 1 ? 0 : 1;
         rig.master.setNewMode(otherMode == 1 ? "AC" : "DC");
         rig.master.setNewAvgTime("77");
         rig.master.saveCfg();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.periods, QStringLiteral("77"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.mode, otherMode, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.periods, QStringLiteral("77"), Waits::EventMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.mode, otherMode, Waits::EventMs);
     }
 
     void resetBringsFactoryDefaultsBack()
@@ -122,13 +124,13 @@ private slots:
         rig.connectOn(ModbusMaster::SettingsTab);
         rig.master.setSens("321");
         rig.master.saveSensitivity();
-        QTRY_VERIFY_WITH_TIMEOUT(allEqual(rig.seen.sensitivities, "321", 12), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(allEqual(rig.seen.sensitivities, "321", 12), Waits::EventMs);
         rig.seen.messages.clear();
         rig.master.resetToDefault();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.messages.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.messages.size(), 1, Waits::EventMs);
         QCOMPARE(rig.seen.messages.first(), restartMessage);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.runningMode, 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.seen.sensitivities.contains("321"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.seen.runningMode, 1, Waits::EventMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.seen.sensitivities.contains("321"), Waits::EventMs);
     }
 
     void coefficientCommandChangesTheCoefficient()
@@ -138,12 +140,12 @@ private slots:
         rig.connectOn(ModbusMaster::CalibrationTab);
         QTRY_VERIFY_WITH_TIMEOUT(rig.seen.coefficients.size() == 15 &&
                                      rig.seen.coefficients.at(4) != QLatin1String("0.0000"),
-                                 10000);
+                                 Waits::EventMs);
         const QString before = rig.seen.coefficients.at(4);
         // Ten times the current the sensor measures: the coefficient must move.
         rig.master.setICal_5(QString::number(10.0 * rig.seen.currents.value(4).toDouble()));
         rig.master.calcI5Coef();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.coefficients.at(4) != before, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.coefficients.at(4) != before, Waits::EventMs);
         QVERIFY(rig.seen.messages.isEmpty()); // never on the Calibration tab
     }
 
@@ -159,7 +161,7 @@ private slots:
         rig.master.setConfigurationCode("42");
         rig.master.saveRegData();
         QTRY_COMPARE_WITH_TIMEOUT(rig.seen.registration, (QStringList{"240115007", "1023", "42"}),
-                                  10000);
+                                  Waits::EventMs);
         QCOMPARE(rig.seen.messages.value(0), restartMessage);
     }
 
@@ -181,10 +183,13 @@ private slots:
     {
         QFETCH(QStringList, fault);
         QFETCH(QString, status);
+        // Every reply is faulty: the time-out is the one a late reply
+        // outlasts.
         Rig rig;
-        QVERIFY(rig.start(fault));
+        QVERIFY(rig.start(fault, "300"));
         rig.connectOn(ModbusMaster::ConnectionTab);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(StatusTexts::red(status)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(StatusTexts::red(status)),
+                                 Waits::EventMs);
         QVERIFY(!rig.seen.statuses.contains(readOk));
     }
 
@@ -192,21 +197,22 @@ private slots:
     // blocks of twelve registers: a late sensitivity reply taken for the
     // Vscr read passes every check of the frame. A reply up to twice the
     // response time-out after its request must meet no other request. The
-    // time-out is just under ten ticks, where whole-tick counting would cut
-    // the most from it.
+    // time-out is just under 33 ticks (1007.03 ms), where whole-tick
+    // counting would cut the most from it, and far beyond the other reads'
+    // replies, which must all be taken, on a busy machine too.
     void lateReplyNeverAnswersTheNextRequest_data()
     {
         QTest::addColumn<int>("lateMs");
-        QTest::newRow("time-out + 10 ms") << 315;
-        QTest::newRow("1.5 x time-out") << 458;
-        QTest::newRow("2 x time-out") << 610;
+        QTest::newRow("time-out + 10 ms") << 1017;
+        QTest::newRow("1.5 x time-out") << 1510;
+        QTest::newRow("2 x time-out") << 2014;
     }
 
     void lateReplyNeverAnswersTheNextRequest()
     {
         QFETCH(int, lateMs);
         Rig rig;
-        QVERIFY(rig.start({"--late", QStringLiteral("1:%1@939").arg(lateMs)}, "305"));
+        QVERIFY(rig.start({"--late", QStringLiteral("1:%1@939").arg(lateMs)}, "1007"));
         rig.master.busTap().setEnabled(true);
         rig.connectOn(ModbusMaster::SettingsTab);
         QVector<FrameRecord> records;
@@ -218,7 +224,7 @@ private slots:
                 ended += t.request.address == 939 ? 1 : 0;
             return ended;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(sensitivityReads() >= 5, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(sensitivityReads() >= 5, Waits::EventMs);
 
         int vscrAnswered = 0;
         int sensitivityTimeouts = 0;
@@ -253,7 +259,7 @@ private slots:
         Rig rig;
         QVERIFY(rig.start({"--split", "1:5"}));
         rig.connectOn(ModbusMaster::ConnectionTab);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), Waits::EventMs);
     }
 
     // A board finder connects again for every address and setting it tries,
@@ -266,7 +272,7 @@ private slots:
         Rig rig;
         QVERIFY(rig.start());
         rig.connectOn(ModbusMaster::MeasurementTab);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), Waits::EventMs);
         const int listSize = ModbusMaster::PollListSize;
         int highest = 0;
         for (int i = 0; i < 120; ++i) {
@@ -281,7 +287,7 @@ private slots:
         QCOMPARE(ModbusRequest::liveCount(), listSize);
         // Polling goes on on the last connection.
         rig.seen.statuses.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.statuses.contains(readOk), Waits::EventMs);
     }
 
     void silentBoardIsShownOffline()
@@ -289,7 +295,7 @@ private slots:
         Rig rig;
         QVERIFY(rig.start({"--drop", "1"}, "100"));
         rig.connectOn(ModbusMaster::MeasurementTab);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.online.contains(false), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.seen.online.contains(false), Waits::EventMs);
         QVERIFY(!rig.seen.online.contains(true));
     }
 };

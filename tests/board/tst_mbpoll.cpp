@@ -1,6 +1,7 @@
 // mbpoll, a Modbus master that knows nothing of this project, reads and
 // writes the virtual board: the board speaks standard Modbus RTU.
 #include "support/boardprocess.h"
+#include "support/waits.h"
 
 #include <QMap>
 #include <QProcess>
@@ -39,15 +40,16 @@ private:
 };
 
 // 0-based references, one poll, no parity: a pseudo-terminal has no framing.
+// The reply time-out is mbpoll's longest, 10 s.
 MbpollResult TestMbpoll::mbpoll(const QStringList &arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start("mbpoll", QStringList{"-m", "rtu", "-a", "1", "-b", "19200", "-P", "none", "-0",
-                                        "-1", "-o", "5"} +
+                                        "-1", "-o", "10"} +
                                 arguments);
     MbpollResult result;
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(Waits::EventMs)) {
         process.kill();
         process.waitForFinished();
         return result;

@@ -3,6 +3,7 @@
 #include "boardcodes.h"
 #include "linemaster.h"
 #include "support/boardprocess.h"
+#include "support/waits.h"
 
 #include <QtTest>
 
@@ -390,7 +391,7 @@ void TestRegisters::takesNewUnitIdAfterReply()
     QCOMPARE(master->write(900, {7, 19200, 2, 1, 1, 1800, 1800}), 0);
     master->setTimeoutMs(300);
     QCOMPARE(master->readOne(907), -1);
-    master->setTimeoutMs(5000);
+    master->setTimeoutMs(Waits::EventMs);
     master->setSlave(7);
     QCOMPARE(master->readOne(900), 7);
 }

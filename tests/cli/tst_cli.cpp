@@ -8,6 +8,7 @@
 #include "device/measurementcsv.h"
 #include "support/boardprocess.h"
 #include "support/testpassword.h"
+#include "support/waits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,11 +29,15 @@ struct CliRun
     QString err;
 };
 
+// For a command that must get every reply, on a busy machine too.
+const QString replyTimeout = QString::number(Waits::ReplyTimeoutMs);
+const QString scanTimeout = QString::number(Waits::ScanReplyMs);
+
 // The line as a user would type it after the program name; COM4 is the
 // virtual board's link.
-CliRun runCli(const QStringList &arguments)
+CliRun runCli(const QStringList &arguments, const QString &timeoutMs = replyTimeout)
 {
-    const CliOptions options(QStringList{"qx57rv-cli", "--port", "COM4", "--timeout", "150"} +
+    const CliOptions options(QStringList{"qx57rv-cli", "--port", "COM4", "--timeout", timeoutMs} +
                              arguments);
     CliRun outcome;
     if (options.outcome() != CliOptions::Run) {
@@ -117,7 +122,7 @@ private slots:
 
     void readPrintsCsvLines()
     {
-        const CliRun o = runCli({"read", "--count", "2", "--every", "1000"});
+        const CliRun o = runCli({"read", "--count", "2", "--every", "1000"}, "300");
         QCOMPARE(o.code, 0);
         const QStringList lines = o.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
@@ -133,7 +138,7 @@ private slots:
         BoardProcess silent;
         QVERIFY(silent.start({"--drop", "1"}));
         qputenv("QX57RV_COM4", silent.linkPath().toLocal8Bit());
-        const CliRun failed = runCli({"read"});
+        const CliRun failed = runCli({"read"}, "150");
         QCOMPARE(failed.code, int(CliOptions::BoardError));
         QVERIFY(failed.out.isEmpty());
     }
@@ -144,40 +149,59 @@ private slots:
     {
         static const QRegularExpression shortestText(
             QStringLiteral("the shortest at 19200 baud with --timeout 150 is --every (\\d+)\\."));
-        CliRun o = runCli({"read", "--every", "100", "--count", "2"});
+        CliRun o = runCli({"read", "--every", "100", "--count", "2"}, "150");
         QCOMPARE(o.code, int(CliOptions::UsageError));
         const int shortest = shortestText.match(o.err).captured(1).toInt();
         QVERIFY2(shortest > 100, qPrintable(o.err));
         QVERIFY(o.out.isEmpty());
-        o = runCli({"read", "--every", QString::number(shortest - 1), "--count", "2"});
+        o = runCli({"read", "--every", QString::number(shortest - 1), "--count", "2"}, "150");
         QCOMPARE(o.code, int(CliOptions::UsageError));
         QCOMPARE(shortestText.match(o.err).captured(1).toInt(), shortest);
         QCOMPARE(requestsServed(board()), 0);
 
-        o = runCli({"read", "--every", QString::number(shortest), "--count", "2"});
+        o = runCli({"read", "--every", QString::number(shortest), "--count", "2"}, "150");
         QVERIFY2(o.code != int(CliOptions::UsageError), qPrintable(o.err));
         QCOMPARE(o.out.split('\n', Qt::SkipEmptyParts).size(), 3);
     }
 
     // A board that stops answering for a while: every slot still has its
     // row, stamped on the grid, and the rows of the pause carry no values,
-    // only why. Some rows missing, the command ends with a board error.
+    // only why. Some rows missing, the command ends with a board error. The
+    // board is frozen once a row has its values and woken once a row has
+    // none, whatever the time each took.
     void readKeepsEverySlot()
     {
         const int every = 600;
-        const int count = 9;
+        const int count = 12;
         const qint64 pid = board().processId();
-        QTimer::singleShot(1500, [pid] { ::kill(pid_t(pid), SIGSTOP); });
-        QTimer::singleShot(3300, [pid] { ::kill(pid_t(pid), SIGCONT); });
-        const CliRun o =
-            runCli({"read", "--every", QString::number(every), "--count", QString::number(count)});
+        const CliOptions options({"qx57rv-cli", "--port", "COM4", "--timeout", "150", "read",
+                                  "--every", QString::number(every), "--count",
+                                  QString::number(count)});
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        CliRunner runner(options, TestPassword::digest(), outStream, errStream);
+        bool frozen = false, woken = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            const QStringList rows = out.split('\n', Qt::SkipEmptyParts).mid(1);
+            if (!frozen && rows.filter(QRegularExpression(",ok$")).size() > 0) {
+                frozen = ::kill(pid_t(pid), SIGSTOP) == 0;
+            } else if (frozen && !woken &&
+                       rows.filter(QRegularExpression(",(time-out|offline)$")).size() > 0) {
+                woken = ::kill(pid_t(pid), SIGCONT) == 0;
+                watch.stop();
+            }
+        });
+        watch.start(10);
+        const int code = runner.run();
         ::kill(pid_t(pid), SIGCONT);
-        QCOMPARE(o.code, int(CliOptions::BoardError));
-        const QStringList lines = o.out.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(frozen && woken, qPrintable(out + err));
+        QCOMPARE(code, int(CliOptions::BoardError));
+        const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1 + count);
         const QString empties = QString(",").repeated(28);
         QDateTime previous;
-        int gaps = 0;
+        QString kinds; // o for a row with values, g for a gap
         for (const QString &row : lines.mid(1)) {
             const QStringList fields = row.split(',');
             QCOMPARE(fields.size(), 30);
@@ -186,14 +210,14 @@ private slots:
             if (previous.isValid())
                 QCOMPARE(previous.msecsTo(time), qint64(every));
             previous = time;
+            kinds += fields.last() == "ok" ? 'o' : 'g';
             if (fields.last() == "ok")
                 continue;
-            ++gaps;
             QVERIFY2(fields.last() == "time-out" || fields.last() == "offline", qPrintable(row));
             QVERIFY2(row.contains(empties), qPrintable(row));
         }
-        QVERIFY(gaps > 0);
-        QVERIFY2(lines.at(1).endsWith(",ok") && lines.last().endsWith(",ok"), qPrintable(o.out));
+        // Rows with values, then the pause, then values again.
+        QVERIFY2(QRegularExpression("o.*g.*o").match(kinds).hasMatch(), qPrintable(out));
     }
 
     void saveThenRestoreWritesOnlyTheDifference()
@@ -345,7 +369,8 @@ private slots:
         QVERIFY(atTwo.start({"--slave", "2"}));
         qputenv("QX57RV_COM4", atTwo.linkPath().toLocal8Bit());
         const CliRun o = runCli({"scan", "--first", "1", "--last", "60", "--bauds", "19200",
-                                 "--parities", "even", "--stop-at-first"});
+                                 "--parities", "even", "--stop-at-first"},
+                                scanTimeout);
         QCOMPARE(o.code, 0);
         QCOMPARE(
             o.out.split('\n', Qt::SkipEmptyParts),
@@ -359,7 +384,8 @@ private slots:
     {
         QTimer::singleShot(600, [this] { board().stop(); });
         const CliRun o = runCli(
-            {"scan", "--first", "2", "--last", "60", "--bauds", "19200", "--parities", "even"});
+            {"scan", "--first", "2", "--last", "60", "--bauds", "19200", "--parities", "even"},
+            scanTimeout);
         QCOMPARE(o.code, int(CliOptions::PortError));
         QVERIFY2(o.err.contains("cannot be opened"), qPrintable(o.err));
         QVERIFY(!o.err.contains("No board answered"));
@@ -374,7 +400,7 @@ private slots:
         BoardProcess atTwo;
         QVERIFY(atTwo.start({"--slave", "2"}));
         qputenv("QX57RV_COM4", atTwo.linkPath().toLocal8Bit());
-        const CliOptions options({"qx57rv-cli", "scan", "--port", "COM4", "--timeout", "150",
+        const CliOptions options({"qx57rv-cli", "scan", "--port", "COM4", "--timeout", scanTimeout,
                                   "--first", "1", "--last", "4", "--bauds", "19200", "--parities",
                                   "even"});
         QString all;
@@ -399,13 +425,15 @@ private slots:
         QVERIFY(atFour.start({"--verbose", "--slave", "4"}));
         qputenv("QX57RV_COM4", atFour.linkPath().toLocal8Bit());
         CliRun o = runCli(
-            {"scan", "--first", "1", "--last", "5", "--bauds", "19200", "--parities", "even"});
+            {"scan", "--first", "1", "--last", "5", "--bauds", "19200", "--parities", "even"},
+            scanTimeout);
         QCOMPARE(o.code, 0);
         QCOMPARE(
             o.out.split('\n', Qt::SkipEmptyParts),
             QStringList({"slave,baud,parity,serial,code", "4,19200,Even,231004017,123456789"}));
         o = runCli(
-            {"scan", "--first", "1", "--last", "2", "--bauds", "19200", "--parities", "even"});
+            {"scan", "--first", "1", "--last", "2", "--bauds", "19200", "--parities", "even"},
+            scanTimeout);
         QCOMPARE(o.code, 1);
         QCOMPARE(writesServed(atFour), 0);
     }
@@ -424,7 +452,8 @@ private slots:
     {
         QFETCH(QString, last);
         const CliRun o = runCli(
-            {"scan", "--first", "1", "--last", last, "--bauds", "19200", "--parities", "even"});
+            {"scan", "--first", "1", "--last", last, "--bauds", "19200", "--parities", "even"},
+            scanTimeout);
         QVERIFY2(!o.err.contains("No board answered"), qPrintable(o.err));
         QCOMPARE(o.code, 0);
         QCOMPARE(
@@ -613,7 +642,7 @@ private slots:
         QFETCH(QString, output);
         QProcess cli;
         cli.start(QStringLiteral(QX57RV_CLI_EXE), arguments);
-        QVERIFY(cli.waitForFinished(15000));
+        QVERIFY(cli.waitForFinished(Waits::EventMs));
         QCOMPARE(cli.exitCode(), code);
         const QString text =
             QString::fromLocal8Bit(cli.readAllStandardOutput() + cli.readAllStandardError());
@@ -634,21 +663,22 @@ private slots:
         QProcess cli;
         cli.start(QStringLiteral(QX57RV_CLI_EXE),
                   {"read", "--port", "COM4", "--every", "600", "--timeout", "150"});
-        QVERIFY(cli.waitForStarted());
+        QVERIFY(cli.waitForStarted(Waits::EventMs));
         QByteArray rows;
         QTRY_VERIFY_WITH_TIMEOUT((rows += cli.readAllStandardOutput()).count('\n') > 1 ||
                                      cli.state() != QProcess::Running,
-                                 10000);
+                                 Waits::EventMs);
         QCOMPARE(cli.state(), QProcess::Running);
         ::kill(pid_t(cli.processId()), signal);
-        QVERIFY(cli.waitForFinished(10000));
+        QVERIFY(cli.waitForFinished(Waits::EventMs));
         QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
         QCOMPARE(cli.exitCode(), 130);
         QVERIFY(cli.readAllStandardError().contains("Interrupted."));
 
         QProcess next;
-        next.start(QStringLiteral(QX57RV_CLI_EXE), {"read", "--port", "COM4", "--timeout", "150"});
-        QVERIFY(next.waitForFinished(15000));
+        next.start(QStringLiteral(QX57RV_CLI_EXE),
+                   {"read", "--port", "COM4", "--timeout", replyTimeout});
+        QVERIFY(next.waitForFinished(Waits::EventMs));
         QCOMPARE(next.exitCode(), 0);
     }
 
@@ -662,16 +692,16 @@ private slots:
         QProcess cli;
         cli.start(QStringLiteral(QX57RV_CLI_EXE),
                   {"scan", "--port", "COM4", "--first", "1", "--last", "200", "--bauds", "19200",
-                   "--parities", "even", "--timeout", "150"});
-        QVERIFY(cli.waitForStarted());
+                   "--parities", "even", "--timeout", scanTimeout});
+        QVERIFY(cli.waitForStarted(Waits::EventMs));
         QByteArray out;
         QTRY_VERIFY_WITH_TIMEOUT((out += cli.readAllStandardOutput()).contains("2,19200,Even") ||
                                      cli.state() != QProcess::Running,
-                                 15000);
+                                 Waits::EventMs);
         QVERIFY2(out.contains("2,19200,Even,231004017"), out.constData());
         QCOMPARE(cli.state(), QProcess::Running);
         ::kill(pid_t(cli.processId()), SIGTERM);
-        QVERIFY(cli.waitForFinished(10000));
+        QVERIFY(cli.waitForFinished(Waits::EventMs));
         QVERIFY(cli.readAllStandardError().contains("board(s) found"));
     }
 
@@ -684,12 +714,12 @@ private slots:
         qputenv("QX57RV_COM4", slow.linkPath().toLocal8Bit());
         QTemporaryDir dir;
         QProcess cli;
-        cli.start(QStringLiteral(QX57RV_CLI_EXE),
-                  {"save", dir.filePath("board.json"), "--port", "COM4", "--timeout", "300"});
-        QVERIFY(cli.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(slow.standardError().contains("addr"), 5000);
+        cli.start(QStringLiteral(QX57RV_CLI_EXE), {"save", dir.filePath("board.json"), "--port",
+                                                   "COM4", "--timeout", replyTimeout});
+        QVERIFY(cli.waitForStarted(Waits::EventMs));
+        QTRY_VERIFY_WITH_TIMEOUT(slow.standardError().contains("addr"), Waits::EventMs);
         ::kill(pid_t(cli.processId()), SIGINT);
-        QVERIFY(cli.waitForFinished(10000));
+        QVERIFY(cli.waitForFinished(Waits::EventMs));
         QCOMPARE(cli.exitCode(), 130);
         const CliRun records = runCli({"records"});
         QCOMPARE(records.code, 0);

@@ -9,6 +9,7 @@
 #include "support/boardprocess.h"
 #include "support/pgcluster.h"
 #include "support/testpassword.h"
+#include "support/waits.h"
 
 #include <QFile>
 #include <QProcess>
@@ -42,8 +43,11 @@ int runStation(int count, const QStringList &arguments)
     return failed;
 }
 
-const QStringList registration{"register",  "--timeout", "100", "--firmware",
-                               "230512004", "--code",    "77"};
+// Each reply is waited for far longer than the board takes, so that only a
+// board that stopped answering ends a registration.
+const QStringList registration{"register",   "--timeout", QString::number(Waits::ReplyTimeoutMs),
+                               "--firmware", "230512004", "--code",
+                               "77"};
 
 void startStation(QProcess &station, const QString &name, int count, const QStringList &arguments)
 {
@@ -61,7 +65,9 @@ struct Finished
     QString out, err;
 };
 
-Finished finish(QProcess &station, int timeoutMs = 240000)
+// Fifty registrations take a station well under a minute on an idle
+// machine.
+Finished finish(QProcess &station, int timeoutMs = 10 * Waits::EventMs)
 {
     Finished f;
     if (!station.waitForFinished(timeoutMs)) {
@@ -187,7 +193,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             (id = db.value("SELECT max(id) FROM records WHERE station = 'victim'")).toLongLong() >
                 0,
-            60000);
+            Waits::EventMs);
         // Holds the record's row: the station reserves its number, then
         // waits here to note what it is about to write.
         QVERIFY(db.db().transaction());
@@ -195,9 +201,9 @@ private slots:
         QVariant reserved;
         QTRY_VERIFY_WITH_TIMEOUT(
             (reserved = db.value("SELECT serial FROM serials WHERE record_id = ?", {id})).isValid(),
-            60000);
+            Waits::EventMs);
         ::kill(static_cast<pid_t>(victim.processId()), SIGKILL);
-        victim.waitForFinished();
+        QVERIFY(victim.waitForFinished(Waits::EventMs));
         QVERIFY(db.db().rollback());
         QCOMPARE(linesMatching(dir.filePath("board.log"), writes), 0);
 
@@ -261,7 +267,8 @@ private slots:
             QStringList{"--port", board.linkPath(), "--database", cluster->url()};
         QProcess first;
         startStation(first, "A", 1, line);
-        QTRY_VERIFY_WITH_TIMEOUT(linesMatching(dir.filePath("board.log"), writes) > 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(linesMatching(dir.filePath("board.log"), writes) > 0,
+                                 Waits::EventMs);
         ::kill(static_cast<pid_t>(board.processId()), SIGSTOP);
         const Finished failed = finish(first);
         ::kill(static_cast<pid_t>(board.processId()), SIGCONT);

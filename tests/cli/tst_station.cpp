@@ -8,6 +8,7 @@
 #include "device/boardfile.h"
 #include "support/boardprocess.h"
 #include "support/testpassword.h"
+#include "support/waits.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -20,6 +21,12 @@
 #include <vector>
 
 namespace {
+
+// For a command that must get every reply, on a busy machine too.
+const QString replyTimeout = QString::number(Waits::ReplyTimeoutMs);
+// Where a silent board is part of the fleet: long enough for the others'
+// replies on a busy machine, short enough to give up on the silent one.
+const QString withSilentBoard = QStringLiteral("1000");
 
 struct CliRun
 {
@@ -40,7 +47,8 @@ QString serialOn(const QString &link)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("board.json");
-    const CliOptions options({"qx57rv-cli", "save", path, "--port", link, "--timeout", "150"});
+    const CliOptions options(
+        {"qx57rv-cli", "save", path, "--port", link, "--timeout", replyTimeout});
     QString out, err;
     QTextStream outStream(&out), errStream(&err);
     if (CliRunner(options, TestPassword::digest(), outStream, errStream).run() != 0)
@@ -114,7 +122,7 @@ private slots:
     {
         BoardProcess silent;
         QVERIFY(silent.start({"--verbose", "--drop", "1"}));
-        const CliRun o = runFleet({"read"}, {link(0), silent.linkPath(), link(1)});
+        const CliRun o = runFleet({"read"}, {link(0), silent.linkPath(), link(1)}, withSilentBoard);
         QCOMPARE(o.code, int(CliOptions::BoardError));
         for (const QString &port : {link(0), link(1)}) {
             const QStringList lines = linesOf(o.out, port);
@@ -134,7 +142,7 @@ private slots:
         BoardProcess silent;
         QVERIFY(silent.start({"--drop", "1"}));
         const QString missing = QStringLiteral("/nonexistent/ttyQX");
-        const CliRun o = runFleet({"read"}, {link(0), missing, silent.linkPath()});
+        const CliRun o = runFleet({"read"}, {link(0), missing, silent.linkPath()}, withSilentBoard);
         QCOMPARE(o.code, int(CliOptions::PortError));
         QCOMPARE(linesOf(o.out, link(0)).size(), 2);
         QVERIFY2(!linesOf(o.err, missing).isEmpty(), qPrintable(o.err));
@@ -202,7 +210,7 @@ private slots:
     void interruptionEndsEveryPort()
     {
         const QStringList ports{link(0), link(1), link(2)};
-        const CliOptions options(fleetLine({"read", "--every", "600"}, ports));
+        const CliOptions options(fleetLine({"read", "--every", "600"}, ports, "150"));
         QString out, err;
         QTextStream outStream(&out), errStream(&err);
         PortFleet fleet(options, TestPassword::digest(), outStream, errStream);
@@ -229,14 +237,14 @@ private slots:
         QProcess cli;
         cli.start(QStringLiteral(QX57RV_CLI_EXE), {"read", "--every", "1000", "--timeout", "150",
                                                    "--port", link(0), "--port", link(1)});
-        QVERIFY(cli.waitForStarted());
+        QVERIFY(cli.waitForStarted(Waits::EventMs));
         QByteArray rows;
         QTRY_VERIFY_WITH_TIMEOUT((rows += cli.readAllStandardOutput()).count('\n') >= 4 ||
                                      cli.state() != QProcess::Running,
-                                 10000);
+                                 Waits::EventMs);
         QCOMPARE(cli.state(), QProcess::Running);
         ::kill(pid_t(cli.processId()), SIGINT);
-        QVERIFY(cli.waitForFinished(10000));
+        QVERIFY(cli.waitForFinished(Waits::EventMs));
         QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
         QCOMPARE(cli.exitCode(), 130);
         const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
@@ -251,9 +259,10 @@ private:
         return boards.at(size_t(i))->linkPath();
     }
 
-    static QStringList fleetLine(const QStringList &arguments, const QStringList &ports)
+    static QStringList fleetLine(const QStringList &arguments, const QStringList &ports,
+                                 const QString &timeoutMs = replyTimeout)
     {
-        return QStringList{"qx57rv-cli", "--timeout", "150", "--ports", ports.join(',')} +
+        return QStringList{"qx57rv-cli", "--timeout", timeoutMs, "--ports", ports.join(',')} +
                arguments;
     }
 
@@ -268,9 +277,10 @@ private:
         return lines;
     }
 
-    CliRun runFleet(const QStringList &arguments, const QStringList &ports)
+    CliRun runFleet(const QStringList &arguments, const QStringList &ports,
+                    const QString &timeoutMs = replyTimeout)
     {
-        const CliOptions options(fleetLine(arguments, ports));
+        const CliOptions options(fleetLine(arguments, ports, timeoutMs));
         CliRun outcome;
         if (options.outcome() != CliOptions::Run) {
             outcome.err = options.text();

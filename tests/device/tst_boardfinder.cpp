@@ -8,6 +8,7 @@
 #include "support/enginebench.h"
 #include "support/plainmaster.h"
 #include "support/statustexts.h"
+#include "support/waits.h"
 
 #include <QtTest>
 
@@ -19,7 +20,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("boardArguments");
         QTest::newRow("prompt board") << QStringList();
-        // Well within the allowance of 300 ms given below.
+        // Well within the allowance given below.
         QTest::newRow("board answering 50 ms late") << QStringList({"--late", "1:50"});
     }
 
@@ -32,7 +33,7 @@ private slots:
         const QList<BoardFinder::Found> found =
             BoardFinder(rig.master)
                 .run(
-                    ScanPlan(1, 5, {19200}, {"Even"}, 300),
+                    ScanPlan(1, 5, {19200}, {"Even"}, Waits::ScanReplyMs),
                     [&events](int done, int total) {
                         events << QStringLiteral("tried %1 of %2").arg(done).arg(total);
                         return true;
@@ -48,8 +49,8 @@ private slots:
     }
 
     // The engine's response time-out of each try is the plan's for the
-    // try's rate (wire time plus the 100 ms allowance given here) and the
-    // tick the engine may take the reply late.
+    // try's rate (wire time plus the allowance given here) and the tick the
+    // engine may take the reply late.
     void eachTryIsGivenThePlansTime()
     {
         Rig rig;
@@ -57,13 +58,16 @@ private slots:
         QList<unsigned long> timeouts;
         const QList<BoardFinder::Found> found =
             BoardFinder(rig.master)
-                .run(ScanPlan(1, 2, {9600, 57600}, {"Even"}, 100), [&](int, int) {
+                .run(ScanPlan(1, 2, {9600, 57600}, {"Even"}, Waits::ScanReplyMs), [&](int, int) {
                     timeouts << rig.master.responseTimeout();
                     return true;
                 });
+        // The wire time of a try: 28646 us at 9600 baud, 4775 us at 57600.
         const unsigned long tick = BoardFinder::engineTickUs();
-        QCOMPARE(timeouts, (QList<unsigned long>{128646 + tick, 128646 + tick, 104775 + tick,
-                                                 104775 + tick}));
+        const unsigned long allowance = Waits::ScanReplyMs * 1000ul;
+        QCOMPARE(timeouts,
+                 (QList<unsigned long>{28646 + allowance + tick, 28646 + allowance + tick,
+                                       4775 + allowance + tick, 4775 + allowance + tick}));
         QCOMPARE(found.size(), 2);
         QCOMPARE(rig.master.responseTimeout(), 500000ul);
     }

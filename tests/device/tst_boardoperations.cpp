@@ -7,6 +7,7 @@
 #include "device/boardreader.h"
 #include "device/modbusmaster.h"
 #include "support/boardrig.h"
+#include "support/waits.h"
 
 #include "boardcodes.h"
 
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int readTimeoutMs = 8000;
+constexpr int readTimeoutMs = Waits::EventMs;
 using Writes = QList<QList<int>>;
 using Operation = std::function<Outcome(Board &)>;
 
@@ -188,7 +189,7 @@ void pollOn(Rig &rig, int reads)
 {
     const int before = rig.boardRequests().count("fc 3 addr 907 count 1");
     QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().count("fc 3 addr 907 count 1") >= before + reads,
-                             8000);
+                             Waits::EventMs);
 }
 
 // Freezes the board as if it stopped answering, and wakes it however the
@@ -395,7 +396,7 @@ private slots:
         silent.setLinkPath(rig.board.linkPath());
         rig.board.stop();
         QVERIFY(silent.start({"--verbose", "--drop", "1"}));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.master.identityUnknown(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.master.identityUnknown(), Waits::EventMs);
         QVERIFY(rig.master.isConnected());
         Board board(rig.master);
         board.setOperationTimeout(readTimeoutMs);
@@ -405,7 +406,8 @@ private slots:
 
         QCOMPARE(writesLeft(rig.master), 0);
         QTRY_VERIFY_WITH_TIMEOUT(
-            QString::fromLatin1(silent.standardError()).count("fc 3 addr 909 count 6") >= 2, 10000);
+            QString::fromLatin1(silent.standardError()).count("fc 3 addr 909 count 6") >= 2,
+            Waits::EventMs);
         QVERIFY2(
             !QString::fromLatin1(silent.standardError()).contains(QRegularExpression("fc (6|16) ")),
             silent.standardError().constData());
@@ -449,7 +451,7 @@ private slots:
         // The closing lock of a sequence may have been under way already
         // when the refusal came: it may still reach the board, as the lock
         // after the unlock, and nothing else of the operation does.
-        QTRY_COMPARE_WITH_TIMEOUT(writesLeft(rig.master), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(writesLeft(rig.master), 0, Waits::EventMs);
         const int writes = writeCount(rig.boardRequests()) - rig.boardWrites(924).size();
         pollOn(rig, 2);
         QCOMPARE(writeCount(rig.boardRequests()) - rig.boardWrites(924).size(), writes);

@@ -9,6 +9,7 @@
 #include "device/boardrestorer.h"
 #include "device/modbusmaster.h"
 #include "support/boardrig.h"
+#include "support/waits.h"
 
 #include <QTimer>
 #include <QtTest>
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int readTimeoutMs = 8000;
+constexpr int readTimeoutMs = Waits::EventMs;
 using Writes = QList<QList<int>>;
 
 quint32 floatBits(float f)
@@ -152,7 +153,8 @@ private slots:
         QVERIFY(rig.start());
         rig.connectOn(ModbusMaster::MeasurementTab);
         // Queued in the middle of the tab's cycle.
-        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().contains("fc 3 addr 0 count 24"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().contains("fc 3 addr 0 count 24"),
+                                 Waits::EventMs);
         const BoardValues values = BoardReader(rig.master).readAll(readTimeoutMs);
         QCOMPARE(values.size(), BoardCatalogue::entries().size());
         QCOMPARE(valueOf(values, "serial number"), 231004017u);
@@ -166,7 +168,8 @@ private slots:
         QCOMPARE(valueOf(values, "parity"), 2u);
         // Measurement polling goes on afterwards, and nothing was written.
         const int before = rig.boardRequests().count("fc 3 addr 0 count 24");
-        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().count("fc 3 addr 0 count 24") > before, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().count("fc 3 addr 0 count 24") > before,
+                                 Waits::EventMs);
         QCOMPARE(writeCount(rig.boardRequests()), 0);
         // The reads went out between the tab's polls, which kept their
         // order: none skipped, none sent twice.
@@ -318,7 +321,7 @@ private slots:
         // One write and the whole reads of the read-back, each given up
         // after a few time-outs (three in a row, and one under way): not the
         // whole wait of every step.
-        QTRY_VERIFY_WITH_TIMEOUT(timeouts(rig.seen.outcomes) > timeoutsBefore, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(timeouts(rig.seen.outcomes) > timeoutsBefore, Waits::EventMs);
         QVERIFY2(timeouts(rig.seen.outcomes) - timeoutsBefore <=
                      1 + BoardReader::WholeReadTries * 5,
                  qPrintable(QString::number(timeouts(rig.seen.outcomes) - timeoutsBefore)));
@@ -327,11 +330,13 @@ private slots:
         // The woken board works off what reached its line while it was
         // frozen; the tabs whose blocks were not written then send nothing
         // of the restore.
-        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().count("fc 3 addr 0 count 24") >= 2, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().count("fc 3 addr 0 count 24") >= 2,
+                                 Waits::EventMs);
         const int writesBefore = writeCount(rig.boardRequests());
         QVERIFY(writesBefore <= 2);
         rig.master.tabChanged(ModbusMaster::SettingsTab);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().count("fc 3 addr 939 count 12") >= 2, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().count("fc 3 addr 939 count 12") >= 2,
+                                 Waits::EventMs);
         QCOMPARE(writeCount(rig.boardRequests()), writesBefore);
         QCOMPARE(rig.boardWrites(939).size(), 0);
         QCOMPARE(rig.boardWrites(966).size(), 0);
@@ -365,7 +370,8 @@ private slots:
         QCOMPARE(writesLeft(rig.master), 0);
         // The other board is read (its serial number first), never written.
         QTRY_VERIFY_WITH_TIMEOUT(
-            QString::fromLatin1(other.standardError()).contains("fc 3 addr 909 count 6"), 5000);
+            QString::fromLatin1(other.standardError()).contains("fc 3 addr 909 count 6"),
+            Waits::EventMs);
         QVERIFY2(
             !QString::fromLatin1(other.standardError()).contains(QRegularExpression("fc (6|16) ")),
             other.standardError().constData());

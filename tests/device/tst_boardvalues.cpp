@@ -8,6 +8,7 @@
 #include "device/modbusmaster.h"
 #include "support/boardrig.h"
 #include "support/replyoracle.h"
+#include "support/waits.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr int timeoutMs = 8000;
+constexpr int timeoutMs = Waits::EventMs;
 
 template <typename T> QList<qint64> wide(const QList<T> &values)
 {
@@ -185,7 +186,7 @@ void TestBoardValues::typedValuesAreTheBoards()
     QSignalSpy spy(&board, signal.constData());
     QVERIFY(spy.isValid());
     QVERIFY(board.readOnce({readIndex}, timeoutMs) == BoardReader::Answered);
-    QTRY_VERIFY(!spy.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), Waits::EventMs);
     for (const QList<QVariant> &emission : qAsConst(spy))
         QCOMPARE(numbersOf(emission.at(0)), expected);
 }
@@ -199,9 +200,9 @@ void TestBoardValues::measuredIsEachPassOfTheBoard()
     Board board(rig.master);
     QSignalSpy spy(&board, &Board::measured);
     rig.connectOn(ModbusMaster::MeasurementTab);
-    QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 3, 3 * timeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 3, Waits::EventMs);
     rig.master.closeConnection();
-    QTest::qWait(200);
+    QVERIFY(rig.endRun());
 
     const QList<QVector<double>> passes = passesOf(floatReplies(rig.board.standardError()));
     QVERIFY2(spy.count() == passes.size() || spy.count() == passes.size() - 1,
@@ -261,11 +262,11 @@ void TestBoardValues::nothingOfAClosedConnection()
         QThread::msleep(5);
     QVERIFY(allAnswered());
     rig.master.closeConnection();
-    QTest::qWait(300);
+    Rig::serveQueued();
     QCOMPARE(spy.count(), 0);
 
     rig.connectOn(tab);
-    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), timeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), Waits::EventMs);
 }
 
 QTEST_GUILESS_MAIN(TestBoardValues)

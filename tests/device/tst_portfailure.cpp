@@ -7,6 +7,7 @@
 #include "protocol/timer.h"
 #include "support/ptypair.h"
 #include "support/threadsstop.h"
+#include "support/waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,13 +173,15 @@ void TestPortFailure::failureIsReportedInWords()
     identity.reset();
     qunsetenv("QX57RV_COM2");
 
-    QTRY_COMPARE(failures.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(failures.count(), 1, Waits::EventMs);
     const QString expected = PortFailure(port, error).connectionText();
     QCOMPARE(texts.constLast().at(0).toString(), expected);
     QVERIFY2(expected.contains(systemText(error)), qPrintable(expected));
     QCOMPARE(failures.at(0).at(0).toString(), PortFailure(port, error).message());
     // The link keeps retrying, and a reason that stays the same is not
-    // reported again.
+    // reported again. Its failed tries leave no trace to wait for: this
+    // wait stands for "nothing more comes" (on a busy machine it may hold
+    // fewer tries, never a false report).
     QTest::qWait(3 * SerialPort::ReopenIntervalMs);
     QCOMPARE(failures.count(), 1);
     master.closeConnection();
@@ -200,14 +203,14 @@ void TestPortFailure::reportClearsWhenPortOpens()
     QSignalSpy opened(&master, &ModbusMaster::portOpened);
     master.setPortPath(link);
     master.openConnection();
-    QTRY_COMPARE(failures.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(failures.count(), 1, Waits::EventMs);
     // Changed on the Connection tab meanwhile: applies at the next Connect,
     // and the port that comes back still runs at the settings in use.
     master.setBaudRate("9600");
     master.setParity("None");
 
     QVERIFY(pointSymlink(link, pty.slaveName()));
-    QTRY_COMPARE(opened.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, Waits::EventMs);
     QCOMPARE(texts.constLast().at(0).toString(), QString("%1: 19200-8-E-1").arg(link));
     QCOMPARE(failures.count(), 1);
     master.closeConnection();
@@ -222,7 +225,9 @@ void TestPortFailure::closedLinkReportsNothing()
     master.setPortPath("/nonexistent/qx57rv-test-port");
     master.openConnection();
     master.closeConnection();
-    QTest::qWait(50);
+    // Whatever the link reported before it stopped is served now.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(failures.count(), 0);
     QCOMPARE(texts.constLast().at(0).toString(), QString("No connection"));
 }
@@ -244,22 +249,28 @@ void TestPortFailure::monitorListsUnwrittenRequestsAsNotSent()
     QFETCH(bool, opensFirst);
     QFETCH(QString, reason);
 
+    // Opened by a link of its own, which goes with the far end: the
+    // terminal's number may be handed to another test's terminal at once,
+    // and the link must not open that one again.
+    QTemporaryDir dir;
+    const QString link = dir.filePath("ttyUSB0");
     PtyPair pty;
-    QVERIFY(pty.isOpen());
+    QVERIFY(pty.isOpen() && dir.isValid());
+    QVERIFY(pointSymlink(link, pty.slaveName()));
     ModbusMaster master;
     master.setNewScanRate("30");
     master.setNewResponseTimeout("100");
     master.tabChanged(ModbusMaster::ConnectionTab);
-    master.setPortPath(opensFirst ? QFile::decodeName(pty.slaveName())
-                                  : QStringLiteral("/nonexistent/qx57rv-test-port"));
+    master.setPortPath(opensFirst ? link : QStringLiteral("/nonexistent/qx57rv-test-port"));
     master.busTap().setEnabled(true);
     Timer timer(&master);
     timer.start();
     const ThreadsStop stop(timer, master);
     master.openConnection();
     if (opensFirst) {
-        QVERIFY(!pty.read(8, 10000).isEmpty());
+        QVERIFY(!pty.read(8, Waits::EventMs).isEmpty());
         pty.closeMaster();
+        QVERIFY(QFile::remove(link));
     }
     QVector<FrameRecord> records;
     qint64 dropped = 0;
@@ -268,7 +279,8 @@ void TestPortFailure::monitorListsUnwrittenRequestsAsNotSent()
             return r.outcome == FrameRecord::NotSent;
         });
     };
-    QTRY_VERIFY_WITH_TIMEOUT((records += master.busTap().take(&dropped), notSent() >= 3), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT((records += master.busTap().take(&dropped), notSent() >= 3),
+                             Waits::EventMs);
 
     const auto first = std::find_if(records.cbegin(), records.cend(), [](const FrameRecord &r) {
         return r.outcome == FrameRecord::NotSent;

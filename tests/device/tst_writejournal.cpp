@@ -6,6 +6,7 @@
 #include "device/writejournal.h"
 #include "support/boardrig.h"
 #include "support/statustexts.h"
+#include "support/waits.h"
 
 #include "boardcodes.h"
 
@@ -165,11 +166,11 @@ private slots:
         rig.master.setWriteJournal(&journal);
         rig.connectOn(op.tab);
         // The page's reads have been answered: a Save may carry the board's values.
-        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > 8, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > 8, Waits::EventMs);
 
         op.press(rig.master);
         QCOMPARE(journal.entries.size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!journal.entries.at(0).outcome.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!journal.entries.at(0).outcome.isEmpty(), Waits::EventMs);
 
         const TestJournal::Entry &e = journal.entries.at(0);
         QVERIFY2(e.wireClean, "recorded before the first frame");
@@ -178,7 +179,7 @@ private slots:
         QCOMPARE(e.operation.boardSerial.isEmpty() ? e.serialLater : e.operation.boardSerial,
                  QString("231004099"));
         QCOMPARE(e.outcome, outcome);
-        QTRY_COMPARE_WITH_TIMEOUT(results, QStringList{result}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(results, QStringList{result}, Waits::EventMs);
         if (outcome == QLatin1String("written"))
             QVERIFY(!rig.boardWrites(op.address).isEmpty());
         else
@@ -196,12 +197,12 @@ private slots:
         journal.refuse = true;
         rig.master.setWriteJournal(&journal);
         rig.connectOn(ModbusMaster::SettingsTab);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > 8, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > 8, Waits::EventMs);
 
         for (const Operation &op : ::operations())
             op.press(rig.master);
         const int requestsBefore = rig.boardRequests().size();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > requestsBefore + 8, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > requestsBefore + 8, Waits::EventMs);
 
         for (const Operation &op : ::operations())
             QVERIFY2(rig.boardWrites(op.address).isEmpty(), qPrintable(op.name));
@@ -223,12 +224,12 @@ private slots:
         journal.wireClean = [] { return true; };
         rig.master.setWriteJournal(&journal);
         rig.connectOn(ModbusMaster::SettingsTab);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > 8, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > 8, Waits::EventMs);
         rig.master.resetToDefault();
         QTRY_VERIFY_WITH_TIMEOUT(
-            !journal.entries.isEmpty() && !journal.entries.at(0).outcome.isEmpty(), 10000);
+            !journal.entries.isEmpty() && !journal.entries.at(0).outcome.isEmpty(), Waits::EventMs);
         QCOMPARE(journal.entries.at(0).outcome, QString("written"));
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.seen.messages.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.seen.messages.isEmpty(), Waits::EventMs);
         QCOMPARE(rig.seen.messages, QStringList{StatusTexts::restartMessage});
         rig.master.setWriteJournal(nullptr);
     }
@@ -244,21 +245,24 @@ private slots:
         journal.wireClean = [] { return true; };
         rig.master.setWriteJournal(&journal);
         rig.connectOn(ModbusMaster::SettingsTab);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > 8, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > 8, Waits::EventMs);
         rig.master.setSens_1("11");
         rig.master.saveSensitivity();
         // Built and on its way: the board logs a request only as it answers.
         const auto sent = [&rig] {
             return !rig.master.requestValues(ModbusMaster::SensitivityWrite).pending;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(sent(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sent(), Waits::EventMs);
         rig.master.saveCfg();
         rig.master.closeConnection();
         QCOMPARE(journal.entries.size(), 2);
-        QTRY_VERIFY_WITH_TIMEOUT(!journal.entries.at(1).outcome.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!journal.entries.at(1).outcome.isEmpty(), Waits::EventMs);
         QCOMPARE(journal.entries.at(0).outcome, QString("not answered"));
         QCOMPARE(journal.entries.at(1).outcome, QString("not sent"));
-        QTest::qWait(2500);
+        // The late answer goes out (the board logs the write as it
+        // answers); then the board's log is complete.
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.boardWrites(939).isEmpty(), Waits::EventMs);
+        QVERIFY(rig.endRun());
         QCOMPARE(rig.boardWrites(939).size(), 1);
         QVERIFY(rig.boardWrites(904).isEmpty());
         rig.master.setWriteJournal(nullptr);

@@ -3,6 +3,7 @@
 #include "support/debuglog.h"
 #include "support/enginestandin.h"
 #include "support/ptypair.h"
+#include "support/waits.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -84,7 +85,7 @@ struct WaitSnapshot
 bool waitUntilLinkWaits(const Protocol &protocol)
 {
     const SerialWaitCounts &waits = protocol.linkWaitCounts();
-    return QTest::qWaitFor([&] { return waits.begun.load() == waits.ended() + 1; }, 5000);
+    return QTest::qWaitFor([&] { return waits.begun.load() == waits.ended() + 1; }, Waits::EventMs);
 }
 
 // Lets the link thread of a closed port sit out `waits` more idle waits,
@@ -93,8 +94,7 @@ bool letIdleWaitsRunOut(const Protocol &protocol, unsigned waits)
 {
     const SerialWaitCounts &counts = protocol.linkWaitCounts();
     const unsigned until = counts.ranOut.load() + waits;
-    return QTest::qWaitFor([&] { return counts.ranOut.load() >= until; },
-                           static_cast<int>(waits) * SerialDevice::IdleWaitMs * 20);
+    return QTest::qWaitFor([&] { return counts.ranOut.load() >= until; }, Waits::EventMs);
 }
 
 // Whether the terminal at `path` is held for exclusive use: another opener
@@ -142,7 +142,7 @@ void TestSerialPort::sealedFrameGoesOutByteForByte()
     protocol.openPort();
 
     sealFrame(protocol, readRequest);
-    QCOMPARE(line.read(readRequest.size(), 2000), readRequest);
+    QCOMPARE(line.read(readRequest.size(), Waits::EventMs), readRequest);
     QCOMPARE(line.readFor(50), QByteArray());
 }
 
@@ -160,7 +160,7 @@ void TestSerialPort::sealedFrameWakesTheWaitingLinkThread()
         QVERIFY(waitUntilLinkWaits(protocol)); // the link thread is back in its wait
         const WaitSnapshot before(protocol);
         sealFrame(protocol, readRequest);
-        QCOMPARE(line.read(readRequest.size(), 2000), readRequest);
+        QCOMPARE(line.read(readRequest.size(), Waits::EventMs), readRequest);
         const WaitSnapshot after(protocol);
         QVERIFY2(after.woken > before.woken, "the frame went out without waking the link thread");
         QCOMPARE(after.byLine, before.byLine);
@@ -179,7 +179,7 @@ void TestSerialPort::replyInPiecesArrivesInOrder()
         QVERIFY(line.write(reply.mid(at, 3)));
         QThread::msleep(10);
     }
-    QCOMPARE(takeReceived(protocol, reply.size(), 2000), reply);
+    QCOMPARE(takeReceived(protocol, reply.size(), Waits::EventMs), reply);
     QCOMPARE(takeReceived(protocol, 1, 50), QByteArray());
 }
 
@@ -191,16 +191,16 @@ void TestSerialPort::reopeningAnOpenLinkMovesToTheNewPort()
     useDevice(protocol, 1, first.slaveName());
     protocol.openPort();
     sealFrame(protocol, readRequest);
-    QCOMPARE(first.read(readRequest.size(), 2000), readRequest);
+    QCOMPARE(first.read(readRequest.size(), Waits::EventMs), readRequest);
 
     useDevice(protocol, 1, second.slaveName());
     protocol.openPort();
     QVERIFY(!protocol.isPortClosed());
-    QVERIFY(first.waitForSlaveClosed(2000));
+    QVERIFY(first.waitForSlaveClosed(Waits::EventMs));
     sealFrame(protocol, controlBytes);
-    QCOMPARE(second.read(controlBytes.size(), 2000), controlBytes);
+    QCOMPARE(second.read(controlBytes.size(), Waits::EventMs), controlBytes);
     QVERIFY(second.write(readRequest));
-    QCOMPARE(takeReceived(protocol, readRequest.size(), 2000), readRequest);
+    QCOMPARE(takeReceived(protocol, readRequest.size(), Waits::EventMs), readRequest);
 }
 
 void TestSerialPort::frameLeftInTxQueueGoesOutOnTheNextLink()
@@ -215,7 +215,7 @@ void TestSerialPort::frameLeftInTxQueueGoesOutOnTheNextLink()
     sealFrame(protocol, readRequest); // no link to send it
     useDevice(protocol, 1, second.slaveName());
     protocol.openPort();
-    QCOMPARE(second.read(readRequest.size(), 2000), readRequest);
+    QCOMPARE(second.read(readRequest.size(), Waits::EventMs), readRequest);
     QCOMPARE(first.readFor(50), QByteArray());
 }
 
@@ -243,11 +243,12 @@ void TestSerialPort::missingPortLogsOnceAndFailsEachFrame()
     QCOMPARE(log.all(), QStringList{OpenFailed});
 
     sealFrame(protocol, readRequest);
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(TransmitFailed), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(TransmitFailed), 1, Waits::EventMs);
     sealFrame(protocol, readRequest);
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(TransmitFailed), 2, 2000);
-    // Two more attempts to open the port go by, quietly.
-    QThread::msleep(1200);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(TransmitFailed), 2, Waits::EventMs);
+    // Two more attempts to open the port go by, quietly: the link tries
+    // each time its idle wait runs out.
+    QVERIFY(letIdleWaitsRunOut(protocol, 3));
     QCOMPARE(log.all(), (QStringList{OpenFailed, TransmitFailed, TransmitFailed}));
     QVERIFY(!protocol.isPortClosed());
 }
@@ -264,11 +265,11 @@ void TestSerialPort::portPluggedInAfterConnectIsPickedUp()
 
     PtyPair line;
     QVERIFY(pointSymlink(path, line.slaveName()));
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(PortReopened), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(PortReopened), 1, Waits::EventMs);
     sealFrame(protocol, readRequest);
-    QCOMPARE(line.read(readRequest.size(), 2000), readRequest);
+    QCOMPARE(line.read(readRequest.size(), Waits::EventMs), readRequest);
     QVERIFY(line.write(controlBytes));
-    QCOMPARE(takeReceived(protocol, controlBytes.size(), 2000), controlBytes);
+    QCOMPARE(takeReceived(protocol, controlBytes.size(), Waits::EventMs), controlBytes);
     QCOMPARE(log.count(OpenFailed), 1);
 }
 
@@ -303,9 +304,9 @@ void TestSerialPort::lineIsRawEvenWhenFramingIsRejected()
     QCOMPARE(log.count(LineRejected), rejected ? 1 : 0);
 
     QVERIFY(line.write(controlBytes));
-    QCOMPARE(takeReceived(protocol, controlBytes.size(), 2000), controlBytes);
+    QCOMPARE(takeReceived(protocol, controlBytes.size(), Waits::EventMs), controlBytes);
     sealFrame(protocol, controlBytes);
-    QCOMPARE(line.read(controlBytes.size(), 2000), controlBytes);
+    QCOMPARE(line.read(controlBytes.size(), Waits::EventMs), controlBytes);
     // Nothing echoed back either way.
     QCOMPARE(line.readFor(50), QByteArray());
     QCOMPARE(takeReceived(protocol, 1, 50), QByteArray());
@@ -342,12 +343,12 @@ void TestSerialPort::hangUpNeitherSpinsNorEndsTheLink()
     useDevice(protocol, 4, QFile::encodeName(path));
     protocol.openPort();
     sealFrame(protocol, readRequest);
-    QCOMPARE(first->read(readRequest.size(), 2000), readRequest);
+    QCOMPARE(first->read(readRequest.size(), Waits::EventMs), readRequest);
 
     // The adapter is pulled: the line hangs up and its device node goes.
     first.reset();
     QFile::remove(path);
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(PortLost), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(PortLost), 1, Waits::EventMs);
     // A thread that kept polling the hung-up port would see it ready at
     // once, again and again; the closed port is left alone and the thread
     // sits out its idle waits between attempts to open it again.
@@ -360,11 +361,11 @@ void TestSerialPort::hangUpNeitherSpinsNorEndsTheLink()
 
     PtyPair second;
     QVERIFY(pointSymlink(path, second.slaveName()));
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(PortReopened), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(PortReopened), 1, Waits::EventMs);
     sealFrame(protocol, readRequest);
-    QCOMPARE(second.read(readRequest.size(), 2000), readRequest);
+    QCOMPARE(second.read(readRequest.size(), Waits::EventMs), readRequest);
     QVERIFY(second.write(controlBytes));
-    QCOMPARE(takeReceived(protocol, controlBytes.size(), 2000), controlBytes);
+    QCOMPARE(takeReceived(protocol, controlBytes.size(), Waits::EventMs), controlBytes);
     QCOMPARE(log.all().size(), 2);
 }
 
@@ -398,7 +399,7 @@ void TestSerialPort::closePortIsPromptAndLeavesNoQueueLocked()
     for (int trial = 0; trial < trials; ++trial) {
         protocol.openPort();
         sealFrame(protocol, readRequest);
-        QCOMPARE(line.read(readRequest.size(), 2000), readRequest);
+        QCOMPARE(line.read(readRequest.size(), Waits::EventMs), readRequest);
         if (!traffic)
             QVERIFY(waitUntilLinkWaits(protocol));
         const WaitSnapshot before(protocol);

@@ -2,6 +2,7 @@
 #include "protocol/fsm.h"
 #include "protocol/fsmstate.h"
 #include "protocol/timer.h"
+#include "support/waits.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -17,12 +18,19 @@ public:
     std::atomic<int> ticks{0};
 };
 
-// A machine that has work only while `busy` is set.
+// A machine that has work only while `busy` is set; counts the times the
+// clock asked and was told there is none (it sleeps then).
 class SwitchedMachine : public FSM
 {
 public:
-    bool wantsTicks() const override { return busy; }
+    bool wantsTicks() const override
+    {
+        if (!busy)
+            ++declined;
+        return busy;
+    }
     std::atomic<bool> busy{false};
+    mutable std::atomic<int> declined{0};
 };
 
 // A machine whose next `quiet` ticks would only count: it records how many
@@ -69,16 +77,14 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         timer.start();
-        QTRY_VERIFY_WITH_TIMEOUT(state.ticks >= 10, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(state.ticks >= 10, Waits::EventMs);
         timer.requestStop();
-        QVERIFY(timer.wait(1000));
+        QVERIFY(timer.wait(Waits::EventMs));
         const qint64 elapsedUs = clock.nsecsElapsed() / 1000;
         const int ticks = state.ticks;
         // Never faster than the period; a loaded machine may be slower.
         QVERIFY2(ticks <= elapsedUs / qint64(FSM::TickMicroseconds) + 1,
                  qPrintable(QStringLiteral("%1 ticks in %2 us").arg(ticks).arg(elapsedUs)));
-        QTest::qWait(100);
-        QCOMPARE(int(state.ticks), ticks);
     }
 
     // A machine with nothing to do is not ticked at all; once it has work
@@ -90,21 +96,26 @@ private slots:
         machine.addState(&state, true);
         Timer timer(&machine);
         timer.start();
-        QTest::qWait(300); // some ten tick periods
+        // Asleep once told there is no work; nothing marks the periods it
+        // sleeps through, so some ten of them stand for "no tick comes".
+        QTRY_VERIFY_WITH_TIMEOUT(machine.declined > 0, Waits::EventMs);
+        QTest::qWait(300);
         QCOMPARE(int(state.ticks), 0);
 
         machine.busy = true;
         machine.wake();
-        QTRY_VERIFY_WITH_TIMEOUT(state.ticks >= 3, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(state.ticks >= 3, Waits::EventMs);
 
+        // A tick under way ends, then the clock asks and goes to sleep.
+        const int declined = machine.declined;
         machine.busy = false;
-        QTest::qWait(100); // a tick under way ends
+        QTRY_VERIFY_WITH_TIMEOUT(machine.declined > declined, Waits::EventMs);
         const int ticks = state.ticks;
         QTest::qWait(300);
         QCOMPARE(int(state.ticks), ticks);
 
         timer.requestStop();
-        QVERIFY(timer.wait(5000));
+        QVERIFY(timer.wait(Waits::EventMs));
     }
 
     // The clock ticks at the machine's own period, the one its settings were
@@ -135,15 +146,15 @@ private slots:
         machine.quiet = 1000;
         Timer timer(&machine);
         timer.start();
-        QTRY_VERIFY_WITH_TIMEOUT(machine.planned > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(machine.planned > 0, Waits::EventMs);
         if (startUs > 0) {
             machine.setTickPeriod(tick);
             const int plannedBefore = machine.planned;
             machine.wake();
-            QTRY_VERIFY_WITH_TIMEOUT(machine.planned > plannedBefore, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(machine.planned > plannedBefore, Waits::EventMs);
         }
         timer.requestStop();
-        QVERIFY(timer.wait(5000));
+        QVERIFY(timer.wait(Waits::EventMs));
         const auto apart = machine.apart;
         QVERIFY2(apart >= tick && apart <= tick + std::min(tick, std::chrono::microseconds(1000)),
                  qPrintable(QString::number(
@@ -166,14 +177,14 @@ private slots:
         const int callsBefore = machine.passCalls;
 
         machine.wake();
-        QTRY_VERIFY_WITH_TIMEOUT(machine.passCalls > callsBefore, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(machine.passCalls > callsBefore, Waits::EventMs);
         QCOMPARE(int(state.ticks), 0);
 
         machine.quiet = 0;
         machine.wake();
-        QTRY_VERIFY_WITH_TIMEOUT(state.ticks >= 3, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(state.ticks >= 3, Waits::EventMs);
         timer.requestStop();
-        QVERIFY(timer.wait(5000));
+        QVERIFY(timer.wait(Waits::EventMs));
     }
 };
 

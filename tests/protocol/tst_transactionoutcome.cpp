@@ -4,6 +4,7 @@
 #include "support/enginebench.h"
 #include "support/plainmaster.h"
 #include "support/registerimage.h"
+#include "support/waits.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -105,10 +106,12 @@ private slots:
         b.start({b.read(0, 1)});
         QVERIFY(!b.driver.tickUntilSent().isEmpty());
         b.driver.tickUntilIdle(b.master.responseTimeoutTicks() + 5);
-        QTRY_VERIFY([&] {
-            QMutexLocker locker(&lock);
-            return !kinds.isEmpty();
-        }());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QMutexLocker locker(&lock);
+                return !kinds.isEmpty();
+            }(),
+            Waits::EventMs);
         other.quit();
         other.wait();
         QCOMPARE(kinds, QList<int>{int(Outcome::Timeout)});

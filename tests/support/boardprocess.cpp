@@ -1,11 +1,13 @@
 #include "support/boardprocess.h"
 
+#include "support/waits.h"
+
 #include <sys/types.h>
 
 namespace {
 
-constexpr int startTimeoutMs = 30000;
-constexpr int stopTimeoutMs = 30000;
+constexpr int startTimeoutMs = Waits::EventMs;
+constexpr int stopTimeoutMs = Waits::EventMs;
 
 } // namespace
 

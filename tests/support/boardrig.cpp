@@ -1,8 +1,11 @@
 #include "support/boardrig.h"
 
 #include "support/mastersignals.h"
+#include "support/waits.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
+#include <QtCore/qtestsupport_core.h>
 
 Recorder::Recorder(ModbusMaster &m)
 {
@@ -84,6 +87,24 @@ QList<QList<int>> Rig::boardWrites(int address)
         writes << registers;
     }
     return writes;
+}
+
+bool Rig::servesMore(int more)
+{
+    const int served = boardRequests().size();
+    return QTest::qWaitFor([&] { return boardRequests().size() >= served + more; }, Waits::EventMs);
+}
+
+void Rig::serveQueued()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+bool Rig::endRun()
+{
+    serveQueued();
+    return board.stop() == 0;
 }
 
 quint32 valueOf(const BoardValues &values, const QString &name)

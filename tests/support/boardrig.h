@@ -5,6 +5,7 @@
 #include "protocol/outcome.h"
 #include "support/boardprocess.h"
 #include "support/masterrig.h"
+#include "support/waits.h"
 
 #include <QList>
 #include <QObject>
@@ -36,7 +37,12 @@ private:
 class Rig : public MasterRig
 {
 public:
-    bool start(const QStringList &boardArguments = {}, const QString &timeoutMs = "300");
+    // The master's reply time-out is long unless a test of time-outs gives
+    // its own: the board answers in milliseconds, but on a busy machine a
+    // reply may take far longer, and a test that wants it must not see it
+    // time out.
+    bool start(const QStringList &boardArguments = {},
+               const QString &timeoutMs = QString::number(Waits::ReplyTimeoutMs));
     void connectOn(int tab);
     ~Rig();
 
@@ -46,6 +52,19 @@ public:
     // The registers of every block write the board served at `address`, in
     // order, and of every single write there as one-entry lists.
     QList<QList<int>> boardWrites(int address);
+    // Waits until the board has served `more` requests beyond those it has
+    // served so far; false if it never did. The board keeps answering the
+    // polls, and a write the master has queued goes out ahead of them: once
+    // they are served, a write that was asked for is on the board's list,
+    // and one that is not never was.
+    bool servesMore(int more);
+    // Serves every value and status the master has queued for this thread
+    // so far: after a Disconnect, all that its connection will ever send.
+    static void serveQueued();
+    // After a Disconnect: serves what the master queued before it, then
+    // stops the board, whose log is complete once it has exited. False if
+    // the board did not exit by itself.
+    bool endRun();
 
     BoardProcess board;
     Recorder seen{master};

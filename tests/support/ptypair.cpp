@@ -1,5 +1,7 @@
 #include "support/ptypair.h"
 
+#include "support/waits.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -54,7 +56,7 @@ bool PtyPair::write(const QByteArray &bytes)
         }
         pollfd port = {master, POLLOUT, 0};
         const bool full = n < 0 && errno == EAGAIN;
-        if (!full || ::poll(&port, 1, 1000) <= 0)
+        if (!full || ::poll(&port, 1, Waits::EventMs) <= 0)
             return false;
     }
     return master >= 0;

@@ -4,6 +4,7 @@
 #include "device/boardcatalogue.h"
 #include "device/boardfile.h"
 #include "support/boardrig.h"
+#include "support/waits.h"
 #include "ui/boardfinderdialog.h"
 #include "ui/mainwindow.h"
 #include "ui/restoredialog.h"
@@ -310,7 +311,7 @@ private slots:
         BoardFinderDialog dialog(&rig.master);
         // Generous for a machine running other tests and the sanitizers;
         // the virtual board itself answers in a few ticks.
-        dialog.setTimePerAddress(1000);
+        dialog.setTimePerAddress(Waits::ScanReplyMs);
         for (const char *rate : {"9600", "38400", "57600"})
             checkBox(&dialog, rate)->setChecked(false);
         checkBox(&dialog, "None")->setChecked(false);
@@ -340,7 +341,7 @@ private slots:
         Rig rig;
         QVERIFY(rig.start({"--slave", "2"}));
         BoardFinderDialog dialog(&rig.master);
-        dialog.setTimePerAddress(300);
+        dialog.setTimePerAddress(Waits::ScanReplyMs);
         for (const char *rate : {"9600", "38400", "57600"})
             checkBox(&dialog, rate)->setChecked(false);
         checkBox(&dialog, "None")->setChecked(false);
@@ -408,7 +409,7 @@ private slots:
         Rig rig;
         QVERIFY(rig.start({"--slave", "4"}));
         BoardFinderDialog dialog(&rig.master);
-        dialog.setTimePerAddress(1000);
+        dialog.setTimePerAddress(Waits::ScanReplyMs);
         for (const char *rate : {"9600", "57600"})
             checkBox(&dialog, rate)->setChecked(false);
         checkBox(&dialog, "None")->setChecked(false);

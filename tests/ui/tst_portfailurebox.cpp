@@ -4,6 +4,7 @@
 #include "device/modbusmaster.h"
 #include "device/portfailure.h"
 #include "support/ptypair.h"
+#include "support/waits.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
@@ -56,18 +57,20 @@ void TestPortFailureBox::boxFollowsThePort()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     window.connectBoard();
-    QTRY_VERIFY(portBox(window) != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(portBox(window) != nullptr, Waits::EventMs);
     QMessageBox *box = portBox(window);
     QCOMPARE(box->text(), PortFailure(link, ENOENT).message());
     QVERIFY(!box->isModal());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(connectionLabel(window)->text(), PortFailure(link, ENOENT).connectionText());
-    // Still only one box while the link keeps retrying.
+    // Still only one box while the link keeps retrying. Its failed tries
+    // leave no trace to wait for: this wait stands for "no second box comes"
+    // (on a busy machine it may hold fewer tries, never a false box).
     QTest::qWait(2 * 500);
     QCOMPARE(window.findChildren<QMessageBox *>().size(), 1);
 
     QVERIFY(pointSymlink(link, pty.slaveName()));
-    QTRY_COMPARE(portBox(window), nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(portBox(window), nullptr, Waits::EventMs);
     QCOMPARE(connectionLabel(window)->text(), QString("%1: 19200-8-E-1").arg(link));
     window.disconnectBoard();
 }

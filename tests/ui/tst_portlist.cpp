@@ -4,6 +4,7 @@
 // remembered for the next start.
 #include "device/modbusmaster.h"
 #include "support/ptypair.h"
+#include "support/waits.h"
 #include "ui/connectiontab.h"
 #include "ui/portdescription.h"
 #include "ui/portlister.h"
@@ -182,19 +183,21 @@ void TestPortList::listFollowsPlugging()
 
     const PortFacts adapter = ftdi("/dev/ttyUSB0", byId);
     devices.plug(adapter);
-    QTRY_COMPARE(ports->count(), 6);
+    QTRY_COMPARE_WITH_TIMEOUT(ports->count(), 6, Waits::EventMs);
     ports->setCurrentIndex(5);
     QCOMPARE(QString::fromStdString(master.lineSettings().portPath), byId);
 
     // Pulled out: the choice stays, as the link keeps trying it.
     devices.unplug();
-    QTRY_COMPARE(ports->itemText(ports->count() - 1), byId + " (not present)");
+    QTRY_COMPARE_WITH_TIMEOUT(ports->itemText(ports->count() - 1), byId + " (not present)",
+                              Waits::EventMs);
     QCOMPARE(ports->currentData().toString(), byId);
     QCOMPARE(QString::fromStdString(master.lineSettings().portPath), byId);
 
     // Back, renumbered: found by its stable name.
     devices.plug(ftdi("/dev/ttyUSB1", byId));
-    QTRY_COMPARE(ports->currentText(), PortDescription(devices.present.at(0)).label());
+    QTRY_COMPARE_WITH_TIMEOUT(ports->currentText(), PortDescription(devices.present.at(0)).label(),
+                              Waits::EventMs);
     QCOMPARE(ports->count(), 6);
     QCOMPARE(QString::fromStdString(master.lineSettings().portPath), byId);
 }

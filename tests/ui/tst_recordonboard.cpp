@@ -6,6 +6,7 @@
 #include "device/measurementchannels.h"
 #include "device/measurementcsv.h"
 #include "support/boardrig.h"
+#include "support/waits.h"
 #include "ui/csvrecorder.h"
 
 #include <QDateTime>
@@ -112,10 +113,10 @@ void TestRecordOnBoard::recordedRowsAreTheBoardsValues()
     QObject::connect(&board, &Board::measured, &recorder, &CsvRecorder::addValues);
     QVERIFY(recorder.start(path));
     rig.connectOn(ModbusMaster::MeasurementTab);
-    QTest::qWait(10000);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.rows() >= 4, Waits::EventMs);
     rig.master.closeConnection();
     // Whatever was queued before the Disconnect still arrives, then nothing.
-    QTest::qWait(200);
+    QVERIFY(rig.endRun());
     recorder.stop();
 
     QFile file(path);
@@ -157,10 +158,18 @@ void TestRecordOnBoard::monitorListsEveryFrameOfTheBoard()
     QVERIFY(rig.start());
     rig.master.busTap().setEnabled(true);
     rig.connectOn(ModbusMaster::MeasurementTab);
-    QTest::qWait(3000);
+    QVector<FrameRecord> frames;
+    qint64 dropped = 0;
+    const auto take = [&] {
+        qint64 droppedNow = 0;
+        frames += rig.master.busTap().take(&droppedNow);
+        dropped += droppedNow;
+        return frames.size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(take() >= 10, Waits::EventMs);
     rig.master.closeConnection();
-    qint64 dropped = -1;
-    const QVector<FrameRecord> frames = rig.master.busTap().take(&dropped);
+    take();
+    QVERIFY(rig.endRun());
     QCOMPARE(dropped, qint64(0));
     QStringList replies;
     int requests = 0;
@@ -208,11 +217,12 @@ void TestRecordOnBoard::measuringOnEveryTab()
     rig.master.measureOnEveryTab(everyTab);
     rig.connectOn(ModbusMaster::CalibrationTab);
     if (everyTab)
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.rows() >= 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.rows() >= 2, Waits::EventMs);
     else
-        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().filter("addr 96 ").size() >= 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().filter("addr 96 ").size() >= 3,
+                                 Waits::EventMs);
     rig.master.closeConnection();
-    QTest::qWait(200);
+    QVERIFY(rig.endRun());
     recorder.stop();
 
     QStringList addresses;
