@@ -34,4 +34,4 @@ endif()
 # A first run makes the Wine prefix (wineboot): up to a few minutes on a
 # loaded machine.
 set_tests_properties(win32_serialdevice_wine PROPERTIES TIMEOUT 600 COST 500
-                     SKIP_REGULAR_EXPRESSION "SKIPPED:")
+                     SKIP_REGULAR_EXPRESSION "SKIPPED:" LABELS wire)

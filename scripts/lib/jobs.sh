@@ -8,6 +8,7 @@
 #   source scripts/lib/jobs.sh
 #   jobs_trap                          # ends every job on exit, Ctrl-C, SIGTERM
 #   job_start NAME LOG COMMAND...      # LOG "-": the script's own output
+#   job_wait NAME                      # waits; returns the job's status
 #   job_finish NAME WHAT               # waits; on failure shows LOG, exits
 #   job_run NAME COMMAND...            # job_start NAME - ..., then job_finish
 #
@@ -35,11 +36,16 @@ job_start() { # NAME LOG COMMAND...
     jobs_groups+=("$!")
 }
 
+# Waits for the job and returns its status.
+job_wait() { # NAME
+    wait "${job_pids[$1]}"
+}
+
 # Waits for the job; if it failed, shows the end of its log and ends the
 # script with its status (the exit trap then ends the other jobs).
 job_finish() { # NAME WHAT
     local name=$1 what=$2 status=0
-    wait "${job_pids[$name]}" || status=$?
+    job_wait "$name" || status=$?
     if [ "$status" -ne 0 ]; then
         [ "${job_logs[$name]}" = - ] || tail -n 80 "${job_logs[$name]}"
         echo "$(basename "$0"): $what failed (exit $status)"
@@ -60,12 +66,12 @@ job_run() { # NAME COMMAND...
 jobs_strays() {
     local environ pid pgid
     # One grep for all: a process each would take seconds on a busy machine.
-    for environ in $(grep -lzxF "QX57RV_JOBS_RUN=$jobs_mark" /proc/[0-9]*/environ 2>/dev/null); do
+    while read -r environ; do
         pid=${environ#/proc/}
         pid=${pid%/environ}
         pgid=$(ps -o pgid= -p "$pid" 2>/dev/null) || continue
         [[ " ${jobs_groups[*]} " == *" ${pgid// /} "* ]] || echo "$pid"
-    done
+    done < <(grep -lzxF "QX57RV_JOBS_RUN=$jobs_mark" /proc/[0-9]*/environ 2>/dev/null)
 }
 
 # True while a process of a job's group, or a stray, is still there.
@@ -113,6 +119,7 @@ jobs_stop() {
 # Ctrl-C, SIGTERM or a hang-up, every job is ended, then CLEANUP runs; a
 # signal ends the script with the shell's usual status (128 + signal).
 jobs_trap() { # [CLEANUP]
+    # shellcheck disable=SC2064 # CLEANUP is put in as given, to run at exit.
     trap "jobs_stop; ${1:-}" EXIT
     trap 'exit 130' INT
     trap 'exit 143' TERM

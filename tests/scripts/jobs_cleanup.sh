@@ -16,16 +16,16 @@ failures=0
 # Processes still carrying this test's mark.
 marked() {
     local environ
-    for environ in $(grep -lzxF "QX57RV_JOBS_TEST=$mark" /proc/[0-9]*/environ 2>/dev/null); do
+    while read -r environ; do
         environ=${environ#/proc/}
         echo "${environ%/environ}"
-    done
+    done < <(grep -lzxF "QX57RV_JOBS_TEST=$mark" /proc/[0-9]*/environ 2>/dev/null)
 }
 
 cleanup() {
     local pids
-    pids=$(marked)
-    [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
+    mapfile -t pids < <(marked)
+    [ ${#pids[@]} -eq 0 ] || kill -KILL "${pids[@]}" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -89,18 +89,18 @@ for row in "${cases[@]}"; do
     fi
     status=0
     wait "$run" || status=$?
-    left=$(marked)
+    mapfile -t left < <(marked)
     if [ "$status" -ne "$expected" ]; then
         echo "FAIL $ending $signal: exit $status, expected $expected"
         cat "$work/out.log"
         failures=$((failures + 1))
     fi
-    if [ -n "$left" ]; then
+    if [ ${#left[@]} -gt 0 ]; then
         echo "FAIL $ending $signal: processes left after the run:"
-        ps -o pid,pgid,sid,args -p "$(echo $left | tr ' ' ,)" || true
-        kill -KILL $left 2>/dev/null || true
+        ps -o pid,pgid,sid,args -p "$(IFS=,; echo "${left[*]}")" || true
+        kill -KILL "${left[@]}" 2>/dev/null || true
         failures=$((failures + 1))
     fi
-    [ "$status" -ne "$expected" ] || [ -n "$left" ] || echo "PASS $ending $signal"
+    [ "$status" -ne "$expected" ] || [ ${#left[@]} -gt 0 ] || echo "PASS $ending $signal"
 done
 [ "$failures" -eq 0 ]
