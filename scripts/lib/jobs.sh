@@ -62,34 +62,36 @@ job_run() { # NAME COMMAND...
     job_finish "$name" "$name"
 }
 
-# Processes that still carry this run's mark outside every job's group.
-jobs_strays() {
-    local environ pid pgid
+# Every process that carries this run's mark, as "PID PGID" lines.
+jobs_marked() {
+    local pids
     # One grep for all: a process each would take seconds on a busy machine.
-    while read -r environ; do
-        pid=${environ#/proc/}
-        pid=${pid%/environ}
-        pgid=$(ps -o pgid= -p "$pid" 2>/dev/null) || continue
-        [[ " ${jobs_groups[*]} " == *" ${pgid// /} "* ]] || echo "$pid"
-    done < <(grep -lzxF "QX57RV_JOBS_RUN=$jobs_mark" /proc/[0-9]*/environ 2>/dev/null)
+    pids=$(grep -lzxF "QX57RV_JOBS_RUN=$jobs_mark" /proc/[0-9]*/environ 2>/dev/null |
+        sed 's#^/proc/\([0-9]*\)/environ$#\1#' | paste -sd, -) || true
+    [ -z "$pids" ] || ps -o pid=,pgid= -p "$pids" || true
 }
 
-# True while a process of a job's group, or a stray, is still there.
+# True while a process of the run is still there.
 jobs_alive() {
-    local pgid
-    for pgid in "${jobs_groups[@]}"; do
-        ! kill -0 -- "-$pgid" 2>/dev/null || return 0
-    done
-    [ -n "$(jobs_strays)" ]
+    [ -n "$(jobs_marked)" ]
 }
 
+# The signal to the whole group of every job that still has a process, and
+# to each process that left its job's group. Only groups that hold a marked
+# process are signalled: the number of a group that has ended may belong to
+# someone else's by now.
 jobs_signal() { # SIGNAL
-    local pgid pid
-    for pgid in "${jobs_groups[@]}"; do
+    local pid pgid
+    local -A groups=()
+    while read -r pid pgid; do
+        if [[ " ${jobs_groups[*]} " == *" $pgid "* ]]; then
+            groups[$pgid]=1
+        else
+            kill "-$1" "$pid" 2>/dev/null || true
+        fi
+    done < <(jobs_marked)
+    for pgid in "${!groups[@]}"; do
         kill "-$1" -- "-$pgid" 2>/dev/null || true
-    done
-    for pid in $(jobs_strays); do
-        kill "-$1" "$pid" 2>/dev/null || true
     done
 }
 
