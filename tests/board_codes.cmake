@@ -4,3 +4,5 @@ add_test(NAME cmake_boardcodes
          COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
                  -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/boardcodes_check
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/boardcodes_check.cmake)
+# Configures a project once for each code: runs beside the builds.
+set_tests_properties(cmake_boardcodes PROPERTIES LABELS build)

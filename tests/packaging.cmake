@@ -7,5 +7,7 @@ if(TARGET qx57rv-config AND TARGET qx57rv-cli AND TARGET qx57rv-board AND NOT QX
     add_test(NAME packaging_deb
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/package_from_scratch.sh
                      ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/packaging)
-    set_tests_properties(packaging_deb PROPERTIES TIMEOUT 1800 COST 1000)
+    # A build, with two jobs: label "build", so that it runs beside the other
+    # builds, never beside a test that waits on the wire.
+    set_tests_properties(packaging_deb PROPERTIES TIMEOUT 1800 COST 1000 LABELS build PROCESSORS 2)
 endif()

@@ -12,3 +12,5 @@ else()
                      "SKIPPED: x86_64-w64-mingw32-g++ not found; install g++-mingw-w64-x86-64")
     set_tests_properties(win32_serialdevice_syntax PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
 endif()
+# A compile: runs beside the builds.
+set_tests_properties(win32_serialdevice_syntax PROPERTIES LABELS build)

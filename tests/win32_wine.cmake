@@ -32,6 +32,6 @@ else()
                      "SKIPPED: wine or x86_64-w64-mingw32-g++ not found; install wine, wine64 and g++-mingw-w64-x86-64 (scripts/setup)")
 endif()
 # A first run makes the Wine prefix (wineboot): up to a few minutes on a
-# loaded machine.
+# loaded machine, and most of a core; ctest counts it as two tests.
 set_tests_properties(win32_serialdevice_wine PROPERTIES TIMEOUT 600 COST 500
-                     SKIP_REGULAR_EXPRESSION "SKIPPED:")
+                     SKIP_REGULAR_EXPRESSION "SKIPPED:" LABELS wire PROCESSORS 2)

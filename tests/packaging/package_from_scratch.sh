@@ -8,5 +8,6 @@ set -euo pipefail
 source=$1
 build=$2/package-build
 rm -rf "$build"
-PACKAGE_BUILD_DIR=$build "$source/scripts/package"
+# A build: at a low priority, so that the tests beside it keep their pace.
+PACKAGE_BUILD_DIR=$build nice -n 10 "$source/scripts/package"
 "$source/tests/packaging/check_package.sh" "$build" "$source"
