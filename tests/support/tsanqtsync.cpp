@@ -8,7 +8,7 @@
 // exported ones in the test programs (a program's own symbols come before a
 // shared library's), call Qt's through dlsym(RTLD_NEXT) and tell the sanitizer
 // the order Qt gives: a mutex's unlock before its next lock, an emission
-// before the event loop runs what it queued, a thread's end before the
+// before the event loop runs what it queued, a thread's run() before the
 // wait() that saw it end.
 
 #include <QCoreApplication>
@@ -46,7 +46,8 @@ bool eventDelivered(void **)
 const bool eventHookRegistered =
     QInternal::registerCallback(QInternal::EventNotifyCallback, eventDelivered);
 
-// A thread's end is ordered before the wait() that returns because of it.
+// A QThread's end and its wait() meet under the thread's own QMutex, inside
+// Qt: the key is the thread object.
 void *threadEndKey(const QThread *thread)
 {
     return const_cast<QThread *>(thread);
@@ -133,10 +134,10 @@ void QCoreApplication::postEvent(QObject *receiver, QEvent *event, int priority)
 void QThread::start(Priority priority)
 {
     static const auto own = qtOwn<void (*)(QThread *, Priority)>("_ZN7QThread5startENS_8PriorityE");
-    // finished() is the thread's last signal, emitted from the thread itself.
+    // finished() is emitted by the thread itself once run() has returned.
     connect(
         this, &QThread::finished, this, [this] { __tsan_release(threadEndKey(this)); },
-        static_cast<Qt::ConnectionType>(Qt::DirectConnection));
+        Qt::DirectConnection);
     own(this, priority);
 }
 
