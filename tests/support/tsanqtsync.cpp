@@ -20,6 +20,11 @@
 #include <dlfcn.h>
 #include <sanitizer/tsan_interface.h>
 
+// In the sanitizer's runtime, not declared by clang 14's header: the memory
+// accesses of this thread between the two are not recorded.
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+
 namespace {
 
 // Qt's own definition of an exported function we replace here.
@@ -120,7 +125,15 @@ bool QMetaObject::invokeMethodImpl(QObject *object, QtPrivate::QSlotObjectBase *
             "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt"
             "14ConnectionTypeEPv");
     __tsan_release(&eventQueues);
-    return own(object, slot, type, ret);
+    if (type != Qt::QueuedConnection)
+        return own(object, slot, type, ret);
+    // Queued, Qt only wraps the call in an event and posts it: what it
+    // writes there is ordered before the event's handling by the queue's
+    // lock, out of the sanitizer's sight, so it is not recorded at all.
+    __tsan_ignore_thread_begin();
+    const bool posted = own(object, slot, type, ret);
+    __tsan_ignore_thread_end();
+    return posted;
 }
 
 void QCoreApplication::postEvent(QObject *receiver, QEvent *event, int priority)
@@ -128,7 +141,11 @@ void QCoreApplication::postEvent(QObject *receiver, QEvent *event, int priority)
     static const auto own = qtOwn<void (*)(QObject *, QEvent *, int)>(
         "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
     __tsan_release(&eventQueues);
+    // What Qt writes while it queues the event is ordered before its
+    // handling by the queue's lock, out of the sanitizer's sight.
+    __tsan_ignore_thread_begin();
     own(receiver, event, priority);
+    __tsan_ignore_thread_end();
 }
 
 void QThread::start(Priority priority)
