@@ -4,6 +4,7 @@
 #include "protocol/statustext.h"
 
 #include <QCoreApplication>
+#include <QMutexLocker>
 #include <algorithm>
 
 const char *mbmProcessingError::errorText(int code)
@@ -53,6 +54,9 @@ void mbmProcessingError::process()
     // Nothing went onto the line: no answer can be on its way, and the
     // board's silence says nothing about whether it is there.
     if (outcome.kind != Outcome::NotSent && m->errorCode == 0) {
+        // The master's thread reads the counts (countedTimeouts, a Board's
+        // pass counts) under the lock.
+        QMutexLocker locker(&m->requestLock);
         ++m->timeoutCount;
         ++m->passTimeouts;
         // The answer may still be on its way: it must not meet the next request.

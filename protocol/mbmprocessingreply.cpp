@@ -175,7 +175,11 @@ void mbmProcessingReply::commonSuccess()
     PollingMaster *m = fsm;
     m->frameTap.outcome(true, QString());
     m->advancePollIndex();
-    m->timeoutCount = 0;
+    {
+        // Read by the master's thread (countedTimeouts) under the lock.
+        QMutexLocker locker(&m->requestLock);
+        m->timeoutCount = 0;
+    }
     m->deliver([m] { emit m->isOnline(true); });
     m->requestState(m->idleState.id);
 }

@@ -294,7 +294,7 @@ protected:
     // ends, and (master's thread) whenever the values of the pass under way
     // can no longer be taken for one moment (another tab shown).
     unsigned passNumber = 0;
-    // Tick thread: requests that timed out in the current pass.
+    // Tick thread, under requestLock: requests timed out in this pass.
     int passTimeouts = 0;
     QuietPlan quietPlan;
     // Tick thread; also reloaded by Connect from the master's thread, hence

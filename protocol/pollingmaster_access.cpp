@@ -1,4 +1,5 @@
 #include "protocol/pollingmaster.h"
+#include "protocol/unsharedcopy.h"
 
 #include <QMutexLocker>
 
@@ -78,7 +79,7 @@ PollingMaster::WriteBacklog PollingMaster::writeBacklog()
 QList<PendingWrite> PollingMaster::queuedWrites()
 {
     QMutexLocker locker(&requestLock);
-    return pendingWrites;
+    return unsharedCopy(pendingWrites);
 }
 
 void PollingMaster::queueWrite(const PendingWrite &write)

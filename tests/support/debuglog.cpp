@@ -1,5 +1,7 @@
 #include "support/debuglog.h"
 
+#include "protocol/unsharedcopy.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -38,7 +40,8 @@ void DebugLog::record(QtMsgType type, const QMessageLogContext &context, const Q
 QStringList DebugLog::all() const
 {
     std::lock_guard<std::mutex> locker(mutex);
-    return lines;
+    // The caller's own: a logging thread may be growing `lines` in place.
+    return unsharedCopy(lines);
 }
 
 int DebugLog::count(const QString &prefix) const

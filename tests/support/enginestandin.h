@@ -10,6 +10,10 @@
 class EngineStandIn : public Protocol
 {
 public:
+    // The link thread calls this object's overrides until it has stopped:
+    // it stops here, not in ~Protocol, after they are gone.
+    ~EngineStandIn() override { closePortIfOpen(); }
+
     // Puts `frame` in txQueue and wakes the link, as the engine seals one.
     void seal(const QByteArray &frame);
     // Whatever the link has put into rxQueue so far.

@@ -10,6 +10,10 @@
 class PlainMaster : public PollingMaster
 {
 public:
+    // The link thread calls this object's overrides until it has stopped:
+    // it stops here, not in ~Protocol, after they are gone.
+    ~PlainMaster() override { closePortIfOpen(); }
+
     void decodeReply() override {}
     void finishQueuedWrite(const Outcome &outcome) override { queuedOutcomes << outcome; }
     void pollRequestFailed(const Outcome &outcome, const QString &text) override
