@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -186,25 +187,42 @@ private slots:
         const QStringList line =
             registration + QStringList{"--port", board.linkPath(), "--next-from-records",
                                        "--database", cluster->url()};
+        // The tables, as the first station to connect makes them.
+        QProcess setup;
+        startStation(setup, "setup", 1, {"records", "--database", cluster->url()});
+        QCOMPARE(finish(setup).code, 0);
+        // The station reserves its number, then stops where it notes what
+        // it is about to write: a trigger on that note waits for a lock the
+        // test holds, however fast or slow the station gets there.
+        Inspector db(cluster->url());
+        QSqlQuery ddl(db.db());
+        QVERIFY2(ddl.exec("CREATE OR REPLACE FUNCTION hold_victim() RETURNS trigger AS $$ "
+                          "BEGIN PERFORM pg_advisory_xact_lock(4711); RETURN NEW; END $$ "
+                          "LANGUAGE plpgsql"),
+                 qPrintable(ddl.lastError().text()));
+        QVERIFY2(ddl.exec("CREATE TRIGGER hold_victim BEFORE UPDATE OF values_sent ON records "
+                          "FOR EACH ROW WHEN (NEW.station = 'victim') EXECUTE FUNCTION "
+                          "hold_victim()"),
+                 qPrintable(ddl.lastError().text()));
+        QVERIFY(db.value("SELECT pg_advisory_lock(4711)").isValid());
         QProcess victim;
         startStation(victim, "victim", 1, line);
-        Inspector db(cluster->url());
         QVariant id;
         QTRY_VERIFY_WITH_TIMEOUT(
             (id = db.value("SELECT max(id) FROM records WHERE station = 'victim'")).toLongLong() >
                 0,
             Waits::EventMs);
-        // Holds the record's row: the station reserves its number, then
-        // waits here to note what it is about to write.
-        QVERIFY(db.db().transaction());
-        QVERIFY(db.value("SELECT id FROM records WHERE id = ? FOR UPDATE", {id}).isValid());
         QVariant reserved;
         QTRY_VERIFY_WITH_TIMEOUT(
             (reserved = db.value("SELECT serial FROM serials WHERE record_id = ?", {id})).isValid(),
             Waits::EventMs);
         ::kill(static_cast<pid_t>(victim.processId()), SIGKILL);
         QVERIFY(victim.waitForFinished(Waits::EventMs));
-        QVERIFY(db.db().rollback());
+        // The killed station's server process goes on with the note once
+        // the lock is let go; only then can the trigger be dropped.
+        QVERIFY(db.value("SELECT pg_advisory_unlock(4711)").toBool());
+        QVERIFY2(ddl.exec("DROP TRIGGER hold_victim ON records"),
+                 qPrintable(ddl.lastError().text()));
         QCOMPARE(linesMatching(dir.filePath("board.log"), writes), 0);
 
         // The killed station's port stays locked to it on the virtual board:
