@@ -55,6 +55,24 @@ public:
     }
 };
 
+// A journal attached to the master for the length of a test, taking any
+// begin(), and detached however the test ends.
+class AttachedJournal : public TestJournal
+{
+public:
+    explicit AttachedJournal(ModbusMaster &master) : master(master)
+    {
+        wireClean = [] { return true; };
+        master.setWriteJournal(this);
+    }
+    ~AttachedJournal() override { master.setWriteJournal(nullptr); }
+    AttachedJournal(const AttachedJournal &) = delete;
+    AttachedJournal &operator=(const AttachedJournal &) = delete;
+
+private:
+    ModbusMaster &master;
+};
+
 struct Operation
 {
     int tab;
@@ -275,9 +293,7 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.start());
-        TestJournal journal;
-        journal.wireClean = [] { return true; };
-        rig.master.setWriteJournal(&journal);
+        AttachedJournal journal(rig.master);
         rig.connectOn(ModbusMaster::SettingsTab);
         QTRY_VERIFY_WITH_TIMEOUT(rig.boardRequests().size() > 8, 60000);
         rig.master.setPortPath(QStringLiteral("/dev/ttyUSB7"));
@@ -285,7 +301,6 @@ private slots:
         QCOMPARE(journal.entries.size(), 1);
         QCOMPARE(journal.entries.at(0).operation.port, QString("COM4"));
         QTRY_COMPARE_WITH_TIMEOUT(journal.entries.at(0).outcome, QString("written"), 60000);
-        rig.master.setWriteJournal(nullptr);
     }
 
     // The command of a guarded sequence has been chosen to go next, and the
@@ -296,9 +311,7 @@ private slots:
         QVERIFY(rig.start());
         // A long wait before each request leaves time to close in between.
         rig.master.setNewScanRate("3000");
-        TestJournal journal;
-        journal.wireClean = [] { return true; };
-        rig.master.setWriteJournal(&journal);
+        AttachedJournal journal(rig.master);
         rig.connectOn(ModbusMaster::CalibrationTab);
         ::operations().value("guarded command").press(rig.master);
         // The unlock has been answered and the command taken from the queue:
@@ -312,7 +325,6 @@ private slots:
         rig.master.closeConnection();
         QTRY_COMPARE_WITH_TIMEOUT(journal.entries.at(0).outcome, QString("not sent"), 60000);
         QVERIFY(rig.boardWrites(919).isEmpty());
-        rig.master.setWriteJournal(nullptr);
     }
 
     // A page's Save is marked while another tab is shown, and an operation
@@ -322,9 +334,7 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.start());
-        TestJournal journal;
-        journal.wireClean = [] { return true; };
-        rig.master.setWriteJournal(&journal);
+        AttachedJournal journal(rig.master);
         rig.connectOn(ModbusMaster::SettingsTab);
         QTRY_VERIFY_WITH_TIMEOUT(rig.master.requestValues(ModbusMaster::SensitivityRead).answered,
                                  60000);
@@ -346,7 +356,6 @@ private slots:
         QCOMPARE(writes.size(), 2);
         QCOMPARE(writes.at(0), restored);
         QCOMPARE(writes.at(1).at(2), 250);
-        rig.master.setWriteJournal(nullptr);
     }
 
     // The first Save's frame is on the line (its answer comes late) when
@@ -356,9 +365,7 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.start({"--late", "1:2500@939"}, "6000"));
-        TestJournal journal;
-        journal.wireClean = [] { return true; };
-        rig.master.setWriteJournal(&journal);
+        AttachedJournal journal(rig.master);
         rig.connectOn(ModbusMaster::SettingsTab);
         QTRY_VERIFY_WITH_TIMEOUT(rig.master.requestValues(ModbusMaster::SensitivityRead).answered,
                                  60000);
@@ -379,7 +386,6 @@ private slots:
         QCOMPARE(writes.size(), 2);
         QCOMPARE(writes.at(0).at(2), 250);
         QCOMPARE(writes.at(1).at(2), 251);
-        rig.master.setWriteJournal(nullptr);
     }
 
     // A second "Save register data" while the first sequence's unlock is
@@ -390,9 +396,7 @@ private slots:
         Rig rig;
         QVERIFY(rig.start());
         rig.master.setNewScanRate("600");
-        TestJournal journal;
-        journal.wireClean = [] { return true; };
-        rig.master.setWriteJournal(&journal);
+        AttachedJournal journal(rig.master);
         rig.connectOn(ModbusMaster::SettingsTab);
         const auto saveSerial = [&rig](const QString &sequence) {
             rig.master.setSerialNumber_1("241216");
@@ -416,7 +420,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(journal.entries.at(1).outcome, QString("written"), 60000);
         QCOMPARE(journal.entries.at(0).outcome, QString("written"));
         QCOMPARE(journal.entries.at(0).operation.registeredSerial, 241216042u);
-        rig.master.setWriteJournal(nullptr);
     }
 };
 
