@@ -203,7 +203,10 @@ private slots:
     void lateReplyNeverAnswersTheNextRequest_data()
     {
         QTest::addColumn<int>("lateMs");
-        QTest::newRow("time-out + 10 ms") << 1017;
+        // More than a tick after the time-out: a reply complete when the
+        // engine checks its deadline is taken as its own request's answer,
+        // and the deadline is checked at the next tick (30.5 ms apart).
+        QTest::newRow("time-out + 50 ms") << 1057;
         QTest::newRow("1.5 x time-out") << 1510;
         QTest::newRow("2 x time-out") << 2014;
     }
