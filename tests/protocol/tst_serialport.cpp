@@ -320,7 +320,10 @@ void TestSerialPort::silentLineBarelyUsesTheProcessor()
     EngineStandIn protocol;
     useDevice(protocol, 1, line.slaveName());
     protocol.openPort();
-    QVERIFY(waitUntilLinkWaits(protocol)); // the wake-up of the start is spent
+    // The wake-up of the start is spent: the link thread may be counted in
+    // its first wait before that wait has seen it.
+    QTRY_VERIFY_WITH_TIMEOUT(protocol.linkWaitCounts().woken.load() >= 1, Waits::EventMs);
+    QVERIFY(waitUntilLinkWaits(protocol));
 
     // Ten of the closed port's idle waits: an open, silent line ends none.
     const WaitSnapshot before(protocol);
