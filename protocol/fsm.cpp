@@ -65,6 +65,11 @@ void FSM::requestState(int id)
 void FSM::tick(Clock::time_point at)
 {
     tickTime = at;
+    step();
+}
+
+void FSM::step()
+{
     if (currentState == nullptr)
         return;
     if (nextState != 0) {

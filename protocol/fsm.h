@@ -98,6 +98,10 @@ public:
     int registeredStates() const { return stateCount; }
 
 protected:
+    // The step itself; a machine whose state another thread also changes
+    // runs it under that thread's lock.
+    virtual void step();
+
     // The clock's thread only, but for the registration before it starts.
     // The moment of the tick under way, for handlers that weigh a time
     // against it.

@@ -74,6 +74,12 @@ void PollingMaster::stopFailedOperation(const Outcome &outcome)
     }
 }
 
+void PollingMaster::step()
+{
+    QMutexLocker locker(&requestLock);
+    FSM::step();
+}
+
 int PollingMaster::planQuietTicks(Clock::time_point firstTick, Clock::duration spacing)
 {
     QMutexLocker locker(&requestLock);

@@ -80,6 +80,7 @@ public:
 
 protected:
     void portReopened() override { wake(); }
+    void step() override;
 
 public:
     // The port has been opened again since the transaction under way was
@@ -254,8 +255,12 @@ protected:
 
     // Shared with the board's subclass. requestLock guards every field
     // below that both the tick thread and the master's thread touch; the
-    // comment of each says who writes it when it is not that.
-    QMutex requestLock;
+    // comment of each says who writes it when it is not that. The tick
+    // thread holds it for each whole tick, so that the master's thread never
+    // changes the transaction under way halfway through a step (a
+    // Disconnect clearing the request a state is reading); recursive, since
+    // the states call the engine's own locking calls.
+    QRecursiveMutex requestLock;
     // Built and rebuilt by the subclass in the master's thread, read by the
     // tick thread; the requests' fields are read and written by both.
     QList<ModbusRequest *> pollList;

@@ -163,7 +163,7 @@ private:
 class LinkedMaster : public PlainMaster
 {
 public:
-    QMutex &lock() { return requestLock; }
+    QRecursiveMutex &lock() { return requestLock; }
     void portOpenedAgain() override { ++reopeningsSeen; }
     int reopeningsSeen = 0;
 };

@@ -17,7 +17,10 @@
 #include <QMutex>
 #include <QThread>
 
+#include <QtCore/private/qobject_p.h>
+
 #include <dlfcn.h>
+#include <sanitizer/allocator_interface.h>
 #include <sanitizer/tsan_interface.h>
 
 // In the sanitizer's runtime, not declared by clang 14's header: the memory
@@ -48,6 +51,18 @@ bool eventDelivered(void **)
     return false; // let Qt deliver the event as usual
 }
 
+// A queued call is made inside an emission, in libQt5Core: the event is
+// allocated, then Qt copies the arguments into blocks of their own (through
+// the types' copy constructors, compiled here and so recorded), then posts
+// it. The handling thread is ordered after all of that by the queue's lock,
+// out of the sanitizer's sight. So once an emission allocates a queued
+// call's event, the allocation is ordered before the handling like the
+// emission itself, and the rest of that emission is not recorded: the
+// copies, the posting and, less happily, any directly connected slot that
+// comes after a queued one in the same emission.
+thread_local int emissionDepth = 0;
+thread_local int unrecordedFromDepth = 0; // 0: recorded
+
 const bool eventHookRegistered =
     QInternal::registerCallback(QInternal::EventNotifyCallback, eventDelivered);
 
@@ -59,6 +74,18 @@ void *threadEndKey(const QThread *thread)
 }
 
 } // namespace
+
+// The runtime calls this after every allocation, once it is recorded (the
+// runtime's hook installer is not supported by clang 14's ThreadSanitizer;
+// this weak definition is).
+extern "C" void __sanitizer_malloc_hook(const volatile void *, size_t size)
+{
+    if (emissionDepth == 0 || unrecordedFromDepth != 0 || size != sizeof(QMetaCallEvent))
+        return;
+    __tsan_release(&eventQueues);
+    __tsan_ignore_thread_begin();
+    unrecordedFromDepth = emissionDepth;
+}
 
 void QMutex::lock() QT_MUTEX_LOCK_NOEXCEPT
 {
@@ -114,7 +141,13 @@ void QMetaObject::activate(QObject *sender, const QMetaObject *meta, int localSi
     static const auto own = qtOwn<void (*)(QObject *, const QMetaObject *, int, void **)>(
         "_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
     __tsan_release(&eventQueues);
+    ++emissionDepth;
     own(sender, meta, localSignalIndex, argv);
+    if (unrecordedFromDepth == emissionDepth) {
+        __tsan_ignore_thread_end();
+        unrecordedFromDepth = 0;
+    }
+    --emissionDepth;
 }
 
 bool QMetaObject::invokeMethodImpl(QObject *object, QtPrivate::QSlotObjectBase *slot,

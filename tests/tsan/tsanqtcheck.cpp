@@ -5,6 +5,7 @@
 // with the test kit's interposer and once without it.
 
 #include <QCoreApplication>
+#include <QMetaType>
 #include <QMutex>
 #include <QThread>
 #include <QTimer>
@@ -12,6 +13,14 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+
+// What the queued mode's signal carries: a value Qt copies for the queue.
+struct Reading
+{
+    int number = 0;
+    QString text;
+};
+Q_DECLARE_METATYPE(Reading)
 
 namespace {
 
@@ -40,33 +49,43 @@ int underMutex(bool locked)
 }
 
 // A worker writes, then emits to an object of the main thread, whose slot
-// reads what was written: Qt's event queue orders the two.
+// reads what was written and the value the signal carries: Qt's event queue
+// orders the two. Many emissions, so that the main thread also takes some
+// of them while the worker is still inside its emit (where Qt makes the
+// event and its copy of the value).
 class Sender : public QObject
 {
     Q_OBJECT
 signals:
-    void ready();
+    void ready(const Reading &reading);
 };
 
 int acrossQueue(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    qRegisterMetaType<Reading>();
+    constexpr int emissions = 500;
     Sender sender;
     int seen = -1;
+    int received = 0;
+    bool allCarried = true;
     QObject::connect(
         &sender, &Sender::ready, &app,
-        [&] {
+        [&](const Reading &reading) {
             seen = shared;
-            app.quit();
+            allCarried = allCarried && reading.text == QString::number(reading.number);
+            if (++received == emissions)
+                app.quit();
         },
         Qt::QueuedConnection);
     std::thread worker([&] {
         shared = 42;
-        emit sender.ready();
+        for (int i = 0; i < emissions; ++i)
+            emit sender.ready(Reading{i, QString::number(i)});
     });
     const int status = app.exec();
     worker.join();
-    return status == 0 && seen == 42 ? 0 : 1;
+    return status == 0 && seen == 42 && allCarried ? 0 : 1;
 }
 
 // A QThread writes; the main thread reads after wait() saw it end.
