@@ -91,8 +91,9 @@ public:
     bool takePortReopening();
 
     // What the subclass does with the engine's outcomes. decodeReply runs
-    // under requestLock after a read reply was stored (and when the
-    // connection closes); the others run in the tick thread without it.
+    // after a read reply was stored (and when the connection closes); the
+    // others run in the tick thread. All of them under requestLock, which
+    // the tick thread holds for its whole step.
     virtual void decodeReply() = 0;
     // What became of a queued write (or a read queued ahead).
     virtual void finishQueuedWrite(const Outcome &outcome) = 0;

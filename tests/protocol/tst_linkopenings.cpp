@@ -164,8 +164,50 @@ class LinkedMaster : public PlainMaster
 {
 public:
     QRecursiveMutex &lock() { return requestLock; }
+    // The step that reports the next failed request of the poll list stops
+    // there (the subclass's handler runs without the engine's lock), until
+    // the test lets it go on.
+    void holdTheNextFailedStep()
+    {
+        std::lock_guard<std::mutex> guard(holdLock);
+        holding = true;
+        heldInStep = false;
+    }
+    bool heldInTheStep()
+    {
+        std::lock_guard<std::mutex> guard(holdLock);
+        return heldInStep;
+    }
+    void letTheStepGoOn()
+    {
+        {
+            std::lock_guard<std::mutex> guard(holdLock);
+            holding = false;
+        }
+        holdChanged.notify_all();
+    }
+    // The first step of the master's Disconnect.
+    void endConnectionAsTheMasterDoes()
+    {
+        QMutexLocker locker(&requestLock);
+        endConnection();
+    }
     void portOpenedAgain() override { ++reopeningsSeen; }
     int reopeningsSeen = 0;
+
+protected:
+    void pollRequestFailed(const Outcome &, const QString &) override
+    {
+        std::unique_lock<std::mutex> guard(holdLock);
+        heldInStep = holding;
+        holdChanged.wait(guard, [this] { return !holding; });
+    }
+
+private:
+    std::mutex holdLock;
+    std::condition_variable holdChanged;
+    bool holding = false;
+    bool heldInStep = false;
 };
 
 using Bench = EngineBench<LinkedMaster>;
@@ -174,6 +216,16 @@ bool isWrite(const QByteArray &frame)
 {
     return frame.size() > 1 && (frame.at(1) == 6 || frame.at(1) == 16);
 }
+
+struct JoinedThread
+{
+    std::thread thread;
+    ~JoinedThread()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
 
 // Whether thread `tid` of this process sleeps in the kernel (a contended
 // mutex), as /proc reports its state.
@@ -286,6 +338,41 @@ private slots:
         b.driver.takeTx();
         b.driver.tick(5);
         QCOMPARE(b.master.reopeningsSeen, 1);
+    }
+
+    // The master's thread ends the connection while the tick thread is
+    // halfway through a step (a read has timed out and the failure is being
+    // reported; the board's master reads the request under way there). The
+    // end waits for the step to finish, so it never clears the request a
+    // state is still using.
+    void connectionEndsOnlyBetweenSteps()
+    {
+        Bench b;
+        b.master.setScanWaitTicks(0);
+        b.start({b.read(0, 1), b.read(1, 1)});
+        b.master.setResponseTimeoutTicks(2);
+        b.master.holdTheNextFailedStep();
+        std::atomic<long> endTid{0};
+        std::atomic<bool> ended{false};
+        // Joined however the test ends, once the step may go on.
+        JoinedThread tick;
+        JoinedThread end;
+        const auto goOn = qScopeGuard([&] { b.master.letTheStepGoOn(); });
+        tick.thread = std::thread([&] {
+            b.driver.tickUntilSent();
+            b.driver.tick(5);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(b.master.heldInTheStep(), 60000);
+        end.thread = std::thread([&] {
+            endTid = static_cast<long>(syscall(SYS_gettid));
+            b.master.endConnectionAsTheMasterDoes();
+            ended = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(ended || (endTid != 0 && sleeping(endTid)), 60000);
+        QVERIFY2(!ended, "the connection ended in the middle of a step");
+        b.master.letTheStepGoOn();
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 60000);
+        QVERIFY(!b.master.isConnected());
     }
 };
 
