@@ -6,9 +6,9 @@
 // user means the copy key, so there the field gets it; without a selection
 // (or in a password field, which copies nothing) the key stays Connect's,
 // as everywhere else. Qt asks the focus widget first through a shortcut
-// override: this filter answers that question for every text field of the
-// application, so a field that would claim the key always does not decide
-// alone.
+// override, and a QLineEdit claims Ctrl+C there whether or not it has
+// anything to copy: with the focus in any field the key did nothing at all.
+// This filter answers that question for every line edit of the application.
 class TextCopyKey : public QObject
 {
     Q_OBJECT
