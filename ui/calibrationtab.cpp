@@ -1,7 +1,9 @@
 #include "ui/calibrationtab.h"
 #include "ui/mapvalidator.h"
 
+#include "device/measurementchannels.h"
 #include "device/modbusmaster.h"
+#include "ui/channelcaption.h"
 #include "ui/decimalfieldvalidator.h"
 #include "ui/fieldguard.h"
 #include "ui/mycheckbox.h"
@@ -40,6 +42,7 @@ const std::array<CommandSlot, CalibrationTab::SensorCount> coefficientSlots = {
 constexpr int ThirdVoltageEntry = 14;
 // Vc_Values carries voltages 1 to 3.
 constexpr int ThirdVoltageVcEntry = 2;
+constexpr int ThirdVoltageChannel = MeasurementChannels::Voltages + 2;
 
 void setTips(QWidget *widget, const QString &tip)
 {
@@ -106,6 +109,25 @@ void armIfUsable(MyCheckBox *box, const QString &text)
         box->setChecked(text);
     else
         box->setUnchecked(false);
+}
+
+// Why an armed button would not act now; empty when it would.
+QString armingProblem(const MyCheckBox *box, const QList<QLineEdit *> &fields,
+                      const QString &noCurrent)
+{
+    if (box->checkState() != Qt::Checked)
+        return CalibrationTab::tr("Tick the box to arm the calibration");
+    const bool usable = std::all_of(fields.begin(), fields.end(), [](const QLineEdit *field) {
+        return ModbusMaster::isUsableReference(field->text());
+    });
+    return usable ? QString() : noCurrent;
+}
+
+// The button's own tip while it can act; the reason after it while it cannot.
+void showArming(QPushButton *button, const QString &tip, const QString &problem)
+{
+    button->setEnabled(problem.isEmpty());
+    button->setToolTip(problem.isEmpty() ? tip : tip + QLatin1Char('\n') + problem);
 }
 
 void showEntry(ValueLabel *label, const QStringList &list, int entry)
@@ -216,7 +238,11 @@ QGroupBox *CalibrationTab::buildVoltageGroup()
     calculateCoefficientButton = goButton(tr("Calculate Coefficient"), tr("Calibrate NOW!"), false);
 
     auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(tr("Voltage")), 0, 1, Qt::AlignHCenter);
+    // The page shows the third voltage only; the header names it as the
+    // Measurement tab, the trend and the recording do.
+    auto *header = new QLabel(tr("Voltage"));
+    header->setAccessibleName(header->text());
+    grid->addLayout(captionWithChannel(header, ThirdVoltageChannel), 0, 1, Qt::AlignHCenter);
     grid->addWidget(new QLabel(tr("Value:")), 1, 0, Qt::AlignRight);
     grid->addWidget(new ValueCell(voltageValueLabel), 1, 1);
     grid->addWidget(new QLabel(tr("Offset:")), 2, 0, Qt::AlignRight);
@@ -300,8 +326,7 @@ void CalibrationTab::wireRowInterlock(int index)
     QPushButton *button = calibrateNowButtons[index];
     connect(iCalFields[index], &QLineEdit::textChanged, box,
             [box](const QString &text) { armIfUsable(box, text); });
-    connect(box, &MyCheckBox::isChecked, button, &QPushButton::setEnabled);
-    connect(box, &MyCheckBox::toggled, button, &QPushButton::setEnabled);
+    wireArmedButton(box, button, {iCalFields[index]}, tr("Type a current first"));
     for (int other = 0; other < SensorCount; ++other) {
         if (other != index)
             wireExclusion(box, rowBoxes[other]);
@@ -313,10 +338,28 @@ void CalibrationTab::wireAllSensorsInterlock()
 {
     connect(setAllICalsField, &QLineEdit::textChanged, allSensorsBox,
             [this](const QString &text) { armIfUsable(allSensorsBox, text); });
-    connect(allSensorsBox, &MyCheckBox::isChecked, calibrateAllButton, &QPushButton::setEnabled);
-    connect(allSensorsBox, &MyCheckBox::toggled, calibrateAllButton, &QPushButton::setEnabled);
+    wireArmedButton(allSensorsBox, calibrateAllButton,
+                    QList<QLineEdit *>(iCalFields.begin(), iCalFields.end()),
+                    tr("Type a current for every sensor first"));
     for (MyCheckBox *box : rowBoxes)
         wireExclusion(allSensorsBox, box);
+}
+
+// A click on a ticked box unticks it, and a zero or an emptied field leaves
+// the board nothing to calibrate with: the button is then disabled, and its
+// tool tip says what arms it. It follows the box and every field it sends.
+void CalibrationTab::wireArmedButton(MyCheckBox *box, QPushButton *button,
+                                     const QList<QLineEdit *> &fields, const QString &noCurrent)
+{
+    const QString tip = button->toolTip();
+    const auto follow = [box, button, fields, tip, noCurrent] {
+        showArming(button, tip, armingProblem(box, fields, noCurrent));
+    };
+    connect(box, &MyCheckBox::isChecked, button, follow);
+    connect(box, &MyCheckBox::toggled, button, follow);
+    for (QLineEdit *field : fields)
+        connect(field, &QLineEdit::textChanged, button, follow);
+    follow();
 }
 
 void CalibrationTab::wireExclusion(MyCheckBox *from, MyCheckBox *to)

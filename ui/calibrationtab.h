@@ -21,10 +21,12 @@ class ValueLabel;
 // reference values typed by the user.
 //
 // A calibration button fires only when armed: "Calibrate NOW!" of a row is
-// enabled exactly while that row's check box is checked, "Calibrate All"
-// exactly while the all-sensors box is checked, and of the thirteen boxes at
-// most one is checked. Typing a reference value arms its row (typing in
-// "Set All Icals To:" arms "Calibrate All") after the master has the value.
+// enabled exactly while that row's check box is checked and its field holds
+// a usable reference, "Calibrate All" exactly while the all-sensors box is
+// checked and all twelve fields do, and of the thirteen boxes at most one is
+// checked. A disabled armed button's tool tip says what it waits for.
+// Typing a reference value arms its row (typing in "Set All Icals To:" arms
+// "Calibrate All") after the master has the value.
 //
 // Labels and the armed buttons carry object names for lookup:
 // "currentValue1".., "offsetValue1".., "coefficientValue1".. (to 12),
@@ -56,7 +58,7 @@ public slots:
 
 public slots:
     // Enables the inputs and commands while a connection is open; the armed
-    // buttons follow their boxes only.
+    // buttons follow their boxes and fields only.
     void setConnected(bool connected);
 
 signals:
@@ -110,6 +112,8 @@ private:
     void wireSignals();
     void wireRowInterlock(int index);
     void wireAllSensorsInterlock();
+    void wireArmedButton(MyCheckBox *box, QPushButton *button, const QList<QLineEdit *> &fields,
+                         const QString &noCurrent);
     void wireExclusion(MyCheckBox *from, MyCheckBox *to);
     void watchFields();
     // Runs `command` on the master if every field it sends is acceptable.

@@ -18,6 +18,7 @@
 #include "ui/registertab.h"
 #include "ui/settingstab.h"
 #include "ui/steadylabel.h"
+#include "ui/textcopykey.h"
 #include "ui/trendview.h"
 #include "version.h"
 
@@ -88,6 +89,7 @@ MainWindow::MainWindow(ModbusMaster *master, const QByteArray &passwordDigest)
     : master(master), passwordDigest(passwordDigest.toLower())
 {
     initImages();
+    new TextCopyKey(this);
     createTabs();
     createActions();
     createMenus();
@@ -148,9 +150,8 @@ void MainWindow::createActions()
                                        tr("Stop recording the measured values"));
     stopRecordingAction->setEnabled(false);
     productionRecords = new ProductionRecords(this, master);
-    connect(productionRecords, &ProductionRecords::recordLost, this, [this](const QString &text) {
-        statusBar()->showMessage(tr("Production records: %1").arg(text));
-    });
+    connect(productionRecords, &ProductionRecords::recordLost, this,
+            [this](const QString &text) { showResult(tr("Production records: %1").arg(text)); });
 }
 
 QAction *MainWindow::createAction(const QString &icon, const QString &text,
@@ -217,9 +218,9 @@ void MainWindow::createToolBar()
     connectionToolBar->addAction(exitAction);
 }
 
-// Permanent widgets line up from the left in the order added: Modbus,
-// running mode, the Connection tab's changes not in use yet, connection and
-// the unit ID polled.
+// Permanent widgets line up from the left in the order added: the last
+// result, the login and recording indicators, Modbus, running mode, the Connection tab's changes
+// not in use yet, connection and the unit ID polled.
 void MainWindow::createStatusBar()
 {
     statusBar()->showMessage(tr("Ready"));
@@ -237,6 +238,14 @@ void MainWindow::createStatusBar()
     loginLabel->setObjectName(QStringLiteral("loginIndicator"));
     loginLabel->setAccessibleName(loginLabel->text());
     loginLabel->hide();
+    // The last result, left of the others; it takes the width the texts
+    // leave, so a long result never widens the window.
+    resultLabel = createStatusLabel(QString(), tr("What the last write or check did"), 0);
+    resultLabel->setObjectName(QStringLiteral("resultField"));
+    resultLabel->setAccessibleName(tr("Last result"));
+    resultLabel->setTextFormat(Qt::PlainText);
+    resultLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addPermanentWidget(resultLabel, 1);
     statusBar()->addPermanentWidget(loginLabel);
     statusBar()->addPermanentWidget(recordingLabel);
     statusBar()->addPermanentWidget(modbusLabel);
@@ -589,10 +598,17 @@ void MainWindow::wirePortReports()
     // Stays until the next message: the user must see that the values now
     // shown are another board's.
     // What each write did, named, beside the status texts and their boxes.
-    connect(master, &ModbusMaster::writeResult, statusBar(),
-            [this](const QString &text) { statusBar()->showMessage(text); });
-    connect(master, &ModbusMaster::otherBoardConnected, statusBar(),
-            [this](const QString &text) { statusBar()->showMessage(text); });
+    connect(master, &ModbusMaster::writeResult, this, &MainWindow::showResult);
+    connect(master, &ModbusMaster::otherBoardConnected, this, &MainWindow::showResult);
+}
+
+// In a field of its own: the temporary message is also where Qt shows the
+// status tip of whatever the mouse is over, so a result shown there would
+// give way to the tip of the very button that was just pressed.
+void MainWindow::showResult(const QString &text)
+{
+    statusBar()->clearMessage();
+    resultLabel->setText(text);
 }
 
 void MainWindow::displayPortFailure(const QString &message)

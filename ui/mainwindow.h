@@ -96,6 +96,8 @@ private:
     QLabel *recordingLabel;
     // Shown while the calibration login holds.
     QLabel *loginLabel;
+    // What the last write, check or record did; stays until the next one.
+    QLabel *resultLabel;
     QPointer<QMessageBox> wrongPasswordBox;
     TrendView *trendView;
     // The serial number this connection read, empty while unknown; and the
@@ -170,6 +172,7 @@ private:
     // The controls that only make sense while a board is connected.
     void setConnectedState(bool connected);
     void showUnit(const QString &text);
+    void showResult(const QString &text);
     void showPendingChanges(const QString &text);
     void setProtectedTabsEnabled(bool enabled);
     bool isCalibrationPassword(const QString &typed) const;

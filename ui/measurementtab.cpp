@@ -1,6 +1,8 @@
 #include "ui/measurementtab.h"
 
+#include "device/measurementchannels.h"
 #include "device/modbusmaster.h"
+#include "ui/channelcaption.h"
 #include "ui/readingwatch.h"
 #include "ui/valuecell.h"
 #include "ui/valuelabel.h"
@@ -102,7 +104,9 @@ QGroupBox *MeasurementTab::buildSingleValueGroup(const QString &title, const QSt
 }
 
 // The third voltage keeps its row and caption ("Voltage:") where the page
-// always showed it; V1 and V2 follow below it.
+// always showed it; V1 and V2 follow below it. Each caption carries the
+// channel's name beside it, as the trend, the recording and the Calibration
+// tab name it: "Voltage:" alone does not say which of the three it is.
 QGroupBox *MeasurementTab::buildVoltageGroup()
 {
     auto *grid = new QGridLayout;
@@ -115,7 +119,7 @@ QGroupBox *MeasurementTab::buildVoltageGroup()
         caption->setAccessibleName(caption->text());
         if (i == VoltageCount - 1)
             caption->setToolTip(tr("Voltage 3"));
-        grid->addWidget(caption, row + 1, 0);
+        grid->addLayout(captionWithChannel(caption, MeasurementChannels::Voltages + i), row + 1, 0);
         grid->addWidget(new ValueCell(voltageValues[i]), row + 1, 1);
     }
     grid->setColumnStretch(2, 1);

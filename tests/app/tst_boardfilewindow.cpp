@@ -332,10 +332,12 @@ private slots:
         other.setLinkPath(rig.board.linkPath());
         QVERIFY(other.start({"--verbose", "--serial", "240000001"}));
 
-        QTRY_VERIFY_WITH_TIMEOUT(window.statusBar()->currentMessage().contains(
-                                     "Another board is connected: serial number 240000001, "
-                                     "was 231004017"),
-                                 Waits::EventMs);
+        auto *result = window.statusBar()->findChild<QLabel *>("resultField");
+        QVERIFY(result != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            result->text().contains("Another board is connected: serial number 240000001, "
+                                    "was 231004017"),
+            Waits::EventMs);
         QTRY_VERIFY_WITH_TIMEOUT(rig.seen.registration.value(0) == "240000001", Waits::EventMs);
         const QString log = QString::fromLatin1(other.standardError());
         const QRegularExpression request("fc \\d+ addr \\d+ count \\d+");

@@ -1,3 +1,4 @@
+#include "device/measurementchannels.h"
 #include "device/modbusmaster.h"
 #include "support/labeltext.h"
 #include "support/modalanswerer.h"
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QValidator>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -50,6 +52,9 @@ private slots:
     void vcValuesShowTheThirdVoltage();
     void validators_data();
     void validators();
+    void armedButtonSaysWhatItWaitsFor_data();
+    void armedButtonSaysWhatItWaitsFor();
+    void thirdVoltageIsNamedV3();
 
 private:
     MyCheckBox *box(int i) const { return i == All ? page->allSensorsBox : page->rowBoxes[i]; }
@@ -59,8 +64,11 @@ private:
         return i == All ? page->setAllICalsField : page->iCalFields[i];
     }
     // What is wrong with the thirteen boxes and buttons when only `armed`
-    // should be checked and enabled; empty when all is right.
+    // should be checked, and its button enabled if its fields hold usable
+    // references; empty when all is right.
     QString interlockFault(int armed) const;
+    // Every field the armed button `i` sends holds a usable reference.
+    bool hasReferences(int i) const;
     void setInputsEnabled(bool on);
     void clickBox(int i);
     void typeInto(QLineEdit *edit, const QString &text);
@@ -107,10 +115,18 @@ QString TestCalibrationTab::interlockFault(int armed) const
         QPushButton *button = armedButton(i);
         if (!button)
             faults << "no button " + name;
-        else if (button->isEnabled() != (i == armed))
-            faults << "button " + name + (i == armed ? " disabled" : " enabled");
+        else if (button->isEnabled() != (i == armed && hasReferences(i)))
+            faults << "button " + name + (button->isEnabled() ? " enabled" : " disabled");
     }
     return faults.join(", ");
+}
+
+bool TestCalibrationTab::hasReferences(int i) const
+{
+    if (i != All)
+        return ModbusMaster::isUsableReference(field(i)->text());
+    return std::all_of(page->iCalFields.begin(), page->iCalFields.end(),
+                       [](QLineEdit *f) { return ModbusMaster::isUsableReference(f->text()); });
 }
 
 // What the main window switches on connection and disconnection.
@@ -412,6 +428,98 @@ void TestCalibrationTab::validators()
     QVERIFY(edit->validator());
     int pos = 0;
     QCOMPARE(int(edit->validator()->validate(input, pos)), state);
+}
+
+void TestCalibrationTab::armedButtonSaysWhatItWaitsFor_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("tip");       // the button's own tip
+    QTest::addColumn<QString>("noCurrent"); // its reason while a reference is missing
+    QTest::addColumn<int>("emptiedField");  // a field that, at zero, leaves it nothing
+
+    QTest::newRow("row 1") << 0 << "Sensor 1: Calibrate NOW!"
+                           << "Type a current first" << 0;
+    QTest::newRow("row 12") << 11 << "Sensor 12: Calibrate NOW!"
+                            << "Type a current first" << 11;
+    QTest::newRow("Calibrate All") << All << "Calculates all calibration coefficients"
+                                   << "Type a current for every sensor first" << 6;
+}
+
+// A click on the box that typing ticked unticks it: the button then says
+// why it cannot act, and is enabled exactly when a press would send.
+void TestCalibrationTab::armedButtonSaysWhatItWaitsFor()
+{
+    QFETCH(int, row);
+    QFETCH(QString, tip);
+    QFETCH(QString, noCurrent);
+    QFETCH(int, emptiedField);
+    const QString untickedTip = tip + "\nTick the box to arm the calibration";
+    const QString noCurrentTip = tip + '\n' + noCurrent;
+    QPushButton *button = armedButton(row);
+    QVERIFY(button != nullptr);
+    const auto state = [button] {
+        return QString("%1: %2").arg(button->isEnabled() ? "enabled" : "disabled",
+                                     button->toolTip());
+    };
+    const auto expect = [](bool enabled, const QString &text) {
+        return QString("%1: %2").arg(enabled ? "enabled" : "disabled", text);
+    };
+
+    QCOMPARE(state(), expect(false, untickedTip));
+    setInputsEnabled(true);
+    QCOMPARE(state(), expect(false, untickedTip));
+    typeInto(field(row), "7");
+    QCOMPARE(state(), expect(true, tip));
+    clickBox(row);
+    QCOMPARE(box(row)->checkState(), Qt::Unchecked);
+    QCOMPARE(state(), expect(false, untickedTip));
+    clickBox(row);
+    QCOMPARE(state(), expect(true, tip));
+
+    // A zero leaves the board nothing to calibrate with, ticked or not.
+    const bool rowsOwnField = emptiedField == row;
+    if (rowsOwnField) {
+        typeInto(field(row), "0");
+        QCOMPARE(state(), expect(false, untickedTip));
+        clickBox(row);
+    } else {
+        typeInto(page->iCalFields[emptiedField], "0"); // disarms its own row only
+    }
+    QCOMPARE(box(row)->checkState(), Qt::Checked);
+    QCOMPARE(state(), expect(false, noCurrentTip));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(master->jumpTarget(), -1);
+    typeInto(page->iCalFields[emptiedField], "3");
+    if (!rowsOwnField)
+        clickBox(row); // typing in a row arms that row instead
+    QCOMPARE(state(), expect(true, tip));
+
+    page->disarm();
+    QCOMPARE(state(), expect(false, untickedTip));
+}
+
+// The page shows one of the three voltages: its header names it as the
+// Measurement tab, the trend and the recording's columns do.
+void TestCalibrationTab::thirdVoltageIsNamedV3()
+{
+    QLabel *caption = nullptr;
+    QLabel *channel = nullptr;
+    for (QLabel *label : page->findChildren<QLabel *>()) {
+        if (label->text() == "Voltage")
+            caption = label;
+        else if (label->text() == "(V3)")
+            channel = label;
+    }
+    QVERIFY(caption != nullptr);
+    QVERIFY(channel != nullptr);
+    QCOMPARE(channel->text(),
+             "(" + MeasurementChannels::name(MeasurementChannels::Voltages + 2) + ")");
+    QCOMPARE(caption->accessibleName(), caption->text());
+    QCOMPARE(channel->accessibleName(), channel->text());
+    const QPoint captionAt = caption->mapTo(page.get(), caption->rect().center());
+    const QPoint channelAt = channel->mapTo(page.get(), channel->rect().center());
+    QVERIFY(channelAt.x() > captionAt.x());
+    QVERIFY(qAbs(channelAt.y() - captionAt.y()) < caption->height());
 }
 
 QTEST_MAIN(TestCalibrationTab)

@@ -1,6 +1,7 @@
 #include "device/modbusmaster.h"
 #include "support/modalanswerer.h"
 #include "support/testpassword.h"
+#include "ui/busmonitor.h"
 #include "ui/calibrationtab.h"
 #include "ui/connectiontab.h"
 #include "ui/mainwindow.h"
@@ -10,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QInputDialog>
@@ -21,7 +24,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -184,6 +189,10 @@ private slots:
     void opensAsLargeAsItsPagesWithinTheScreen();
     void everyMenuItemHasAMnemonic();
     void connectionFieldsHaveTheirLabels();
+    void copyKeyCopiesSelectedTextElseConnects_data();
+    void copyKeyCopiesSelectedTextElseConnects();
+    void resultOutlivesAStatusTip_data();
+    void resultOutlivesAStatusTip();
 };
 
 // Connect opens COM4; it must find no device, so nothing real is touched.
@@ -642,6 +651,119 @@ void TestMainWindow::opensAsLargeAsItsPagesWithinTheScreen()
                             .arg(pages.width())
                             .arg(pages.height())));
     QVERIFY(hint.width() <= screen.width() && hint.height() <= screen.height());
+}
+
+void TestMainWindow::copyKeyCopiesSelectedTextElseConnects_data()
+{
+    QTest::addColumn<QString>("field"); // which text field has the focus
+    QTest::addColumn<bool>("select");   // part of its text selected first
+    QTest::addColumn<bool>("copies");   // the selection reaches the clipboard
+    QTest::addColumn<bool>("connects"); // Connect is triggered
+
+    QTest::newRow("selection in a field") << "Slave ID Address" << true << true << false;
+    QTest::newRow("field without selection") << "Slave ID Address" << false << false << true;
+    QTest::newRow("selection in the read-only counters") << "Counters:" << true << true << false;
+    QTest::newRow("counters without selection") << "Counters:" << false << false << true;
+    QTest::newRow("a selection in a password field copies nothing")
+        << "password" << true << false << true;
+    QTest::newRow("outside a text field") << "" << false << false << true;
+}
+
+// Connect keeps Ctrl+C, except where the user has selected text to copy.
+void TestMainWindow::copyKeyCopiesSelectedTextElseConnects()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, select);
+    QFETCH(bool, copies);
+    QFETCH(bool, connects);
+
+    ModbusMaster master;
+    MainWindow window(&master, QByteArray());
+    window.busMonitorPanel()->show();
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QAction *connectAction = actionByText(window, "&Connect");
+    QVERIFY(connectAction != nullptr);
+    QCOMPARE(connectAction->shortcut(), QKeySequence(QKeySequence::Copy));
+    // Only which action the key reaches matters here, not opening a port.
+    QObject::disconnect(connectAction, &QAction::triggered, nullptr, nullptr);
+    QSignalSpy connectsSeen(connectAction, &QAction::triggered);
+
+    QWidget *target = window.centralWidget();
+    window.findChild<QTabWidget *>()->setCurrentIndex(ModbusMaster::ConnectionTab);
+    if (field == "password") {
+        auto *edit = new QLineEdit("secret", window.findChild<ConnectionTab *>());
+        edit->setEchoMode(QLineEdit::Password);
+        edit->show();
+        target = edit;
+    } else if (field == "Counters:") {
+        for (auto *edit : window.busMonitorPage()->findChildren<QLineEdit *>())
+            if (edit->accessibleName() == field)
+                target = edit;
+    } else if (!field.isEmpty()) {
+        target = childByTip<QLineEdit>(window.findChild<ConnectionTab *>(), field);
+    }
+    QVERIFY(target != nullptr);
+    auto *edit = qobject_cast<QLineEdit *>(target);
+    QVERIFY(field.isEmpty() || (edit != nullptr && !edit->text().isEmpty()));
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+    if (edit != nullptr) {
+        edit->deselect();
+        if (select)
+            edit->setSelection(0, 1);
+    }
+    const QString marker("not copied");
+    QApplication::clipboard()->setText(marker);
+    QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(connectsSeen.count(), connects ? 1 : 0);
+    QCOMPARE(QApplication::clipboard()->text(), copies ? edit->text().left(1) : marker);
+}
+
+void TestMainWindow::resultOutlivesAStatusTip_data()
+{
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("source"); // 0 a write that worked, 1 one that failed, 2 another board
+
+    QTest::newRow("a write") << "Sensitivities 1-12 written" << 0;
+    QTest::newRow("a failed write") << "Sensitivities 1-12: Response timout!" << 1;
+    QTest::newRow("another board") << "Another board is connected: serial number 2, was 1" << 2;
+}
+
+// Qt shows the status tip of what the mouse is over in the status bar's
+// message: the tip of the button just pressed must not hide what it did.
+void TestMainWindow::resultOutlivesAStatusTip()
+{
+    QFETCH(QString, result);
+    QFETCH(int, source);
+
+    ModbusMaster master;
+    MainWindow window(&master, QByteArray());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto shown = [&window] {
+        QStringList texts{window.statusBar()->currentMessage()};
+        for (QLabel *label : window.statusBar()->findChildren<QLabel *>())
+            if (label->isVisible())
+                texts << label->text();
+        return texts;
+    };
+    if (source == 2)
+        emit master.otherBoardConnected(result);
+    else
+        emit master.writeResult(result, source == 0);
+    QVERIFY2(shown().contains(result), qPrintable(shown().join(" | ")));
+
+    for (const QString &tip : {QString("Sensor 1: Calibrate NOW!"), QString()}) {
+        QStatusTipEvent hover(tip);
+        QApplication::sendEvent(&window, &hover);
+        QVERIFY2(shown().contains(result), qPrintable(tip + ": " + shown().join(" | ")));
+    }
+    auto *field = window.statusBar()->findChild<QLabel *>("resultField");
+    QVERIFY(field != nullptr);
+    QCOMPARE(field->text(), result);
+    QCOMPARE(field->accessibleName(), QString("Last result"));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,3 +1,4 @@
+#include "device/measurementchannels.h"
 #include "device/modbusmaster.h"
 #include "support/labeltext.h"
 #include "ui/measurementtab.h"
@@ -190,6 +191,22 @@ void TestMeasurementTab::everyVoltageShowsBesideItsCaption()
         const QPoint valueTop = value->mapTo(page.get(), QPoint(0, 0));
         QVERIFY2(captionY >= valueTop.y() && captionY <= valueTop.y() + value->height(),
                  qPrintable(caption));
+        // Beside it, the channel's name as the trend and the recording's
+        // columns give it: the caption alone does not say which voltage.
+        const QString channel = QString("(V%1)").arg(i + 1);
+        QCOMPARE(channel, "(" + MeasurementChannels::name(MeasurementChannels::Voltages + i) + ")");
+        QLabel *channelLabel = nullptr;
+        for (QLabel *label : page->findChildren<QLabel *>())
+            if (label->text() == channel)
+                channelLabel = label;
+        QVERIFY2(channelLabel != nullptr, qPrintable(channel));
+        QCOMPARE(channelLabel->accessibleName(), channel);
+        const QPoint channelAt = channelLabel->mapTo(page.get(), channelLabel->rect().center());
+        QVERIFY2(channelAt.y() >= valueTop.y() && channelAt.y() <= valueTop.y() + value->height(),
+                 qPrintable(channel));
+        QVERIFY2(channelAt.x() > captionLabel->mapTo(page.get(), QPoint(0, 0)).x() &&
+                     channelAt.x() < valueTop.x(),
+                 qPrintable(channel));
     }
     QCOMPARE(page->findChild<ValueLabel *>("voltageValue")->toolTip(), QString("Voltage value"));
 }
