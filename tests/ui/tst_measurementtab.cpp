@@ -69,6 +69,16 @@ QStringList numbered(const QString &pattern, int count)
     return list;
 }
 
+// The last label on `page` that shows exactly `text`, or none.
+QLabel *labelShowing(QWidget *page, const QString &text)
+{
+    QLabel *found = nullptr;
+    for (QLabel *label : page->findChildren<QLabel *>())
+        if (label->text() == text)
+            found = label;
+    return found;
+}
+
 } // namespace
 
 void TestMeasurementTab::sensorListsFillLabelsInOrder_data()
@@ -180,10 +190,7 @@ void TestMeasurementTab::everyVoltageShowsBesideItsCaption()
         QCOMPARE(value->text(), shown[i]);
         // The third keeps the page's one caption of old.
         const QString caption = i == 2 ? QString("Voltage:") : QString("Voltage %1:").arg(i + 1);
-        QLabel *captionLabel = nullptr;
-        for (QLabel *label : page->findChildren<QLabel *>())
-            if (label->text() == caption)
-                captionLabel = label;
+        QLabel *captionLabel = labelShowing(page.get(), caption);
         QVERIFY2(captionLabel != nullptr, qPrintable(caption));
         QCOMPARE(captionLabel->accessibleName(), caption);
         // On the value's row: the caption's centre lies within its height.
@@ -195,10 +202,7 @@ void TestMeasurementTab::everyVoltageShowsBesideItsCaption()
         // columns give it: the caption alone does not say which voltage.
         const QString channel = QString("(V%1)").arg(i + 1);
         QCOMPARE(channel, "(" + MeasurementChannels::name(MeasurementChannels::Voltages + i) + ")");
-        QLabel *channelLabel = nullptr;
-        for (QLabel *label : page->findChildren<QLabel *>())
-            if (label->text() == channel)
-                channelLabel = label;
+        QLabel *channelLabel = labelShowing(page.get(), channel);
         QVERIFY2(channelLabel != nullptr, qPrintable(channel));
         QCOMPARE(channelLabel->accessibleName(), channel);
         const QPoint channelAt = channelLabel->mapTo(page.get(), channelLabel->rect().center());
